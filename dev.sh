@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Developer entry point.
+#   ./dev.sh test            install what is missing, build, run every test
+#   ./dev.sh demo [monitor]  build, start the simulated receiver and a program on it
+#   ./dev.sh build           install what is missing and build
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2)
+
+install_missing() {
+  local missing=()
+  for pkg in "$@"; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  install_missing "${BUILD_PACKAGES[@]}"
+  if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$BUILD_DIR" -j"$(nproc)"
+}
+
+run_tests() {
+  build
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
+}
+
+run_demo() {
+  local program=${1:-rxpanel}
+  case "$program" in
+    rxpanel|console) program=rxpanel ;;
+    monitor) ;;
+    *) echo "usage: ./dev.sh demo [monitor]" >&2; exit 2 ;;
+  esac
+  build
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
+    echo "No display found: the demo opens a window." >&2
+    echo "Run it under a virtual display:  xvfb-run -a ./dev.sh demo $*" >&2
+    echo "(apt-get install xvfb xauth)" >&2
+    exit 1
+  fi
+  "$ROOT/tools/demo.sh" "$BUILD_DIR" "$program"
+}
+
+command=${1:-}
+[ $# -gt 0 ] && shift
+case "$command" in
+  test) run_tests "$@" ;;
+  demo) run_demo "$@" ;;
+  build) build ;;
+  *)
+    echo "usage: ./dev.sh test | demo [monitor] | build" >&2
+    exit 2 ;;
+esac

@@ -1,0 +1,75 @@
+#include "seriallink/PortListBox.h"
+
+#include "seriallink/PortNames.h"
+
+#include <QLineEdit>
+
+namespace seriallink {
+
+PortListBox::PortListBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::editTextChanged, this, &PortListBox::onEditTextChanged);
+    connect(this, &QComboBox::textActivated, this, &PortListBox::onTextActivated);
+}
+
+void PortListBox::setPortItems(const QStringList &names)
+{
+    const QString text = currentText();
+    programIsChanging_ = true;
+    clear();
+    for (const QString &name : names) {
+        addItem(name);
+        if (const std::optional<QString> device = resolvePortName(name))
+            setItemData(count() - 1, *device, Qt::ToolTipRole);
+    }
+    setEditText(text);
+    programIsChanging_ = false;
+}
+
+void PortListBox::setTextQuietly(const QString &text)
+{
+    programIsChanging_ = true;
+    setEditText(text);
+    programIsChanging_ = false;
+}
+
+void PortListBox::removeItemQuietly(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    const QString text = currentText();
+    programIsChanging_ = true;
+    removeItem(index);
+    setEditText(text);
+    programIsChanging_ = false;
+}
+
+void PortListBox::showPopup()
+{
+    textChangedSinceActivation_ = false;
+    QComboBox::showPopup();
+}
+
+void PortListBox::onEditTextChanged()
+{
+    if (programIsChanging_)
+        return;
+    textChangedSinceActivation_ = true;
+    emit userChangedText();
+}
+
+void PortListBox::onTextActivated()
+{
+    // A pick that changed the text has already been reported by the text
+    // change; a pick of the item shown already changes no text but is a
+    // selection all the same.
+    const bool alreadyReported = textChangedSinceActivation_;
+    textChangedSinceActivation_ = false;
+    if (!alreadyReported && !programIsChanging_)
+        emit userChangedText();
+}
+
+} // namespace seriallink

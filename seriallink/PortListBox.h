@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace seriallink {
+
+// The editable port list of both programs. It tells apart the user's changes
+// from the program's: userChangedText() fires for each edit of the text,
+// each completion, each pick from the list (also a pick of the item that is
+// shown already), and never for a change the program makes.
+class PortListBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit PortListBox(QWidget *parent = nullptr);
+
+    // Fills the list; each item shows the device it stands for as a tooltip.
+    void setPortItems(const QStringList &names);
+    void setTextQuietly(const QString &text);
+    // Removes an item without touching the text; an index past the end is ignored.
+    void removeItemQuietly(int index);
+
+    void showPopup() override;
+
+signals:
+    void userChangedText();
+
+private:
+    void onEditTextChanged();
+    void onTextActivated();
+
+    bool programIsChanging_ = false;
+    bool textChangedSinceActivation_ = false;
+};
+
+} // namespace seriallink

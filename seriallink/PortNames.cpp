@@ -1,0 +1,61 @@
+#include "seriallink/PortNames.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace seriallink {
+
+namespace {
+
+struct DeviceRange {
+    int firstPort;
+    int lastPort;
+    const char *devicePrefix;
+};
+
+// COMn on Linux: the receiver's USB virtual COM port first, then USB-serial
+// adapters, then the on-board ports.
+constexpr DeviceRange DeviceTable[] = {
+    {1, 16, "/dev/ttyACM"},
+    {17, 32, "/dev/ttyUSB"},
+    {33, 64, "/dev/ttyS"},
+};
+
+bool isSafeName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
+        && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+std::optional<QString> deviceFromTable(const QString &name)
+{
+    static const QRegularExpression comPattern(QStringLiteral("^COM([1-9][0-9]?)$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = comPattern.match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int number = match.captured(1).toInt();
+    for (const DeviceRange &range : DeviceTable) {
+        if (number >= range.firstPort && number <= range.lastPort)
+            return QString::fromLatin1(range.devicePrefix) + QString::number(number - range.firstPort);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> resolvePortName(const QString &portName)
+{
+    return resolvePortName(portName, qEnvironmentVariable(PortsDirVariable));
+}
+
+std::optional<QString> resolvePortName(const QString &portName, const QString &portsDir)
+{
+    if (!isSafeName(portName))
+        return std::nullopt;
+    if (!portsDir.isEmpty())
+        return QDir(portsDir).filePath(portName.toLower());
+    return deviceFromTable(portName);
+}
+
+} // namespace seriallink

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace seriallink {
+
+// Where the port names of the user interface ("COM1", or any typed text)
+// find a device on Linux.
+//
+// With KM40_PORTS_DIR set, a name resolves only inside that directory, to the
+// file named by the name in lower case (COM3 -> $KM40_PORTS_DIR/com3); tests,
+// the demo and the simulated receiver use this. Otherwise COMn resolves by a
+// fixed table:
+//   COM1  - COM16  -> /dev/ttyACM0 - /dev/ttyACM15  (USB virtual COM ports)
+//   COM17 - COM32  -> /dev/ttyUSB0 - /dev/ttyUSB15  (USB-serial adapters)
+//   COM33 - COM64  -> /dev/ttyS0   - /dev/ttyS31    (on-board ports)
+// and any other name opens nothing. A name holding '/', a NUL, or equal to
+// "." or ".." never resolves, so typed text cannot leave the port namespace.
+inline constexpr const char *PortsDirVariable = "KM40_PORTS_DIR";
+
+std::optional<QString> resolvePortName(const QString &portName);
+
+// The same, with the ports directory given instead of read from the
+// environment (an empty directory means the fixed table).
+std::optional<QString> resolvePortName(const QString &portName, const QString &portsDir);
+
+} // namespace seriallink

@@ -1,0 +1,76 @@
+#include "seriallink/PortSelection.h"
+
+#include "seriallink/IntegerText.h"
+#include "seriallink/SerialPort.h"
+
+namespace seriallink {
+
+namespace {
+
+QString comName(int number)
+{
+    return QStringLiteral("COM%1").arg(number);
+}
+
+bool tryOpen(SerialPort &port, std::uint8_t number, const QString &name)
+{
+    port.setPortNumber(number);
+    port.OpenPort(name);
+    return port.PortNumber() != 0;
+}
+
+} // namespace
+
+void discoverPorts(SerialPort &port, PortListView &view, const DiscoveryPlan &plan)
+{
+    // Descending, so that item COMm stays at index m-1 for every m below n
+    // while item n-1 is removed.
+    for (int n = plan.portCount; n >= 1; --n) {
+        if (tryOpen(port, std::uint8_t(n), comName(n)))
+            port.ClosePort();
+        else
+            view.deletePortItem(n - 1);
+    }
+
+    for (int n = 1; n <= plan.portCount; ++n) {
+        if (!tryOpen(port, std::uint8_t(n), comName(n)))
+            continue;
+        view.setPortText(comName(n));
+        view.writeStatus(QStringLiteral("Подключен порт ") + view.portText());
+        if (plan.raiseRtsOnOpen)
+            port.RaiseRts();
+        return;
+    }
+    view.writeStatus(QStringLiteral("Нет свободных СОМ портов"));
+}
+
+SelectionResult selectPort(SerialPort &port, PortListView &view)
+{
+    const QString text = view.portText();
+    if (text.size() < 4 || text.size() > 5)
+        return {SelectionOutcome::Ignored, {}};
+    const QString numberText = text.mid(3);
+
+    // The number is checked before anything is closed: a text that is no
+    // number changes nothing, so the status line stays true.
+    const std::optional<int> number = parseIntegerText(numberText);
+    if (!number)
+        return {SelectionOutcome::NotAnInteger, numberText};
+
+    const bool wasOpen = port.PortNumber() != 0;
+    port.ClosePort();
+    tryOpen(port, std::uint8_t(*number & 0xFF), text);
+    if (port.PortNumber() == 0) {
+        // A number of 0 (mod 256) reads as "no port": do not keep a device
+        // open under it.
+        port.ClosePort();
+        if (wasOpen)
+            view.reportSelection(QStringLiteral("COM порт не подключен"), QStringLiteral("red"));
+        return {SelectionOutcome::Failed, numberText};
+    }
+    view.reportSelection(QStringLiteral("Подключен порт COM") + numberText, QStringLiteral("gray"));
+    port.RaiseRts();
+    return {SelectionOutcome::Opened, numberText};
+}
+
+} // namespace seriallink

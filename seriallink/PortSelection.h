@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+namespace seriallink {
+
+class SerialPort;
+
+// What port discovery and selection need of a window: its port list
+// (ComboBox2) and its status line (Edit2).
+class PortListView {
+public:
+    virtual ~PortListView() = default;
+
+    virtual QString portText() const = 0;
+    // A change made by the program: it must not run the selection.
+    virtual void setPortText(const QString &text) = 0;
+    // Removes list item `index`; an index past the end is ignored.
+    virtual void deletePortItem(int index) = 0;
+    // Writes the status line directly (no colour change, no event pump).
+    virtual void writeStatus(const QString &text) = 0;
+    // Reports the outcome of a selection: the console shows it through its
+    // coloured status line (which lets pending events run), the monitor as
+    // plain text.
+    virtual void reportSelection(const QString &text, const QString &colourWord) = 0;
+};
+
+struct DiscoveryPlan {
+    int portCount;             // ports COM1..COMportCount are tried
+    bool raiseRtsOnOpen;       // the console raises RTS on the port it opens
+};
+
+// Start-up: prunes the port list to the ports that open (item COMn stands at
+// index n-1), then opens the lowest port that opens and says so.
+void discoverPorts(SerialPort &port, PortListView &view, const DiscoveryPlan &plan);
+
+enum class SelectionOutcome {
+    Ignored,        // the text is not 4 or 5 characters long
+    Opened,         // the named port is open, RTS raised
+    Failed,         // the named port did not open (and no port is open now)
+    NotAnInteger,   // the number part is no number: nothing changed
+};
+
+struct SelectionResult {
+    SelectionOutcome outcome;
+    QString numberText;   // the text from the fourth character on
+};
+
+// The user picked or typed a port name: close the open port and open the
+// named one. A NotAnInteger result leaves the port and the status line as
+// they were; the caller shows invalidIntegerMessage(numberText) and stops.
+SelectionResult selectPort(SerialPort &port, PortListView &view);
+
+} // namespace seriallink

@@ -1,0 +1,196 @@
+#include "seriallink/SerialPort.h"
+
+#include "seriallink/PortNames.h"
+
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace seriallink {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A one-byte write must be done within 10 ms plus 1 ms per byte.
+constexpr int WriteTimeoutMs = 10 + 1;
+
+int millisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+
+void sleepUntil(Clock::time_point deadline)
+{
+    std::this_thread::sleep_until(deadline);
+}
+
+} // namespace
+
+SerialPort::SerialPort() = default;
+
+SerialPort::~SerialPort()
+{
+    ClosePort();
+}
+
+void SerialPort::OpenPort(const QString &portName)
+{
+    rtsRaised_ = false;
+    const std::optional<QString> device = resolvePortName(portName);
+    if (!device) {
+        portNumber_ = 0;
+        return;
+    }
+    const QByteArray path = device->toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES)
+            std::fprintf(stderr,
+                         "%s: permission denied; add your user to the 'dialout' group "
+                         "(sudo usermod -aG dialout $USER) and log in again\n",
+                         path.constData());
+        portNumber_ = 0;
+        return;
+    }
+    // Exclusive use: the lock keeps out every other opener that locks (this
+    // program's second open, the other program, root included); TIOCEXCL
+    // keeps out the ones that don't.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        portNumber_ = 0;
+        return;
+    }
+    ::ioctl(fd, TIOCEXCL);
+
+    portHandle_ = fd;
+    clearModemLines();
+    configureLine();
+    // The driver's queue sizes have no setting on Linux: the kernel's own
+    // buffers (4 KiB and more) hold well over a block of the stream.
+}
+
+void SerialPort::clearModemLines()
+{
+    // Linux raises DTR and RTS when a serial device is opened; drop both at
+    // once. The short pulse between open() and here cannot be avoided.
+    // Pseudo-terminals have no modem lines (ENOTTY): that is no fault.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(portHandle_, TIOCMBIC, &lines);
+}
+
+void SerialPort::configureLine()
+{
+    termios tio{};
+    if (::tcgetattr(portHandle_, &tio) != 0) {
+        if (showMessage_)
+            showMessage_(QStringLiteral("Error getting DCB, error # %1").arg(unsigned(errno)));
+        return;
+    }
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, B115200);
+    cfsetospeed(&tio, B115200);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::tcsetattr(portHandle_, TCSANOW, &tio) != 0) {
+        const int code = errno;
+        const QString systemText = QString::fromLocal8Bit(std::strerror(code));
+        if (showMessage_)
+            showMessage_(QStringLiteral("Error setting DCB, error = (%1)%2")
+                             .arg(systemText.size())
+                             .arg(systemText));
+    }
+}
+
+int SerialPort::ReadPort()
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
+    int count = 0;
+    while (count < RxBufferSize) {
+        const int left = millisecondsUntil(deadline);
+        if (left == 0 || portHandle_ < 0)
+            break;
+        pollfd request{portHandle_, POLLIN, 0};
+        const int ready = ::poll(&request, 1, left);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        if (!(request.revents & POLLIN))
+            break;   // hung up or failed: nothing more will come
+        const ssize_t got = ::read(portHandle_, rxBuffer_.data() + count, size_t(RxBufferSize - count));
+        if (got > 0)
+            count += int(got);
+        else if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        else
+            break;   // end of file or a failed read
+    }
+    // A read that cannot go on waits out its time-out like a silent line, so
+    // that a capture on a dead line waits instead of spinning.
+    if (count < RxBufferSize)
+        sleepUntil(deadline);
+    return count;
+}
+
+bool SerialPort::writeByte(std::uint8_t byte)
+{
+    if (portHandle_ < 0)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(WriteTimeoutMs);
+    for (;;) {
+        const ssize_t written = ::write(portHandle_, &byte, 1);
+        if (written == 1)
+            return true;
+        if (written < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        const int left = millisecondsUntil(deadline);
+        if (left == 0)
+            return false;
+        pollfd request{portHandle_, POLLOUT, 0};
+        if (::poll(&request, 1, left) < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+void SerialPort::ClrCom()
+{
+    if (portHandle_ >= 0)
+        ::tcflush(portHandle_, TCIFLUSH);
+}
+
+void SerialPort::RaiseRts()
+{
+    if (portHandle_ < 0)
+        return;
+    int lines = TIOCM_RTS;
+    ::ioctl(portHandle_, TIOCMBIS, &lines);   // fails silently without modem lines
+    rtsRaised_ = true;
+}
+
+void SerialPort::ClosePort()
+{
+    if (portHandle_ >= 0) {
+        ::ioctl(portHandle_, TIOCNXCL);   // the tty may outlive this open (pseudo-terminals)
+        ::flock(portHandle_, LOCK_UN);
+        ::close(portHandle_);
+    }
+    portHandle_ = -1;
+    portNumber_ = 0;
+    rtsRaised_ = false;
+}
+
+} // namespace seriallink

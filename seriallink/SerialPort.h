@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace seriallink {
+
+// One read delivers at most this many bytes into the receive buffer.
+inline constexpr int RxBufferSize = 256;
+using RxBlock = std::array<std::uint8_t, RxBufferSize>;
+
+// The one serial port of a program, seen from the receiving side: open, read,
+// purge, raise RTS, close. It is the single consumer of the line's bytes.
+//
+// States: no port (PortHandle() == -1, PortNumber() == 0) and open. The caller
+// stores the number it is about to open with setPortNumber() before OpenPort();
+// a failed open sets it back to 0, so "PortNumber() != 0" means "a port is open".
+//
+// Everything blocks the calling thread; a read takes at most ReadTimeoutMs.
+// The monitor uses this class as it is: it holds no operation that writes.
+class SerialPort {
+public:
+    // A modal message shown to the user (configuration failures).
+    using MessageSink = std::function<void(const QString &)>;
+
+    // 10 ms plus 1 ms for each of the 256 bytes a read asks for.
+    static constexpr int ReadTimeoutMs = 10 + RxBufferSize;
+
+    SerialPort();
+    virtual ~SerialPort();
+    SerialPort(const SerialPort &) = delete;
+    SerialPort &operator=(const SerialPort &) = delete;
+
+    void setMessageSink(MessageSink sink) { showMessage_ = std::move(sink); }
+
+    // Opens the port by its name ("COM3", or what the user typed) exclusively
+    // and configures the line: raw 115200 8N1, no flow control, DTR and RTS low.
+    // Does not close a port that is open: callers close first.
+    void OpenPort(const QString &portName);
+
+    // One read into RxBuffer from index 0: returns once 256 bytes are in or
+    // ReadTimeoutMs after it began, with the count delivered. A read that
+    // cannot read (no port, a failed read, a hung-up line) waits out the same
+    // time-out and returns what it got, usually 0.
+    int ReadPort();
+
+    // Discards what the driver has received and not yet delivered.
+    void ClrCom();
+    void RaiseRts();
+    void ClosePort();
+
+    int PortHandle() const { return portHandle_; }
+    std::uint8_t PortNumber() const { return portNumber_; }
+    void setPortNumber(std::uint8_t number) { portNumber_ = number; }
+    const RxBlock &RxBuffer() const { return rxBuffer_; }
+    // Sets RxBuffer[from..to] (clipped to the buffer) to `value`; the capture
+    // marks the positions that no read of it has filled yet.
+    void fillRxBuffer(int from, int to, std::uint8_t value)
+    {
+        for (int i = from < 0 ? 0 : from; i <= to && i < RxBufferSize; ++i)
+            rxBuffer_[std::size_t(i)] = value;
+    }
+
+    // The RTS state this program asked for since the port was opened. The
+    // line itself cannot be read back on every device (pseudo-terminals).
+    bool rtsRaised() const { return rtsRaised_; }
+
+protected:
+    bool writeByte(std::uint8_t byte);
+
+private:
+    void configureLine();
+    void clearModemLines();
+
+    int portHandle_ = -1;
+    std::uint8_t portNumber_ = 0;
+    RxBlock rxBuffer_{};
+    bool rtsRaised_ = false;
+    MessageSink showMessage_;
+};
+
+// The console's port: the receiving side plus the one-byte write of its
+// command frames.
+class CommandPort : public SerialPort {
+public:
+    // Writes exactly one byte; the result is the write's success, which the
+    // protocol does not examine.
+    bool WritePort(std::uint8_t byte) { return writeByte(byte); }
+};
+
+} // namespace seriallink

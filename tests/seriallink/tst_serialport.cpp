@@ -1,0 +1,233 @@
+#include "seriallink/SerialPort.h"
+#include "support/PortsDir.h"
+#include "support/PtyPair.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+using seriallink::SerialPort;
+
+namespace {
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+bool openAs(SerialPort &port, const char *name, std::uint8_t number)
+{
+    port.setPortNumber(number);
+    port.OpenPort(QString::fromLatin1(name));
+    return port.PortNumber() == number && port.PortHandle() >= 0;
+}
+
+} // namespace
+
+class SerialPortTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void readWithNothingWaitingTimesOut();
+    void readTakesAtMostOneBlock();
+    void shortReadLeavesTheRestOfTheBuffer();
+    void readWithNoPortOpenWaitsOutItsTimeOut();
+    void hungUpLineWaitsInsteadOfSpinning();
+    void writeSendsOneByte();
+    void purgeDiscardsWhatArrived();
+    void secondOpenOfAHeldPortFails();
+    void closingTwiceIsHarmless();
+    void missingPortLeavesNoPortOpen();
+    void lineSettingsAreRaw115200();
+    void nonTerminalShowsConfigurationMessageAndStaysOpen();
+
+private:
+    PortsDir *dir_ = nullptr;
+    PtyPair *line_ = nullptr;
+    SerialPort *port_ = nullptr;
+};
+
+void SerialPortTest::init()
+{
+    dir_ = new PortsDir;
+    line_ = new PtyPair;
+    QVERIFY(line_->isValid());
+    QVERIFY(dir_->link(QStringLiteral("COM1"), line_->slavePath()));
+    port_ = new SerialPort;
+    QVERIFY(openAs(*port_, "COM1", 1));
+}
+
+void SerialPortTest::cleanup()
+{
+    delete port_;
+    delete line_;
+    delete dir_;
+}
+
+void SerialPortTest::readWithNothingWaitingTimesOut()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(port_->ReadPort(), 0);
+    QVERIFY2(clock.elapsed() >= SerialPort::ReadTimeoutMs - 5, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(clock.elapsed() < 2000);
+}
+
+void SerialPortTest::readTakesAtMostOneBlock()
+{
+    QByteArray bytes(300, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i % 251);
+    line_->send(bytes);
+    QTest::qWait(50);
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(port_->ReadPort(), 256);
+    QVERIFY(clock.elapsed() < SerialPort::ReadTimeoutMs);   // a full block returns at once
+    QCOMPARE(port_->RxBuffer()[255], std::uint8_t(255 % 251));
+
+    QCOMPARE(port_->ReadPort(), 44);
+    QCOMPARE(port_->RxBuffer()[0], std::uint8_t(256 % 251));
+    QCOMPARE(port_->RxBuffer()[43], std::uint8_t(299 % 251));
+}
+
+void SerialPortTest::shortReadLeavesTheRestOfTheBuffer()
+{
+    line_->send(QByteArray(256, char(0xAA)));
+    QCOMPARE(port_->ReadPort(), 256);
+    line_->send(QByteArray(10, char(0x11)));
+    QCOMPARE(port_->ReadPort(), 10);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(port_->RxBuffer()[i], std::uint8_t(0x11));
+    for (int i = 10; i < 256; ++i)
+        QCOMPARE(port_->RxBuffer()[i], std::uint8_t(0xAA));
+}
+
+void SerialPortTest::readWithNoPortOpenWaitsOutItsTimeOut()
+{
+    port_->ClosePort();
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(port_->ReadPort(), 0);
+    QVERIFY(clock.elapsed() >= SerialPort::ReadTimeoutMs - 5);
+}
+
+void SerialPortTest::hungUpLineWaitsInsteadOfSpinning()
+{
+    line_->hangUp();
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(port_->ReadPort(), 0);
+    const double wall = clock.elapsed() / 1000.0;
+    const double cpu = processCpuSeconds() - cpuBefore;
+    QVERIFY2(wall >= 4 * (SerialPort::ReadTimeoutMs - 5) / 1000.0, qPrintable(QString::number(wall)));
+    QVERIFY2(cpu < 0.3 * wall, qPrintable(QStringLiteral("cpu %1 s over %2 s").arg(cpu).arg(wall)));
+    QVERIFY(port_->PortNumber() != 0);   // an unplugged device is not detected
+}
+
+void SerialPortTest::writeSendsOneByte()
+{
+    seriallink::CommandPort port;
+    QVERIFY(!port.WritePort('M'));   // no port open
+    port_->ClosePort();
+    QVERIFY(openAs(port, "COM1", 1));
+    QVERIFY(port.WritePort('M'));
+    QVERIFY(port.WritePort(0x0A));
+    QCOMPARE(line_->receive(500, 2), QByteArray("M\n"));
+}
+
+void SerialPortTest::purgeDiscardsWhatArrived()
+{
+    line_->send("stale bytes");
+    QTest::qWait(50);
+    port_->ClrCom();
+    line_->send("new");
+    QCOMPARE(port_->ReadPort(), 3);
+    QCOMPARE(char(port_->RxBuffer()[0]), 'n');
+}
+
+void SerialPortTest::secondOpenOfAHeldPortFails()
+{
+    SerialPort second;
+    QVERIFY(!openAs(second, "COM1", 1));
+    QCOMPARE(second.PortNumber(), std::uint8_t(0));
+    QCOMPARE(second.PortHandle(), -1);
+
+    // Another process holding the port keeps this one out as well.
+    port_->ClosePort();
+    const int fd = ::open(qPrintable(line_->slavePath()), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    QVERIFY(!openAs(second, "COM1", 1));
+    ::close(fd);
+    QVERIFY(openAs(second, "COM1", 1));
+}
+
+void SerialPortTest::closingTwiceIsHarmless()
+{
+    port_->RaiseRts();
+    QVERIFY(port_->rtsRaised());
+    port_->ClosePort();
+    port_->ClosePort();
+    QCOMPARE(port_->PortNumber(), std::uint8_t(0));
+    QCOMPARE(port_->PortHandle(), -1);
+    QVERIFY(!port_->rtsRaised());
+    QVERIFY(openAs(*port_, "COM1", 1));   // the port is free again
+}
+
+void SerialPortTest::missingPortLeavesNoPortOpen()
+{
+    SerialPort other;
+    QVERIFY(!openAs(other, "COM2", 2));
+    QCOMPARE(other.PortNumber(), std::uint8_t(0));
+    QCOMPARE(other.PortHandle(), -1);
+}
+
+void SerialPortTest::lineSettingsAreRaw115200()
+{
+    termios tio{};
+    QCOMPARE(tcgetattr(port_->PortHandle(), &tio), 0);
+    QCOMPARE(cfgetispeed(&tio), speed_t(B115200));
+    QCOMPARE(cfgetospeed(&tio), speed_t(B115200));
+    QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QVERIFY(tio.c_cflag & CLOCAL);
+    QVERIFY(tio.c_cflag & CREAD);
+    QCOMPARE(tio.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), tcflag_t(0));
+    QCOMPARE(tio.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
+    QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
+    QCOMPARE(int(tio.c_cc[VMIN]), 0);
+    QCOMPARE(int(tio.c_cc[VTIME]), 0);
+}
+
+void SerialPortTest::nonTerminalShowsConfigurationMessageAndStaysOpen()
+{
+    QFile plain(dir_->path() + QStringLiteral("/not-a-tty"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(dir_->link(QStringLiteral("COM9"), plain.fileName()));
+
+    SerialPort other;
+    QStringList messages;
+    other.setMessageSink([&](const QString &text) { messages << text; });
+    QVERIFY(openAs(other, "COM9", 9));
+    QCOMPARE(messages, QStringList{QStringLiteral("Error getting DCB, error # %1").arg(ENOTTY)});
+    QCOMPARE(other.PortNumber(), std::uint8_t(9));
+}
+
+QTEST_GUILESS_MAIN(SerialPortTest)
+#include "tst_serialport.moc"
