@@ -1,0 +1,32 @@
+#include "rxpanel/CommandExchange.h"
+
+#include "rxpanel/CommandFrame.h"
+
+#include <chrono>
+#include <thread>
+
+namespace rxpanel {
+
+void CommandExchange::purge()
+{
+    port_.ClrCom();
+}
+
+void CommandExchange::send(const CommandFrame &frame)
+{
+    for (const char byte : frame.bytes())
+        port_.WritePort(static_cast<std::uint8_t>(byte));
+}
+
+void CommandExchange::pause(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+Reply CommandExchange::read()
+{
+    const int delivered = port_.ReadPort();
+    return Reply(port_.RxBuffer(), delivered);
+}
+
+} // namespace rxpanel

@@ -1,0 +1,42 @@
+// The console's analyzer buttons: "Старт" runs one capture, "Автозапуск"
+// runs captures back to back until "Стоп" or the window's closing.
+#include "rxpanel/ConsoleWindow.h"
+
+#include "seriallink/PortListBox.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+
+namespace rxpanel {
+
+void TForm1::Button5Click()
+{
+    Receive();
+}
+
+void TForm1::Button3Click()
+{
+    Buttons_false();
+    Button5->setEnabled(false);
+    Button4->setEnabled(true);
+    Button3->setEnabled(false);
+    ComboBox2->setEnabled(false);
+    do {
+        Receive();
+        QCoreApplication::processEvents();
+    } while (capture().CaptureRunning);
+    Buttons_true();
+    Button5->setEnabled(true);
+    Button4->setEnabled(false);
+    Button3->setEnabled(true);
+    ComboBox2->setEnabled(true);
+    Button1->setEnabled(false);
+    Button8->setEnabled(false);
+}
+
+void TForm1::Button4Click()
+{
+    capture().CaptureRunning = 0;
+}
+
+} // namespace rxpanel

@@ -1,0 +1,182 @@
+#include "rxpanel/ConsoleWindow.h"
+
+#include "seriallink/IntegerText.h"
+#include "seriallink/PortListBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace rxpanel {
+
+namespace {
+
+// Where the console's plot stands in its client area.
+constexpr int GridTop = 320;
+constexpr int ZeroLevel = 350;
+
+constexpr QRgb Fuchsia = qRgb(255, 0, 255);
+constexpr QRgb Yellow = qRgb(255, 255, 0);
+
+QColor buttonFaceColour()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
+
+} // namespace
+
+TForm1::TForm1()
+    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), buttonFaceColour())
+{
+    setWindowTitle(QStringLiteral("Пульт приемников KM40"));
+    move(416, 224);
+    resize(ClientWidth, ClientHeight);
+    createControls();
+    wireHandlers();
+
+    showError = [this](const QString &text) {
+        QMessageBox::critical(this, QApplication::applicationName(), text);
+    };
+    showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
+    port_.setMessageSink([this](const QString &text) { showMessage(text); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::wireHandlers()
+{
+    connect(ComboBox2, &seriallink::PortListBox::userChangedText, this, &TForm1::ComboBox2Change);
+    connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
+    connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+}
+
+void TForm1::FormCreate()
+{
+    seriallink::discoverPorts(port_, *this, {99, true});
+}
+
+void TForm1::Edit2Text(const QString &text, const QString &colourWord)
+{
+    QPalette palette = Edit2->palette();
+    if (colourWord == QLatin1String("yellow"))
+        palette.setColor(QPalette::Base, QColor(Yellow));
+    if (colourWord == QLatin1String("red"))
+        palette.setColor(QPalette::Base, QColor(Fuchsia));
+    if (colourWord == QLatin1String("gray") || colourWord == QLatin1String("green"))
+        palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+    Edit2->setPalette(palette);
+    Edit2->setText(text);
+    QCoreApplication::processEvents();
+}
+
+void TForm1::Buttons_false()
+{
+    for (QPushButton *button : {Button1, Button2, Button8, Button9, Button12, Button14, Button15, Button3, Button5})
+        button->setEnabled(false);
+}
+
+void TForm1::Buttons_true()
+{
+    for (QPushButton *button : {Button1, Button2, Button8, Button9, Button12, Button14, Button15, Button3, Button5})
+        button->setEnabled(true);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TForm1::FormClose()
+{
+    capture().CaptureRunning = 0;
+    port_.ClosePort();
+}
+
+void TForm1::ComboBox2Change()
+{
+    selectChosenPort();
+}
+
+bool TForm1::selectChosenPort()
+{
+    const seriallink::SelectionResult result = seriallink::selectPort(port_, *this);
+    if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
+        return true;
+    showError(seriallink::invalidIntegerMessage(result.numberText));
+    return false;
+}
+
+void TForm1::showStatusBytes(std::uint8_t, std::uint8_t buttonByte)
+{
+    CheckBox4->setChecked(buttonByte & 0x01);
+}
+
+SettingsControls TForm1::settingsControls() const
+{
+    SettingsControls controls;
+    controls.relayText = ComboBox3->currentText();
+    controls.letterText = ComboBox1->currentText();
+    controls.tarvelMode = CheckBox3->isChecked();
+    controls.armingIndication = CheckBox1->isChecked();
+    controls.silentAlarm = CheckBox2->isChecked();
+    controls.intervalText = ComboBox4->currentText();
+    controls.byPartitions = RadioButton5->isChecked();
+    return controls;
+}
+
+void TForm1::setSettingsControls(const SettingsControls &controls)
+{
+    ComboBox3->setEditText(controls.relayText);
+    ComboBox1->setEditText(controls.letterText);
+    CheckBox3->setChecked(controls.tarvelMode);
+    CheckBox1->setChecked(controls.armingIndication);
+    CheckBox2->setChecked(controls.silentAlarm);
+    ComboBox4->setEditText(controls.intervalText);
+    if (controls.byPartitions)
+        RadioButton5->setChecked(true);
+    else
+        RadioButton6->setChecked(true);
+}
+
+QString TForm1::portText() const
+{
+    return ComboBox2->currentText();
+}
+
+void TForm1::setPortText(const QString &text)
+{
+    ComboBox2->setTextQuietly(text);
+}
+
+void TForm1::deletePortItem(int index)
+{
+    ComboBox2->removeItemQuietly(index);
+}
+
+void TForm1::writeStatus(const QString &text)
+{
+    Edit2->setText(text);
+}
+
+void TForm1::reportSelection(const QString &text, const QString &colourWord)
+{
+    Edit2Text(text, colourWord);
+}
+
+} // namespace rxpanel

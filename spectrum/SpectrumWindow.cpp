@@ -1,0 +1,81 @@
+#include "spectrum/SpectrumWindow.h"
+
+#include "spectrum/CaptureLoop.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace spectrum {
+
+QFont SpectrumWindow::designFont()
+{
+    static const bool substituted = [] {
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        return true;
+    }();
+    Q_UNUSED(substituted);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    return font;
+}
+
+SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
+    : plot_(geometry)
+{
+    setFont(designFont());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, background);
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
+{
+    for (const AxisLabelPlace &place : places) {
+        auto *label = new QLabel(QString::fromUtf8(place.caption), this);
+        label->setObjectName(QString::fromLatin1(place.objectName));
+        label->move(place.x, place.y);
+        if (place.fixedWidth > 0)
+            label->resize(place.fixedWidth, 13);
+        else
+            label->adjustSize();
+        label->hide();
+        axisLabels_ << label;
+    }
+}
+
+void SpectrumWindow::Receive()
+{
+    CaptureHooks hooks;
+    hooks.pumpEvents = [] { QCoreApplication::processEvents(); };
+    hooks.showStatus = [this](std::uint8_t jumperByte, std::uint8_t buttonByte) {
+        showStatusBytes(jumperByte, buttonByte);
+    };
+    runCapture(capturePort(), capture_, hooks);
+    showPlot();
+}
+
+void SpectrumWindow::showPlot()
+{
+    for (QLabel *label : std::as_const(axisLabels_))
+        label->setVisible(true);
+    plot_.plot(capture_.Samples);
+    // The plot is on screen before Receive returns, as a window refresh would put it.
+    repaint();
+}
+
+void SpectrumWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    plot_.paint(painter);
+}
+
+void SpectrumWindow::resizeEvent(QResizeEvent *event)
+{
+    plot_.setClientSize(event->size());
+    QWidget::resizeEvent(event);
+}
+
+} // namespace spectrum

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "spectrum/FrameCapture.h"
+#include "spectrum/SpectrumPlot.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <span>
+
+class QLabel;
+
+namespace seriallink {
+class SerialPort;
+}
+
+namespace spectrum {
+
+// One axis label of a window's plot: hidden until the first plot.
+struct AxisLabelPlace {
+    const char *objectName;
+    const char *caption;
+    int x;
+    int y;
+    int fixedWidth;   // 0: the label takes the size of its text
+};
+
+// The main window of either program: a window of absolutely placed controls
+// in the design font, with a spectrum plot under them and the capture that
+// feeds it. Each program adds its controls, its port and its indicators.
+class SpectrumWindow : public QWidget {
+public:
+    // The capture state of the program, shared by every capture.
+    FrameCapture &capture() { return capture_; }
+    const SpectrumPlot &plot() const { return plot_; }
+
+    // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
+    // where the original face is missing.
+    static QFont designFont();
+
+protected:
+    SpectrumWindow(PlotGeometry geometry, QColor background);
+
+    void createAxisLabels(std::span<const AxisLabelPlace> places);
+
+    // One capture on the program's port, then its plot.
+    void Receive();
+
+    virtual seriallink::SerialPort &capturePort() = 0;
+    // Shows the status bytes of a capture's first frame.
+    virtual void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) = 0;
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showPlot();
+
+    FrameCapture capture_;
+    SpectrumPlot plot_;
+    QList<QLabel *> axisLabels_;
+};
+
+} // namespace spectrum

@@ -1,0 +1,179 @@
+#include "rxpanel/CommandExchange.h"
+#include "rxpanel/CommandFrame.h"
+
+#include "support/PortsDir.h"
+#include "support/PtyPair.h"
+
+#include <QTest>
+
+#include <memory>
+
+using rxpanel::CommandCode;
+using rxpanel::CommandExchange;
+using rxpanel::CommandFrame;
+using rxpanel::Reply;
+
+// The console's port opened on a pseudo-terminal; the test plays the receiver
+// on the master side.
+class TestCommandExchange : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void frameGoesOnTheLineByteForByte_data();
+    void frameGoesOnTheLineByteForByte();
+    void replyIsReadBack();
+    void purgeDiscardsWhatCameBeforeTheCommand();
+    void silentReceiverAfterAGoodReplyIsNotConfirmed();
+    void openJumperSecondReadLeavesOrReplacesTheLowDigit();
+    void noPortOpenDeliversNothing();
+
+private:
+    // Lets bytes the receiver sent reach the port's input queue.
+    static void letTheLineSettle() { QTest::qSleep(50); }
+
+    std::unique_ptr<PortsDir> ports_;
+    std::unique_ptr<PtyPair> receiver_;
+    std::unique_ptr<seriallink::CommandPort> port_;
+};
+
+void TestCommandExchange::init()
+{
+    ports_ = std::make_unique<PortsDir>();
+    receiver_ = std::make_unique<PtyPair>();
+    QVERIFY(receiver_->isValid());
+    QVERIFY(ports_->link(QStringLiteral("COM1"), receiver_->slavePath()));
+    port_ = std::make_unique<seriallink::CommandPort>();
+    port_->setPortNumber(1);
+    port_->OpenPort(QStringLiteral("COM1"));
+    QCOMPARE(int(port_->PortNumber()), 1);
+}
+
+void TestCommandExchange::cleanup()
+{
+    port_.reset();
+    receiver_.reset();
+    ports_.reset();
+}
+
+void TestCommandExchange::frameGoesOnTheLineByteForByte_data()
+{
+    QTest::addColumn<CommandCode>("code");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("onTheLine");
+    QTest::newRow("identify") << CommandCode::Identify << QByteArray() << QByteArray("M00\r\n");
+    QTest::newRow("write settings") << CommandCode::WriteSettings << QByteArray("0700")
+                                    << QByteArray("M070700\r\n");
+    QTest::newRow("analyzer mode") << CommandCode::AnalyzerMode << QByteArray() << QByteArray("M0B\r\n");
+}
+
+void TestCommandExchange::frameGoesOnTheLineByteForByte()
+{
+    QFETCH(CommandCode, code);
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, onTheLine);
+
+    CommandExchange exchange(*port_);
+    exchange.purge();
+    exchange.send(CommandFrame(code, payload));
+    // Nothing more than the frame: wait past its length for stray bytes.
+    QCOMPARE(receiver_->receive(500, int(onTheLine.size()) + 1), onTheLine);
+}
+
+void TestCommandExchange::replyIsReadBack()
+{
+    CommandExchange exchange(*port_);
+    exchange.purge();
+    exchange.send(CommandFrame(CommandCode::ReadSettings));
+    QCOMPARE(receiver_->receive(1000, 5), QByteArray("M06\r\n"));
+    receiver_->send("M062E0F\r\n");
+    exchange.pause(CommandExchange::ReplyPauseMs);
+
+    const Reply reply = exchange.read();
+    QCOMPARE(reply.delivered(), 9);
+    QVERIFY(reply.confirmed());
+    QCOMPARE(reply.value(3, 2), 0x2Eu);
+    QCOMPARE(reply.value(5, 2), 0x0Fu);
+}
+
+void TestCommandExchange::purgeDiscardsWhatCameBeforeTheCommand()
+{
+    CommandExchange exchange(*port_);
+    receiver_->send("stale bytes before the command");
+    letTheLineSettle();
+
+    exchange.purge();
+    exchange.send(CommandFrame(CommandCode::AdcRead));
+    QCOMPARE(receiver_->receive(1000, 5), QByteArray("M05\r\n"));
+    receiver_->send("M0503E8\r\n");
+
+    const Reply reply = exchange.read();
+    QVERIFY(reply.confirmed());
+    QCOMPARE(reply.value(3, 4), 1000u);
+}
+
+void TestCommandExchange::silentReceiverAfterAGoodReplyIsNotConfirmed()
+{
+    CommandExchange exchange(*port_);
+    exchange.purge();
+    exchange.send(CommandFrame(CommandCode::Identify));
+    receiver_->send("M0014\r\n");
+    const Reply answered = exchange.read();
+    QVERIFY(answered.confirmed());
+    QCOMPARE(answered.value(3, 2), 20u);
+
+    exchange.purge();
+    exchange.send(CommandFrame(CommandCode::Identify));
+    const Reply silent = exchange.read();
+    QCOMPARE(silent.delivered(), 0);
+    QCOMPARE(char(port_->RxBuffer()[0]), 'M');   // the earlier reply is still there
+    QVERIFY(!silent.confirmed());
+    QCOMPARE(silent.value(3, 2), 0u);
+}
+
+void TestCommandExchange::openJumperSecondReadLeavesOrReplacesTheLowDigit()
+{
+    CommandExchange exchange(*port_);
+
+    // The second read gets nothing: the low digit is the first reply's.
+    exchange.purge();
+    exchange.send(CommandFrame(CommandCode::JumperTest));
+    receiver_->send("M0A14\r\n");
+    const Reply first = exchange.read();
+    QVERIFY(first.confirmed());
+    QCOMPARE(int(first.digit(3)), 1);
+    const Reply second = exchange.read();
+    QCOMPARE(second.delivered(), 0);
+    QCOMPARE(int(second.overlaying(first).digit(4)), 4);
+
+    // The second read gets a new block: the low digit is its index 4.
+    exchange.purge();
+    exchange.send(CommandFrame(CommandCode::JumperTest));
+    receiver_->send("M0A00\r\n");
+    const Reply again = exchange.read();
+    QVERIFY(again.confirmed());
+    receiver_->send("....B");
+    const Reply refill = exchange.read();
+    QCOMPARE(int(refill.overlaying(again).digit(4)), 11);
+}
+
+void TestCommandExchange::noPortOpenDeliversNothing()
+{
+    CommandExchange exchange(*port_);
+    exchange.purge();
+    exchange.send(CommandFrame(CommandCode::Identify));
+    receiver_->send("M000A\r\n");
+    QVERIFY(exchange.read().confirmed());
+
+    port_->ClosePort();
+    exchange.purge();
+    exchange.send(CommandFrame(CommandCode::Identify));
+    const Reply reply = exchange.read();
+    QCOMPARE(reply.delivered(), 0);
+    QVERIFY(!reply.confirmed());
+}
+
+QTEST_APPLESS_MAIN(TestCommandExchange)
+#include "tst_commandexchange.moc"

@@ -1,0 +1,365 @@
+#include "rxpanel/ConsoleWindow.h"
+#include "seriallink/PortListBox.h"
+#include "support/PortsDir.h"
+#include "support/PtyPair.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+using rxpanel::TForm1;
+
+namespace {
+
+// Free ports, each a pseudo-terminal linked into a temporary port directory.
+struct FreePorts {
+    explicit FreePorts(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names) {
+            auto line = std::make_unique<PtyPair>();
+            dir.link(QString::fromLatin1(name), line->slavePath());
+            lines[QString::fromLatin1(name)] = std::move(line);
+        }
+    }
+    PortsDir dir;
+    std::map<QString, std::unique_ptr<PtyPair>> lines;
+};
+
+QString textOf(QWidget *w)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        return g->title();
+    return QString();
+}
+
+// The next control that Tab moves the keyboard focus to.
+QWidget *nextTabStop(QWidget *control)
+{
+    QWidget *next = control->nextInFocusChain();
+    while (next != control && (!(next->focusPolicy() & Qt::TabFocus) || qobject_cast<QComboBox *>(next->parentWidget())))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+QStringList entriesOf(QComboBox *box)
+{
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    return entries;
+}
+
+} // namespace
+
+class ConsoleWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window();
+    void initialControls_data();
+    void initialControls();
+    void labelsTakeTheSizeOfTheirCaptions_data();
+    void labelsTakeTheSizeOfTheirCaptions();
+    void listEntries();
+    void analyzerButtonsFocusOrder();
+    void statusLineColours_data();
+    void statusLineColours();
+    void commandGroupSwitchesNineButtons();
+    void startUpFindsTheLowestFreePort();
+    void startUpWithNoFreePort();
+    void typedPortsAreOpenedOneAfterTheOther();
+    void numberThatIsNoNumberShowsTheErrorAndKeepsThePort();
+    void closingClosesThePortAndStopsCapturing();
+};
+
+void ConsoleWindowTest::window()
+{
+    TForm1 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Пульт приемников KM40"));
+    QCOMPARE(form.size(), QSize(1059, 554));
+    QCOMPARE(form.pos(), QPoint(416, 224));
+    QCOMPARE(form.font().pixelSize(), 11);
+    QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(QFontInfo(form.font()).family(), QStringLiteral("Liberation Sans"));
+}
+
+void ConsoleWindowTest::initialControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shown");     // not hidden in its parent
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checked");
+
+    auto row = [](const char *name, const char *parent, QRect place, const QString &text, bool shown = true,
+                  bool enabled = true, bool checked = false) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << place << text << shown
+                            << enabled << checked;
+    };
+    const QRect any;   // a label's size is its caption's: checked elsewhere
+
+    row("GroupBox5", "", {8, 8, 577, 209}, "Настройки");
+    row("GroupBox9", "", {8, 220, 113, 53}, "USB VCP");
+    row("Button12", "", {208, 237, 185, 20}, "Подключиться к приемнику");
+    row("Label8", "", any, "");
+    row("Edit2", "", {8, 285, 577, 21}, "");
+    row("GroupBox1", "", {600, 8, 297, 297}, "Проверка аппаратуры", false);
+    row("GroupBox3", "", {600, 8, 137, 297}, "Анализатор", false);
+    row("ComboBox2", "GroupBox9", {29, 22, 60, 21}, "COM1");
+    row("Label5", "GroupBox5", any, "Частотная литера");
+    row("Label1", "GroupBox5", any, "Режим работы реле");
+    row("Label2", "GroupBox5", any, "Индикация взятия/снятия");
+    row("Label10", "GroupBox5", any, "Режим работы с Тарвел", false);
+    row("Button1", "GroupBox5", {80, 173, 185, 20}, "Записать настройки в приемник", true, false);
+    row("ComboBox1", "GroupBox5", {168, 28, 33, 21}, "1");
+    row("ComboBox3", "GroupBox5", {168, 68, 113, 21}, "До сброса");
+    row("CheckBox1", "GroupBox5", {168, 108, 33, 17}, "");
+    row("GroupBox2", "GroupBox5", {296, 8, 273, 129}, "KM40B", false);
+    row("CheckBox3", "GroupBox5", {168, 148, 33, 17}, "", false);
+    row("Button8", "GroupBox5", {336, 173, 153, 20}, "Режим анализатора", true, false);
+    row("Label7", "GroupBox2", any, "Индикация состояний");
+    row("Label4", "GroupBox2", any, "Интервал контроля канала связи");
+    row("Label6", "GroupBox2", any, "минут");
+    row("Label3", "GroupBox2", any, "Тихая тревога по потере связи");
+    row("RadioButton6", "GroupBox2", {152, 16, 105, 17}, "зон (шлейфов)", true, true, true);
+    row("RadioButton5", "GroupBox2", {152, 32, 89, 17}, "разделов");
+    row("ComboBox4", "GroupBox2", {192, 60, 41, 21}, "60");
+    row("CheckBox2", "GroupBox2", {192, 100, 33, 17}, "");
+    row("GroupBox4", "GroupBox1", {16, 16, 265, 73}, "Проверка  АЦП");
+    row("GroupBox8", "GroupBox1", {16, 96, 265, 89}, "Тест перемычек");
+    row("Button2", "GroupBox1", {96, 210, 105, 20}, "Тест аппаратуры", true, false);
+    row("Button9", "GroupBox4", {16, 30, 121, 19}, "Чтение напряжения", true, false);
+    row("Edit8", "GroupBox4", {168, 28, 49, 21}, "");
+    row("Label9", "GroupBox4", any, "мВ");
+    row("Button14", "GroupBox8", {32, 22, 201, 20}, "Тест с замкнутыми перемычками", true, false);
+    row("Button15", "GroupBox8", {32, 54, 201, 20}, "Тест с разомкнутыми перемычками", true, false);
+    row("Button3", "GroupBox3", {30, 40, 75, 17}, "Автозапуск", true, false);
+    row("Button5", "GroupBox3", {30, 104, 75, 17}, "Старт", true, false);
+    row("Button4", "GroupBox3", {30, 168, 75, 17}, "Стоп", true, false);
+    row("CheckBox4", "GroupBox3", {40, 244, 65, 17}, "кнопка", false, false);
+    const char *axis[][2] = {{"Label12", "100"}, {"Label11", "90"}, {"Label19", "80"}, {"Label18", "70"},
+                             {"Label17", "60"},  {"Label16", "50"}, {"Label15", "40"}, {"Label14", "30"},
+                             {"Label13", "20"},  {"Label20", "10"}, {"Label21", "0"},  {"Label22", "5"},
+                             {"Label23", "10"},  {"Label24", "15"}, {"Label25", "20"}, {"Label26", "kHz"}};
+    for (const auto &label : axis)
+        row(label[0], "", any, QString::fromUtf8(label[1]), false);
+}
+
+void ConsoleWindowTest::initialControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+    QFETCH(bool, shown);
+    QFETCH(bool, enabled);
+    QFETCH(bool, checked);
+
+    TForm1 form;
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QWidget *expectedParent = parent.isEmpty() ? &form : form.findChild<QWidget *>(parent);
+    QCOMPARE(control->parentWidget(), expectedParent);
+    if (place.isValid())
+        QCOMPARE(control->geometry(), place);
+    QCOMPARE(textOf(control), text);
+    QCOMPARE(!control->isHidden(), shown);
+    QCOMPARE(control->isEnabled(), enabled);
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        QCOMPARE(button->isChecked(), checked);
+}
+
+void ConsoleWindowTest::labelsTakeTheSizeOfTheirCaptions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+
+    QTest::newRow("Label5") << "Label5" << QRect(21, 30, 92, 13);
+    QTest::newRow("Label1") << "Label1" << QRect(21, 70, 102, 13);
+    QTest::newRow("Label2") << "Label2" << QRect(21, 110, 134, 13);
+    QTest::newRow("Label10") << "Label10" << QRect(21, 150, 129, 13);
+    QTest::newRow("Label7") << "Label7" << QRect(14, 22, 112, 13);
+    QTest::newRow("Label4") << "Label4" << QRect(14, 62, 171, 13);
+    QTest::newRow("Label6") << "Label6" << QRect(235, 62, 30, 13);
+    QTest::newRow("Label3") << "Label3" << QRect(14, 102, 159, 13);
+    QTest::newRow("Label9") << "Label9" << QRect(224, 32, 15, 13);
+    QTest::newRow("Label12") << "Label12" << QRect(18, 319, 18, 13);
+    QTest::newRow("Label11") << "Label11" << QRect(24, 333, 12, 13);
+    QTest::newRow("Label21") << "Label21" << QRect(30, 453, 6, 13);
+    QTest::newRow("Label22") << "Label22" << QRect(248, 528, 17, 13);
+    QTest::newRow("Label25") << "Label25" << QRect(888, 528, 17, 13);
+    QTest::newRow("Label26") << "Label26" << QRect(1016, 528, 19, 13);
+}
+
+void ConsoleWindowTest::labelsTakeTheSizeOfTheirCaptions()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    TForm1 form;
+    auto *label = form.findChild<QLabel *>(name);
+    QVERIFY(label);
+    QCOMPARE(label->pos(), place.topLeft());
+    const int tolerance = 6;
+    QVERIFY2(qAbs(label->width() - place.width()) <= tolerance,
+             qPrintable(QStringLiteral("width %1, designed %2").arg(label->width()).arg(place.width())));
+    QVERIFY2(qAbs(label->height() - place.height()) <= 2,
+             qPrintable(QStringLiteral("height %1").arg(label->height())));
+}
+
+void ConsoleWindowTest::listEntries()
+{
+    TForm1 form;
+    QCOMPARE(entriesOf(form.ComboBox1), (QStringList{"1", "2", "3", "4", ""}));
+    QCOMPARE(entriesOf(form.ComboBox3),
+             (QStringList{"До сброса", "На 2 минуты", "На 3 секунды", "Триггерный", "", ""}));
+    QCOMPARE(entriesOf(form.ComboBox4), (QStringList{"60", "40", "30", "20", ""}));
+    const QStringList ports = entriesOf(form.ComboBox2);
+    QCOMPARE(ports.size(), 99);
+    QCOMPARE(ports.first(), QStringLiteral("COM1"));
+    QCOMPARE(ports.last(), QStringLiteral("COM99"));
+}
+
+void ConsoleWindowTest::analyzerButtonsFocusOrder()
+{
+    TForm1 form;
+    // "Автозапуск", "Стоп", "Старт": not their order on screen.
+    QCOMPARE(nextTabStop(form.Button3), form.Button4);
+    QCOMPARE(nextTabStop(form.Button4), form.Button5);
+    // The status line comes first, then the port list, then the settings.
+    QCOMPARE(nextTabStop(form.Edit2), form.ComboBox2);
+    QCOMPARE(nextTabStop(form.ComboBox2), form.Button1);
+}
+
+void ConsoleWindowTest::statusLineColours_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QColor>("colour");
+
+    const QColor window = QApplication::palette().color(QPalette::Base);
+    const QColor magenta(255, 0, 255);
+    QTest::newRow("red") << QStringList{"red"} << magenta;
+    QTest::newRow("yellow") << QStringList{"yellow"} << QColor(255, 255, 0);
+    QTest::newRow("red then gray") << QStringList{"red", "gray"} << window;
+    QTest::newRow("red then green") << QStringList{"red", "green"} << window;
+    QTest::newRow("red then grey") << QStringList{"red", "grey"} << magenta;
+    QTest::newRow("red then Red") << QStringList{"red", "yellow", "Red"} << QColor(255, 255, 0);
+    QTest::newRow("red then empty") << QStringList{"red", ""} << magenta;
+}
+
+void ConsoleWindowTest::statusLineColours()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QColor, colour);
+    TForm1 form;
+    for (const QString &word : words)
+        form.Edit2Text(QStringLiteral("message ") + word, word);
+    QCOMPARE(form.Edit2->palette().color(QPalette::Base), colour);
+    QCOMPARE(form.Edit2->text(), QStringLiteral("message ") + words.last());
+}
+
+void ConsoleWindowTest::commandGroupSwitchesNineButtons()
+{
+    TForm1 form;
+    const QList<QPushButton *> group{form.Button1,  form.Button2,  form.Button8, form.Button9, form.Button12,
+                                     form.Button14, form.Button15, form.Button3, form.Button5};
+    form.Buttons_true();
+    for (QPushButton *button : group)
+        QVERIFY(button->isEnabled());
+    QVERIFY(!form.Button4->isEnabled());
+    QVERIFY(form.GroupBox1->isHidden());   // enabled, still out of sight
+    form.Buttons_false();
+    for (QPushButton *button : group)
+        QVERIFY(!button->isEnabled());
+    QVERIFY(form.ComboBox2->isEnabled());
+}
+
+void ConsoleWindowTest::startUpFindsTheLowestFreePort()
+{
+    FreePorts free{"COM3", "COM7"};
+    TForm1 form;
+    form.FormCreate();
+    QCOMPARE(entriesOf(form.ComboBox2), (QStringList{"COM3", "COM7"}));
+    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM3"));
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(3));
+    QVERIFY(form.port().rtsRaised());
+}
+
+void ConsoleWindowTest::startUpWithNoFreePort()
+{
+    FreePorts free{};
+    TForm1 form;
+    form.FormCreate();
+    QCOMPARE(form.ComboBox2->count(), 0);
+    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Нет свободных СОМ портов"));
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+}
+
+void ConsoleWindowTest::typedPortsAreOpenedOneAfterTheOther()
+{
+    FreePorts free{"COM1", "COM12"};
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(1));
+
+    QLineEdit *text = form.ComboBox2->lineEdit();
+    text->selectAll();
+    QTest::keyClicks(text, QStringLiteral("COM12"));
+    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM12"));
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(12));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM12"));
+    QVERIFY(form.port().rtsRaised());
+}
+
+void ConsoleWindowTest::numberThatIsNoNumberShowsTheErrorAndKeepsThePort()
+{
+    FreePorts free{"COM3"};
+    TForm1 form;
+    QStringList errors;
+    form.showError = [&](const QString &text) { errors << text; };
+    form.FormCreate();
+    form.show();
+
+    QLineEdit *text = form.ComboBox2->lineEdit();
+    text->selectAll();
+    QTest::keyClicks(text, QStringLiteral("COMx"));
+    QCOMPARE(errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(3));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM3"));
+}
+
+void ConsoleWindowTest::closingClosesThePortAndStopsCapturing()
+{
+    FreePorts free{"COM3"};
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    form.capture().CaptureRunning = 1;
+    QVERIFY(form.close());
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    QCOMPARE(form.port().PortHandle(), -1);
+    QCOMPARE(form.capture().CaptureRunning, std::uint8_t(0));
+}
+
+QTEST_MAIN(ConsoleWindowTest)
+#include "tst_consolewindow.moc"
