@@ -1,7 +1,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
-#include "support/PortsDir.h"
-#include "support/PtyPair.h"
+#include "support/FreePorts.h"
+#include "support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,60 +12,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include <map>
-#include <memory>
 
 using rxpanel::TForm1;
 
-namespace {
-
-// Free ports, each a pseudo-terminal linked into a temporary port directory.
-struct FreePorts {
-    explicit FreePorts(std::initializer_list<const char *> names)
-    {
-        for (const char *name : names) {
-            auto line = std::make_unique<PtyPair>();
-            dir.link(QString::fromLatin1(name), line->slavePath());
-            lines[QString::fromLatin1(name)] = std::move(line);
-        }
-    }
-    PortsDir dir;
-    std::map<QString, std::unique_ptr<PtyPair>> lines;
-};
-
-QString textOf(QWidget *w)
-{
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        return b->text();
-    if (auto *l = qobject_cast<QLabel *>(w))
-        return l->text();
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
-    if (auto *c = qobject_cast<QComboBox *>(w))
-        return c->currentText();
-    if (auto *g = qobject_cast<QGroupBox *>(w))
-        return g->title();
-    return QString();
-}
-
-// The next control that Tab moves the keyboard focus to.
-QWidget *nextTabStop(QWidget *control)
-{
-    QWidget *next = control->nextInFocusChain();
-    while (next != control && (!(next->focusPolicy() & Qt::TabFocus) || qobject_cast<QComboBox *>(next->parentWidget())))
-        next = next->nextInFocusChain();
-    return next;
-}
-
-QStringList entriesOf(QComboBox *box)
-{
-    QStringList entries;
-    for (int i = 0; i < box->count(); ++i)
-        entries << box->itemText(i);
-    return entries;
-}
-
-} // namespace
 
 class ConsoleWindowTest : public QObject {
     Q_OBJECT

@@ -1,13 +1,10 @@
 #include "seriallink/IntegerText.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
-#include "support/PortsDir.h"
-#include "support/PtyPair.h"
+#include "support/FreePorts.h"
 
 #include <QTest>
 
-#include <map>
-#include <memory>
 
 using namespace seriallink;
 
@@ -39,6 +36,15 @@ public:
     QStringList colours;
 };
 
+// True when some other program could open the port now.
+bool isFree(const char *name)
+{
+    SerialPort probe;
+    probe.setPortNumber(1);
+    probe.OpenPort(QString::fromLatin1(name));
+    return probe.PortNumber() != 0;
+}
+
 QStringList comItems(int count)
 {
     QStringList items;
@@ -46,33 +52,6 @@ QStringList comItems(int count)
         items << QStringLiteral("COM%1").arg(n);
     return items;
 }
-
-// Free ports, each a pseudo-terminal linked into a temporary port directory.
-class FreePorts {
-public:
-    explicit FreePorts(std::initializer_list<const char *> names)
-    {
-        for (const char *name : names)
-            add(QString::fromLatin1(name));
-    }
-    void add(const QString &name)
-    {
-        auto line = std::make_unique<PtyPair>();
-        dir.link(name, line->slavePath());
-        lines[name] = std::move(line);
-    }
-    // True when some other program could open the port now.
-    bool isFree(const QString &name)
-    {
-        SerialPort probe;
-        probe.setPortNumber(1);
-        probe.OpenPort(name);
-        return probe.PortNumber() != 0;
-    }
-
-    PortsDir dir;
-    std::map<QString, std::unique_ptr<PtyPair>> lines;
-};
 
 } // namespace
 
@@ -110,8 +89,8 @@ void PortSelectionTest::consoleFindsTheLowestFreePort()
     QVERIFY(view.colours.isEmpty());   // written directly, no colour
     QCOMPARE(port.PortNumber(), std::uint8_t(3));
     QVERIFY(port.rtsRaised());
-    QVERIFY(!free.isFree("COM3"));     // held open
-    QVERIFY(free.isFree("COM7"));      // released after pruning
+    QVERIFY(!isFree("COM3"));     // held open
+    QVERIFY(isFree("COM7"));      // released after pruning
 }
 
 void PortSelectionTest::consoleWithNoFreePort()
@@ -171,7 +150,7 @@ void PortSelectionTest::selectionOpensEachTypedPort()
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM12"));
     QCOMPARE(port.PortNumber(), std::uint8_t(12));
     QVERIFY(port.rtsRaised());
-    QVERIFY(free.isFree("COM1"));
+    QVERIFY(isFree("COM1"));
     QCOMPARE(view.colours, (QStringList{"gray", "gray"}));
 }
 
@@ -203,7 +182,7 @@ void PortSelectionTest::selectionThatFailsClosesAndSaysSo()
     QCOMPARE(view.status, QStringLiteral("COM порт не подключен"));
     QCOMPARE(view.colours.last(), QStringLiteral("red"));
     QCOMPARE(port.PortNumber(), std::uint8_t(0));
-    QVERIFY(free.isFree("COM3"));
+    QVERIFY(isFree("COM3"));
 }
 
 void PortSelectionTest::selectionThatFailsWithNoPortOpenSaysNothing()
@@ -229,7 +208,7 @@ void PortSelectionTest::numberThatIsNoNumberChangesNothing()
     QCOMPARE(invalidIntegerMessage(result.numberText), QStringLiteral("'x' is not a valid integer value"));
     QCOMPARE(port.PortNumber(), std::uint8_t(3));   // still open: the status line stays true
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM3"));
-    QVERIFY(!free.isFree("COM3"));
+    QVERIFY(!isFree("COM3"));
 }
 
 void PortSelectionTest::otherLettersOpenTheNamedDevice()
@@ -254,7 +233,7 @@ void PortSelectionTest::numberZeroLeavesNoDeviceOpen()
     QCOMPARE(port.PortNumber(), std::uint8_t(0));
     QCOMPARE(port.PortHandle(), -1);
     QCOMPARE(view.status, QStringLiteral("COM порт не подключен"));
-    QVERIFY(free.isFree("COM0"));
+    QVERIFY(isFree("COM0"));
 }
 
 void PortSelectionTest::textsOfOtherLengthsAreIgnored_data()

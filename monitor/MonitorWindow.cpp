@@ -1,0 +1,163 @@
+#include "monitor/MonitorWindow.h"
+
+#include "seriallink/IntegerText.h"
+#include "seriallink/PortListBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+
+namespace monitor {
+
+namespace {
+
+// Where the monitor's plot stands in its client area.
+constexpr int GridTop = 190;
+constexpr int ZeroLevel = 240;
+constexpr int PortCount = 30;
+
+QColor light3dColour()
+{
+    return QApplication::palette().color(QPalette::Midlight);
+}
+
+} // namespace
+
+TForm1::TForm1()
+    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), light3dColour())
+{
+    setWindowTitle(QStringLiteral("Анализатор спектра для приёмника KM-40A/40C"));
+    move(46, 131);
+    resize(StandardClientSize);
+    createControls();
+    wireHandlers();
+
+    showError = [this](const QString &text) {
+        QMessageBox::critical(this, QApplication::applicationName(), text);
+    };
+    showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
+    port_.setMessageSink([this](const QString &text) { showMessage(text); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::wireHandlers()
+{
+    connect(ComboBox2, &seriallink::PortListBox::userChangedText, this, &TForm1::ComboBox2Change);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    SpectrumWindow::showEvent(event);
+    if (outerSizeApplied_ || !windowHandle())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
+        return;
+    outerSizeApplied_ = true;
+    resize(OuterSize.width() - frame.left() - frame.right(), OuterSize.height() - frame.top() - frame.bottom());
+}
+
+void TForm1::FormCreate()
+{
+    // The plot is drawn with a one-pixel pen throughout.
+    seriallink::discoverPorts(port_, *this, {PortCount, false});
+}
+
+void TForm1::ComboBox2Change()
+{
+    const seriallink::SelectionResult result = seriallink::selectPort(port_, *this);
+    if (result.outcome == seriallink::SelectionOutcome::NotAnInteger)
+        showError(seriallink::invalidIntegerMessage(result.numberText));
+}
+
+void TForm1::Button3Click()
+{
+    Button1->setEnabled(false);
+    Button2->setEnabled(true);
+    Button3->setEnabled(false);
+    ComboBox2->setEnabled(false);
+    do {
+        Receive();
+        QCoreApplication::processEvents();
+    } while (capture().CaptureRunning);
+    Button1->setEnabled(true);
+    Button2->setEnabled(false);
+    Button3->setEnabled(true);
+    ComboBox2->setEnabled(true);
+}
+
+void TForm1::Button2Click()
+{
+    capture().CaptureRunning = 0;
+}
+
+void TForm1::Button1Click()
+{
+    Button1->setEnabled(false);
+    Button2->setEnabled(true);
+    Button3->setEnabled(false);
+    ComboBox2->setEnabled(false);
+    Receive();
+    Button1->setEnabled(true);
+    Button2->setEnabled(false);
+    Button3->setEnabled(true);
+    ComboBox2->setEnabled(true);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TForm1::FormClose()
+{
+    port_.ClosePort();
+    capture().CaptureRunning = 0;
+    Edit2->setText(QStringLiteral("Прием данных остановлен"));
+    ComboBox2->setTextQuietly(QString());
+}
+
+void TForm1::showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte)
+{
+    for (int bit = 0; bit < 8; ++bit)
+        jumperIndicators[bit]->setChecked(jumperByte & (1u << bit));
+    CheckBox18->setChecked(buttonByte & 0x01);
+    for (int i = 0; i < 3; ++i)
+        upperJumperIndicators[i]->setChecked(buttonByte & (0x02u << i));
+}
+
+QString TForm1::portText() const
+{
+    return ComboBox2->currentText();
+}
+
+void TForm1::setPortText(const QString &text)
+{
+    ComboBox2->setTextQuietly(text);
+}
+
+void TForm1::deletePortItem(int index)
+{
+    ComboBox2->removeItemQuietly(index);
+}
+
+void TForm1::writeStatus(const QString &text)
+{
+    Edit2->setText(text);
+}
+
+void TForm1::reportSelection(const QString &text, const QString &)
+{
+    Edit2->setText(text);
+}
+
+} // namespace monitor

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "seriallink/SerialPort.h"
+#include "spectrum/Samples.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace spectrum {
+
+// The analyzer stream: two status bytes and one more byte, then the sync
+// marker 03h, 04h, ... 1Fh, then the spectrum samples up to the next frame.
+inline constexpr int SyncMarkerLength = 29;
+inline constexpr std::uint8_t SyncMarkerFirstByte = 0x03;
+
+// The capture state of a program (one instance, shared by every capture,
+// nested ones included) and the scan of one received block.
+//
+// A block is scanned at positions 1 to 255. From the first marker on, every
+// scanned byte becomes a sample, the next frame's status bytes and marker too.
+// A later marker ends the frame at once when SampleCount exceeds
+// LaterMarkerEndsAbove; otherwise the frame ends after a whole block once
+// SampleCount exceeds BlockEndsAbove, or when CaptureRunning has been cleared.
+class FrameCapture {
+public:
+    // Called at the first marker of a capture with the status bytes that
+    // stand in front of it. It may let window events run, and with them a
+    // whole nested capture on this same state and receive buffer.
+    using FirstMarkerHandler = std::function<void(std::uint8_t jumperByte, std::uint8_t buttonByte)>;
+
+    enum class BlockEnd {
+        Scanned,        // every position of the block was scanned
+        FrameComplete,  // a later marker ended the frame inside the block
+    };
+
+    static constexpr int LaterMarkerEndsAbove = 500;
+    static constexpr int BlockEndsAbove = 512;
+
+    // 1 while captures may go on; cleared by Stop and by closing the window.
+    std::uint8_t CaptureRunning = 0;
+    // 1 once the current capture has found its first marker.
+    std::uint8_t FrameSynced = 0;
+    // The index of the next free slot of Samples.
+    int SampleCount = 1;
+    // Slots beyond those a capture writes keep what earlier captures left.
+    SampleArray Samples{};
+
+    // The start of a capture: not synced, running, nothing stored yet.
+    void begin();
+
+    // Scans positions 1 to 255 of the receive buffer. The buffer is read
+    // through the reference at every position: a nested capture run by the
+    // handler refills it, and the scan goes on with what that capture left.
+    BlockEnd scanBlock(const seriallink::RxBlock &rxBuffer, const FirstMarkerHandler &onFirstMarker);
+
+    // The test made after a whole block.
+    bool endsAfterBlock() const;
+
+private:
+    // True when the marker ends right before position i (i > 32).
+    static bool markerEndsBefore(const seriallink::RxBlock &rxBuffer, int i);
+    // Stores into the next free slot; once the last slot is written, further
+    // samples are dropped (nested captures could otherwise run past it).
+    void store(std::uint8_t sample);
+};
+
+} // namespace spectrum

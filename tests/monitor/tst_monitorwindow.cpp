@@ -1,0 +1,285 @@
+#include "monitor/MonitorWindow.h"
+#include "seriallink/PortListBox.h"
+#include "support/FrameStreamer.h"
+#include "support/FreePorts.h"
+#include "support/WidgetQueries.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using monitor::TForm1;
+
+namespace {
+
+constexpr QRgb Grey = qRgb(128, 128, 128);
+constexpr QRgb Green = qRgb(0, 128, 0);
+
+QRgb pixel(const QImage &image, int x, int y)
+{
+    return image.pixel(x, y) | 0xFF000000u;
+}
+
+// Runs `action` once the capture has let events run `pumps` times.
+void duringCapture(int delayMs, std::function<void()> action)
+{
+    QTimer::singleShot(delayMs, std::move(action));
+}
+
+} // namespace
+
+class MonitorWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window();
+    void initialControls_data();
+    void initialControls();
+    void focusOrderOfTheMenu();
+    void startUpFindsPort5AndKeepsOneEmptyItem();
+    void startUpWithOnlyPort25();
+    void startUpWithNoFreePort();
+    void selectionIsReportedAsPlainText();
+    void indicatorsShowTheStatusBytesByTheirPlaces();
+    void autostartCapturesAndPlotsUntilStop();
+    void closingDuringAutostartEndsItAndReleasesThePort();
+    void closingWhenIdleSaysSo();
+};
+
+void MonitorWindowTest::window()
+{
+    TForm1 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Анализатор спектра для приёмника KM-40A/40C"));
+    QCOMPARE(form.pos(), QPoint(46, 131));
+    QCOMPARE(form.size(), TForm1::StandardClientSize);   // no desktop frame offscreen
+    QCOMPARE(form.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Midlight));
+}
+
+void MonitorWindowTest::initialControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("enabled");
+
+    auto row = [](const char *name, const char *parent, QRect place, const QString &text, bool shown = true,
+                  bool enabled = true) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << place << text << shown
+                            << enabled;
+    };
+    const QRect any;
+    row("Panel2", "", {47, 16, 202, 105}, "");
+    row("GroupBox1", "", {328, 8, 369, 129}, "Меню");
+    row("Label20", "GroupBox1", any, "Выбор СОМ порта");
+    row("ComboBox2", "GroupBox1", {16, 40, 73, 21}, "COM1");
+    row("Button3", "GroupBox1", {144, 40, 75, 17}, "Автозапуск");
+    row("Button1", "GroupBox1", {144, 64, 75, 17}, "Старт", false);
+    row("Button2", "GroupBox1", {272, 40, 75, 17}, "Стоп", true, false);
+    row("Edit2", "GroupBox1", {8, 103, 353, 21}, "");
+    row("Label21", "Panel2", any, "Состояние перемычек");
+    row("Label23", "Panel2", any, "J7");
+    row("Label22", "Panel2", any, "J0");
+    row("Label25", "Panel2", any, "J10");
+    row("Label24", "Panel2", any, "J8");
+    row("CheckBox18", "Panel2", {24, 72, 73, 17}, " Кнопка", true, false);
+    for (int bit = 0; bit < 8; ++bit)
+        row(qPrintable(QStringLiteral("CheckBox%1").arg(10 + bit)), "Panel2", {176 - 24 * bit, 32, 17, 17}, "",
+            true, false);
+    for (int i = 0; i < 3; ++i)
+        row(qPrintable(QStringLiteral("CheckBox%1").arg(19 + i)), "Panel2", {176 - 24 * i, 72, 17, 17}, "", true,
+            false);
+    const char *axis[][2] = {{"Label12", "100"}, {"Label9", "90"},  {"Label19", "80"}, {"Label18", "70"},
+                             {"Label17", "60"},  {"Label16", "50"}, {"Label15", "40"}, {"Label14", "30"},
+                             {"Label11", "20"},  {"Label1", "10"},  {"Label13", "0"},  {"Label5", "5"},
+                             {"Label6", "10"},   {"Label7", "15"},  {"Label8", "20"},  {"Label10", "kHz"}};
+    for (const auto &label : axis)
+        row(label[0], "", any, QString::fromUtf8(label[1]), false);
+}
+
+void MonitorWindowTest::initialControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+    QFETCH(bool, shown);
+    QFETCH(bool, enabled);
+
+    TForm1 form;
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), parent.isEmpty() ? &form : form.findChild<QWidget *>(parent));
+    if (place.isValid())
+        QCOMPARE(control->geometry(), place);
+    QCOMPARE(textOf(control), text);
+    QCOMPARE(!control->isHidden(), shown);
+    QCOMPARE(control->isEnabled(), enabled);
+    if (auto *box = qobject_cast<QCheckBox *>(control))
+        QVERIFY(!box->isChecked());
+}
+
+void MonitorWindowTest::focusOrderOfTheMenu()
+{
+    TForm1 form;
+    QCOMPARE(entriesOf(form.ComboBox2).size(), 20);
+    // Port list, status line, then "Автозапуск" and "Стоп"; the hidden
+    // "Старт" takes no focus.
+    QCOMPARE(nextTabStop(form.ComboBox2), form.Edit2);
+    QCOMPARE(nextTabStop(form.Edit2), form.Button1);
+    QCOMPARE(nextTabStop(form.Button1), form.Button3);
+    QCOMPARE(nextTabStop(form.Button3), form.Button2);
+}
+
+void MonitorWindowTest::startUpFindsPort5AndKeepsOneEmptyItem()
+{
+    FreePorts free{"COM5", "COM19"};
+    TForm1 form;
+    form.FormCreate();
+    QCOMPARE(entriesOf(form.ComboBox2), (QStringList{"COM5", ""}));
+    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM5"));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM5"));
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(5));
+    QVERIFY(!form.port().rtsRaised());
+}
+
+void MonitorWindowTest::startUpWithOnlyPort25()
+{
+    FreePorts free{"COM25"};
+    TForm1 form;
+    form.FormCreate();
+    QCOMPARE(form.ComboBox2->count(), 0);
+    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM25"));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM25"));
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(25));
+}
+
+void MonitorWindowTest::startUpWithNoFreePort()
+{
+    FreePorts free{"COM31"};
+    TForm1 form;
+    form.FormCreate();
+    QCOMPARE(form.ComboBox2->count(), 0);
+    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Нет свободных СОМ портов"));
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+}
+
+void MonitorWindowTest::selectionIsReportedAsPlainText()
+{
+    FreePorts free{"COM2", "COM3"};
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    const QPalette before = form.Edit2->palette();
+
+    form.ComboBox2->lineEdit()->selectAll();
+    QTest::keyClicks(form.ComboBox2->lineEdit(), QStringLiteral("COM3"));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM3"));
+    QVERIFY(form.port().rtsRaised());   // raised after a selection
+
+    form.ComboBox2->lineEdit()->selectAll();
+    QTest::keyClicks(form.ComboBox2->lineEdit(), QStringLiteral("COM4"));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("COM порт не подключен"));
+    QCOMPARE(form.Edit2->palette(), before);
+}
+
+void MonitorWindowTest::indicatorsShowTheStatusBytesByTheirPlaces()
+{
+    FreePorts free{"COM1"};
+    TForm1 form;
+    form.FormCreate();
+    FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x81, 0xF1, 512, 0xA0));
+    form.Button1Click();   // one capture, as the hidden "Старт" runs it
+    receiver.stop();
+
+    // Upper row, left to right: J7 .. J0; lower row: button, then J10 J9 J8.
+    auto checkedAt = [&form](int x, int y) {
+        auto *box = qobject_cast<QCheckBox *>(form.Panel2->childAt(x + 8, y + 8));
+        return box && box->isChecked();
+    };
+    QVERIFY(checkedAt(8, 32));     // J7, under "J7"
+    for (int x = 32; x <= 152; x += 24)
+        QVERIFY2(!checkedAt(x, 32), qPrintable(QString::number(x)));   // J6 .. J1
+    QVERIFY(checkedAt(176, 32));   // J0, under "J0"
+    QVERIFY(form.CheckBox18->isChecked());   // the button
+    QVERIFY(!checkedAt(128, 72));  // J10
+    QVERIFY(!checkedAt(152, 72));  // J9
+    QVERIFY(!checkedAt(176, 72));  // J8
+}
+
+void MonitorWindowTest::autostartCapturesAndPlotsUntilStop()
+{
+    FreePorts free{"COM1"};
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x0A));
+
+    bool stateWhileRunning = false;
+    duringCapture(400, [&] {
+        stateWhileRunning = form.Button2->isEnabled() && !form.Button3->isEnabled()
+            && !form.ComboBox2->isEnabled() && !form.Button1->isEnabled();
+        form.Button2->click();
+    });
+    form.Button3->click();
+    receiver.stop();
+
+    QVERIFY(stateWhileRunning);
+    QVERIFY(form.Button3->isEnabled());
+    QVERIFY(!form.Button2->isEnabled());
+    QVERIFY(form.ComboBox2->isEnabled());
+    QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label10"))->isVisible());
+
+    // Grid top 190, zero level 240: sample 0Ah stands 13 pixels above it.
+    const QImage shot = form.grab().toImage();
+    QCOMPARE(pixel(shot, 600, 190), Grey);
+    QCOMPARE(pixel(shot, 600, 190 + 202), Grey);
+    QCOMPARE(pixel(shot, 40 + 43, 300), Grey);
+    QCOMPARE(pixel(shot, 41, 240 - 13), Green);
+    QCOMPARE(pixel(shot, 501, 240 - 13), Green);
+    QVERIFY(free.line("COM1").receive(100).isEmpty());   // nothing written to the line
+}
+
+void MonitorWindowTest::closingDuringAutostartEndsItAndReleasesThePort()
+{
+    FreePorts free{"COM1"};
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x01, 0x00, 512, 0xA0));
+
+    QString statusWhileClosing;
+    duringCapture(400, [&] {
+        form.close();
+        statusWhileClosing = form.Edit2->text();
+    });
+    form.Button3->click();   // returns once the close has ended the loop
+    receiver.stop();
+
+    QCOMPARE(statusWhileClosing, QStringLiteral("Прием данных остановлен"));
+    QCOMPARE(form.ComboBox2->currentText(), QString());
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    seriallink::SerialPort other;
+    other.setPortNumber(1);
+    other.OpenPort(QStringLiteral("COM1"));
+    QCOMPARE(other.PortNumber(), std::uint8_t(1));   // released
+    QVERIFY(free.line("COM1").receive(100).isEmpty());
+}
+
+void MonitorWindowTest::closingWhenIdleSaysSo()
+{
+    FreePorts free{};
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    QVERIFY(form.close());
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Прием данных остановлен"));
+    QCOMPARE(form.ComboBox2->currentText(), QString());
+}
+
+QTEST_MAIN(MonitorWindowTest)
+#include "tst_monitorwindow.moc"

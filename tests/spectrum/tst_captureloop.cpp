@@ -1,0 +1,266 @@
+#include "spectrum/CaptureLoop.h"
+
+#include "StreamBlocks.h"
+#include "support/PortsDir.h"
+#include "support/PtyPair.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <ctime>
+#include <memory>
+
+using seriallink::RxBlock;
+using spectrum::CaptureHooks;
+using spectrum::FrameCapture;
+using namespace streamblocks;
+
+namespace {
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+QByteArray storedSamples(const FrameCapture &capture)
+{
+    return QByteArray(reinterpret_cast<const char *>(capture.Samples.data()) + 1, capture.SampleCount - 1);
+}
+
+RxBlock blockWithHead(int seed, int markerStart, std::uint8_t jumper, std::uint8_t button)
+{
+    RxBlock block = fillerBlock(seed);
+    placeFrameHead(block, markerStart, jumper, button);
+    return block;
+}
+
+struct StatusUpdate {
+    int jumperByte;
+    int buttonByte;
+    bool operator==(const StatusUpdate &) const = default;
+};
+
+} // namespace
+
+// The capture over a real pseudo-terminal: the test plays the receiver on the
+// master side, the capture reads the slave through the program's port.
+class TestCaptureLoop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void capturesAFrameAfterPurging();
+    void stopEndsAfterTheCurrentBlock();
+    void shortReadLeavesFFhBehind();
+    void nestedCaptureLeavesItsFrame();
+    void hungUpLineWaitsInsteadOfSpinning();
+    void noPortWaitsForStop();
+
+private:
+    std::unique_ptr<PtyPair> pty_;
+    std::unique_ptr<PortsDir> ports_;
+    std::unique_ptr<seriallink::SerialPort> port_;
+};
+
+void TestCaptureLoop::init()
+{
+    pty_ = std::make_unique<PtyPair>();
+    QVERIFY(pty_->isValid());
+    ports_ = std::make_unique<PortsDir>();
+    QVERIFY(ports_->link(QStringLiteral("COM1"), pty_->slavePath()));
+    port_ = std::make_unique<seriallink::SerialPort>();
+    port_->setPortNumber(1);
+    port_->OpenPort(QStringLiteral("COM1"));
+    QCOMPARE(port_->PortNumber(), std::uint8_t(1));
+}
+
+void TestCaptureLoop::cleanup()
+{
+    port_.reset();
+    ports_.reset();
+    pty_.reset();
+}
+
+void TestCaptureLoop::capturesAFrameAfterPurging()
+{
+    // Bytes that wait in the driver before the capture starts are discarded.
+    pty_->send(bytes(blockWithHead(90, 4, 0xEE, 0xEE)));
+    QThread::msleep(50);
+
+    const QList<RxBlock> stream{blockWithHead(1, 4, 0x81, 0xF1), fillerBlock(2), fillerBlock(3),
+                                fillerBlock(4)};
+    FrameCapture capture;
+    int pumps = 0;
+    QList<StatusUpdate> updates;
+    CaptureHooks hooks;
+    hooks.pumpEvents = [&] {
+        if (++pumps == 1) {
+            for (const RxBlock &block : stream)
+                pty_->send(bytes(block));
+        }
+    };
+    hooks.showStatus = [&](std::uint8_t jumper, std::uint8_t button) { updates.append({jumper, button}); };
+
+    spectrum::runCapture(*port_, capture, hooks);
+
+    QCOMPARE(updates, (QList<StatusUpdate>{{0x81, 0xF1}}));
+    QCOMPARE(capture.SampleCount, 734);
+    QCOMPARE(storedSamples(capture),
+             bytes(stream[0], 33, 255) + bytes(stream[1], 1, 255) + bytes(stream[2], 1, 255));
+    QCOMPARE(capture.CaptureRunning, std::uint8_t(1));
+    QCOMPARE(capture.FrameSynced, std::uint8_t(1));
+    // Once before the first read, once before each of three reads, once at the marker.
+    QCOMPARE(pumps, 5);
+}
+
+void TestCaptureLoop::stopEndsAfterTheCurrentBlock()
+{
+    const QList<RxBlock> stream{blockWithHead(1, 4, 0x01, 0x02), fillerBlock(2), fillerBlock(3)};
+    FrameCapture capture;
+    int pumps = 0;
+    CaptureHooks hooks;
+    hooks.pumpEvents = [&] {
+        ++pumps;
+        if (pumps == 1) {
+            for (const RxBlock &block : stream)
+                pty_->send(bytes(block));
+        } else if (pumps == 2) {
+            capture.CaptureRunning = 0; // Stop pressed before the first read
+        }
+    };
+
+    spectrum::runCapture(*port_, capture, hooks);
+
+    QCOMPARE(capture.CaptureRunning, std::uint8_t(0));
+    QCOMPARE(capture.SampleCount, 224);
+    QCOMPARE(storedSamples(capture), bytes(stream[0], 33, 255));
+    QCOMPARE(pumps, 3);
+}
+
+void TestCaptureLoop::shortReadLeavesFFhBehind()
+{
+    // An earlier read left other bytes in the whole buffer.
+    pty_->send(bytes(fillerBlock(7)));
+    QCOMPARE(port_->ReadPort(), 256);
+
+    const RxBlock head = blockWithHead(1, 4, 0x01, 0x02);
+    FrameCapture capture;
+    int pumps = 0;
+    CaptureHooks hooks;
+    hooks.pumpEvents = [&] {
+        ++pumps;
+        if (pumps == 1)
+            pty_->send(bytes(head, 0, 99));
+        else if (pumps == 2)
+            capture.CaptureRunning = 0;
+    };
+
+    spectrum::runCapture(*port_, capture, hooks);
+
+    QCOMPARE(capture.SampleCount, 224);
+    QCOMPARE(storedSamples(capture), bytes(head, 33, 99) + QByteArray(156, char(0xFF)));
+}
+
+void TestCaptureLoop::nestedCaptureLeavesItsFrame()
+{
+    const QList<RxBlock> outerStream{blockWithHead(1, 4, 0x11, 0x22), fillerBlock(2)};
+    const QList<RxBlock> innerStream{blockWithHead(3, 50, 0x33, 0x44), fillerBlock(4), fillerBlock(5)};
+    FrameCapture capture;
+    QList<StatusUpdate> updates;
+    bool atOuterMarker = false;
+    int outerPumps = 0;
+
+    CaptureHooks inner;
+    int innerPumps = 0;
+    inner.pumpEvents = [&] {
+        if (++innerPumps == 1) {
+            for (const RxBlock &block : innerStream)
+                pty_->send(bytes(block));
+        }
+    };
+    inner.showStatus = [&](std::uint8_t j, std::uint8_t b) { updates.append({j, b}); };
+
+    CaptureHooks outer;
+    outer.pumpEvents = [&] {
+        ++outerPumps;
+        if (outerPumps == 1) {
+            for (const RxBlock &block : outerStream)
+                pty_->send(bytes(block));
+        } else if (atOuterMarker) {
+            atOuterMarker = false;
+            spectrum::runCapture(*port_, capture, inner); // Start pressed again
+        }
+    };
+    outer.showStatus = [&](std::uint8_t j, std::uint8_t b) {
+        updates.append({j, b});
+        atOuterMarker = true;
+    };
+
+    spectrum::runCapture(*port_, capture, outer);
+
+    // The inner capture ran to its end; the outer one resumed at its marker,
+    // found the frame complete and ended at once.
+    QCOMPARE(updates, (QList<StatusUpdate>{{0x11, 0x22}, {0x33, 0x44}}));
+    const QByteArray innerSamples = bytes(innerStream[0], 79, 255) + bytes(innerStream[1], 1, 255)
+                                    + bytes(innerStream[2], 1, 255);
+    QCOMPARE(storedSamples(capture), innerSamples);
+    QCOMPARE(outerPumps, 3);
+}
+
+void TestCaptureLoop::hungUpLineWaitsInsteadOfSpinning()
+{
+    pty_->hangUp();
+    FrameCapture capture;
+    int pumps = 0;
+    bool statusShown = false;
+    CaptureHooks hooks;
+    hooks.pumpEvents = [&] {
+        if (++pumps == 5)
+            capture.CaptureRunning = 0;
+    };
+    hooks.showStatus = [&](std::uint8_t, std::uint8_t) { statusShown = true; };
+
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = processCpuSeconds();
+    spectrum::runCapture(*port_, capture, hooks);
+    const double cpuSeconds = processCpuSeconds() - cpuBefore;
+    const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+
+    QCOMPARE(pumps, 5);
+    QVERIFY(!statusShown);
+    QCOMPARE(capture.SampleCount, 1);
+    QCOMPARE(capture.FrameSynced, std::uint8_t(0));
+    // Four reads, each waiting out its time-out rather than spinning.
+    QVERIFY2(wallSeconds > 0.8, qPrintable(QString::number(wallSeconds)));
+    QVERIFY2(cpuSeconds < 0.3 * wallSeconds,
+             qPrintable(QStringLiteral("cpu %1 s over %2 s").arg(cpuSeconds).arg(wallSeconds)));
+}
+
+void TestCaptureLoop::noPortWaitsForStop()
+{
+    port_->ClosePort();
+    FrameCapture capture;
+    capture.Samples[1] = 0x42; // from an earlier capture
+    int pumps = 0;
+    CaptureHooks hooks;
+    hooks.pumpEvents = [&] {
+        if (++pumps == 3)
+            capture.CaptureRunning = 0;
+    };
+
+    spectrum::runCapture(*port_, capture, hooks);
+
+    QCOMPARE(pumps, 3);
+    QCOMPARE(capture.SampleCount, 1);
+    QCOMPARE(capture.Samples[1], std::uint8_t(0x42));
+    for (int i = 1; i < seriallink::RxBufferSize; ++i)
+        QCOMPARE(port_->RxBuffer()[std::size_t(i)], std::uint8_t(0xFF));
+}
+
+QTEST_GUILESS_MAIN(TestCaptureLoop)
+#include "tst_captureloop.moc"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "support/PortsDir.h"
+#include "support/PtyPair.h"
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+
+// Free ports for a test, each a pseudo-terminal linked into a temporary port
+// directory under its port name; the test holds the receiver's side.
+class FreePorts {
+public:
+    explicit FreePorts(std::initializer_list<const char *> names = {})
+    {
+        for (const char *name : names)
+            add(QString::fromLatin1(name));
+    }
+
+    PtyPair &add(const QString &name)
+    {
+        auto line = std::make_unique<PtyPair>();
+        dir.link(name, line->slavePath());
+        PtyPair &added = *line;
+        lines[name] = std::move(line);
+        return added;
+    }
+
+    // The receiver's side of a port.
+    PtyPair &line(const char *name) { return *lines.at(QString::fromLatin1(name)); }
+
+    PortsDir dir;
+    std::map<QString, std::unique_ptr<PtyPair>> lines;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+
+// What a user reads off a control: its caption or text.
+inline QString textOf(QWidget *w)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        return g->title();
+    return QString();
+}
+
+inline QStringList entriesOf(QComboBox *box)
+{
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    return entries;
+}
+
+// The next control that Tab moves the keyboard focus to.
+inline QWidget *nextTabStop(QWidget *control)
+{
+    QWidget *next = control->nextInFocusChain();
+    while (next != control
+           && (!(next->focusPolicy() & Qt::TabFocus) || qobject_cast<QComboBox *>(next->parentWidget())))
+        next = next->nextInFocusChain();
+    return next;
+}
