@@ -50,7 +50,10 @@ void setTabIndex(QWidget *control, int tab)
 
 QGroupBox *groupBox(QWidget *parent, const char *name, const QString &caption, QRect place, int tab)
 {
-    return placed(new QGroupBox(caption, parent), name, place, tab);
+    auto *control = placed(new QGroupBox(caption, parent), name, place, tab);
+    // A group hides the plot under it, as every other control does.
+    control->setAutoFillBackground(true);
+    return control;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, QRect place, int tab)

@@ -1,0 +1,245 @@
+// The console's analyzer buttons: "Старт", "Автозапуск", "Стоп", the plot on
+// the window, and the whole course against the simulated receiver.
+#include "rxpanel/ConsoleWindow.h"
+#include "seriallink/PortListBox.h"
+#include "sim/SimulatorThread.h"
+#include "support/FrameStreamer.h"
+#include "support/FreePorts.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <ctime>
+
+using rxpanel::TForm1;
+
+namespace {
+
+constexpr QRgb Grey = qRgb(128, 128, 128);
+constexpr QRgb Green = qRgb(0, 128, 0);
+constexpr int GridTop = 320;
+constexpr int ZeroLevel = 350;
+
+QRgb pixel(const QImage &image, int x, int y)
+{
+    return image.pixel(x, y) | 0xFF000000u;
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The console after a confirmed analyzer-mode command.
+void enterAnalyzerView(TForm1 &form)
+{
+    form.Button12->setEnabled(true);
+    form.Button3->setEnabled(true);
+    form.Button5->setEnabled(true);
+    form.GroupBox3->show();
+}
+
+QList<QPushButton *> enabledButtons(TForm1 &form)
+{
+    QList<QPushButton *> enabled;
+    for (QPushButton *button : {form.Button1, form.Button2, form.Button8, form.Button9, form.Button12, form.Button14,
+                                form.Button15, form.Button3, form.Button5, form.Button4})
+        if (button->isEnabled())
+            enabled << button;
+    return enabled;
+}
+
+} // namespace
+
+class ConsoleCaptureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startCapturesOneFrameAndPlotsIt();
+    void plotStandsOnTheConsoleGrid();
+    void autostartRunsUntilStop();
+    void closingDuringAutostartEndsIt();
+    void hungUpReceiverLeavesTheWindowResponsive();
+    void wholeCourseAgainstTheSimulatedReceiver();
+};
+
+void ConsoleCaptureTest::startCapturesOneFrameAndPlotsIt()
+{
+    FreePorts ports{"COM1"};
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    enterAnalyzerView(form);
+    FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x01, 512, 0x0A));
+
+    QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label26"))->isHidden());
+    const QList<QPushButton *> before = enabledButtons(form);
+    form.Button5->click();
+    receiver.stop();
+
+    QCOMPARE(enabledButtons(form), before);   // "Старт" changes no button
+    QVERIFY(form.capture().SampleCount > 500);
+    QCOMPARE(form.capture().Samples[1], std::uint8_t(0x0A));
+    QVERIFY(form.CheckBox4->isChecked());     // the button bit, on a hidden box
+    QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label26"))->isVisible());
+    const QImage shot = form.grab().toImage();
+    QCOMPARE(pixel(shot, 41, ZeroLevel - 13), Green);
+    QCOMPARE(pixel(shot, 700, ZeroLevel - 13), Green);
+}
+
+void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
+{
+    FreePorts ports{"COM1"};   // a silent line: the capture finds no frame
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    enterAnalyzerView(form);
+
+    // Stopped before any frame, the capture plots the samples it holds.
+    const std::uint8_t pattern[] = {0x00, 0x01, 0x0A, 0x7F, 0x80, 0xFE, 0xFF};
+    const int heights[] = {0, -1, -13, -171, 171, 1, 0};
+    for (int k = 1; k <= 510; ++k)
+        form.capture().Samples[k] = pattern[(k - 1) / 20 % 7];
+    QTimer::singleShot(300, form.Button4, &QPushButton::click);
+    form.Button3->click();
+
+    const QImage shot = form.grab().toImage();
+    for (int offset : {0, 13, 27, 40, 54, 67, 81, 94, 108, 121, 135, 148, 162, 175, 189, 202})
+        QCOMPARE(pixel(shot, 1010, GridTop + offset), Grey);
+    for (int offset : {0, 43, 85, 128, 171, 213, 256, 299, 341, 384, 427, 469, 512, 555, 597, 640, 683, 725,
+                       768, 811, 853, 896, 939, 981})
+        QCOMPARE(pixel(shot, 40 + offset, GridTop + 7), Grey);
+    // Each run of 20 samples is level: test its middle point, x = 40 + 2k,
+    // right of the analyzer group, which hides the plot under it.
+    for (int run = 0; run < 7; ++run) {
+        const int k = 2 * 140 + run * 20 + 10;
+        QVERIFY2(pixel(shot, 40 + 2 * k, ZeroLevel + heights[run]) == Green, qPrintable(QStringLiteral("run %1: %2").arg(run).arg(pixel(shot, 40 + 2 * k, ZeroLevel + heights[run]), 0, 16)));
+    }
+    // The first segment is level, at the height of sample 1.
+    QCOMPARE(pixel(shot, 40, ZeroLevel), Green);
+    QCOMPARE(pixel(shot, 41, ZeroLevel), Green);
+    // Nothing beside the plot: the window's background above the grid and
+    // left of it.
+    QCOMPARE(pixel(shot, 20, 315), pixel(shot, 1050, 20));
+}
+
+void ConsoleCaptureTest::autostartRunsUntilStop()
+{
+    FreePorts ports{"COM1"};
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    enterAnalyzerView(form);
+    FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
+
+    QList<QPushButton *> whileRunning;
+    bool portListEnabled = true;
+    QTimer::singleShot(500, &form, [&] {
+        whileRunning = enabledButtons(form);
+        portListEnabled = form.ComboBox2->isEnabled();
+        form.Button4->click();
+    });
+    form.Button3->click();
+    receiver.stop();
+
+    QCOMPARE(whileRunning, QList<QPushButton *>{form.Button4});
+    QVERIFY(!portListEnabled);
+    QCOMPARE(enabledButtons(form), (QList<QPushButton *>{form.Button2, form.Button9, form.Button12, form.Button14,
+                                                         form.Button15, form.Button3, form.Button5}));
+    QVERIFY(form.ComboBox2->isEnabled());
+    QVERIFY(!form.GroupBox3->isHidden());
+}
+
+void ConsoleCaptureTest::closingDuringAutostartEndsIt()
+{
+    FreePorts ports{"COM1"};
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    enterAnalyzerView(form);
+    FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
+
+    QTimer::singleShot(400, &form, [&] { form.close(); });
+    form.Button3->click();   // returns: the close has ended the loop
+    receiver.stop();
+
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    QCOMPARE(form.capture().CaptureRunning, std::uint8_t(0));
+}
+
+void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
+{
+    FreePorts ports{"COM1"};
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    enterAnalyzerView(form);
+
+    double cpuWhileWaiting = 0;
+    double wallWhileWaiting = 0;
+    QTimer::singleShot(100, &form, [&] { ports.line("COM1").hangUp(); });
+    QTimer::singleShot(400, &form, [&] {
+        const double cpuStart = processCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(1200, &form, [&, cpuStart, clock] {
+            cpuWhileWaiting = processCpuSeconds() - cpuStart;
+            wallWhileWaiting = clock.elapsed() / 1000.0;
+            form.Button4->click();   // "Стоп" still works
+        });
+    });
+    form.Button3->click();
+
+    QVERIFY(wallWhileWaiting > 1.0);
+    QVERIFY2(cpuWhileWaiting < 0.3 * wallWhileWaiting,
+             qPrintable(QStringLiteral("cpu %1 s over %2 s").arg(cpuWhileWaiting).arg(wallWhileWaiting)));
+    QVERIFY(form.Button3->isEnabled());
+}
+
+void ConsoleCaptureTest::wholeCourseAgainstTheSimulatedReceiver()
+{
+    SimulatorThread receiver(sim::SimulatorSettings{});   // KM40B, streaming at the line's rate
+    PortsDir dir;
+    dir.link(QStringLiteral("COM1"), receiver.slavePath());
+
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    form.Button12->click();
+    QCOMPARE(form.Label8->text(), QStringLiteral("Приемник KM40B"));
+    form.Button8->click();
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Режим анализатора включен"));
+
+    form.Button5->click();
+    QVERIFY(form.capture().SampleCount > 500);
+    const QImage first = form.grab().toImage();
+
+    int captures = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &form, [&] {
+        if (++captures == 30)
+            form.Button4->click();
+    });
+    poll.start(50);
+    form.Button3->click();
+    poll.stop();
+
+    // The simulated spectrum drifts: the trace has moved.
+    QVERIFY(form.grab().toImage() != first);
+
+    // Connecting again leaves the analyzer view, and the receiver answers.
+    form.Button12->click();
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Приемник подключен, настройки считаны "));
+    QVERIFY(form.GroupBox3->isHidden());
+}
+
+QTEST_MAIN(ConsoleCaptureTest)
+#include "tst_consolecapture.moc"
