@@ -1,0 +1,251 @@
+#include "sim/Simulator.h"
+
+#include "sim/PtyLine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+// While a command frame is arriving the stream holds back, so that the reply
+// is not buried in samples; a frame that never ends releases it after this.
+constexpr qint64 FrameHoldMs = 100;
+constexpr int IdlePollMs = 50;
+constexpr int StreamPollMs = 5;
+constexpr int ClosedLinePollMs = 20;
+
+QString printable(const QByteArray &bytes)
+{
+    QString text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\r')
+            text += QLatin1String("\\r");
+        else if (byte == '\n')
+            text += QLatin1String("\\n");
+        else if (byte >= 0x20 && byte < 0x7F)
+            text += QLatin1Char(c);
+        else
+            text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
+} // namespace
+
+Simulator::Simulator(PtyLine &line, const SimulatorSettings &settings)
+    : line_(line)
+    , settings_(settings)
+    , model_(settings.receiver)
+    , stream_(settings.stream)
+{
+}
+
+Simulator::EndReason Simulator::run()
+{
+    clock_.start();
+    while (!stopRequested_.load()) {
+        if (settings_.hangUpAfterMs >= 0 && nowMs() >= settings_.hangUpAfterMs) {
+            line_.hangUp();
+            log(QStringLiteral("line hung up"));
+            return EndReason::HungUp;
+        }
+        pollfd fds[2] = {{line_.masterFd(), POLLIN, 0}, {endOfInputFd_, POLLIN, 0}};
+        if (streaming_ && settings_.rateBytesPerSecond == 0)
+            fds[0].events |= POLLOUT;
+        const nfds_t count = endOfInputFd_ >= 0 ? 2 : 1;
+        if (::poll(fds, count, pollTimeoutMs()) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (count == 2 && fds[1].revents != 0 && endOfInputReached())
+            return EndReason::EndOfInput;
+        if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // Nobody has the slave open: the master polls ready at once, so
+            // wait here instead of spinning.
+            if (lineOpen_)
+                lineClosed();
+            if (!waitWhileLineClosed())
+                return EndReason::EndOfInput;
+            continue;
+        }
+        if (!lineOpen_)
+            lineOpened();
+        if (fds[0].revents & POLLIN)
+            readCommands();
+        sendDueReplies();
+        pumpStream();
+    }
+    return EndReason::StopRequested;
+}
+
+int Simulator::pollTimeoutMs() const
+{
+    qint64 timeout = IdlePollMs;
+    if (streaming_ && settings_.rateBytesPerSecond > 0)
+        timeout = StreamPollMs;
+    if (!replies_.empty())
+        timeout = std::min(timeout, replies_.front().dueMs - nowMs());
+    if (reader_.inFrame())
+        timeout = std::min(timeout, lastInputMs_ + FrameHoldMs - nowMs());
+    if (settings_.hangUpAfterMs >= 0)
+        timeout = std::min(timeout, settings_.hangUpAfterMs - nowMs());
+    return int(std::max<qint64>(timeout, 0));
+}
+
+bool Simulator::waitWhileLineClosed()
+{
+    pollfd input{endOfInputFd_, POLLIN, 0};
+    int timeout = ClosedLinePollMs;
+    if (settings_.hangUpAfterMs >= 0)
+        timeout = int(std::clamp<qint64>(settings_.hangUpAfterMs - nowMs(), 0, ClosedLinePollMs));
+    const int ready = ::poll(&input, endOfInputFd_ >= 0 ? 1 : 0, timeout);
+    return !(ready > 0 && endOfInputReached());
+}
+
+bool Simulator::endOfInputReached()
+{
+    char buffer[256];
+    const ssize_t n = ::read(endOfInputFd_, buffer, sizeof buffer);
+    if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN)))
+        return false;
+    log(QStringLiteral("end of input"));
+    return true;
+}
+
+void Simulator::lineOpened()
+{
+    lineOpen_ = true;
+    log(QStringLiteral("line opened"));
+    if (settings_.analyzerAtStart)
+        startStream();
+}
+
+void Simulator::lineClosed()
+{
+    lineOpen_ = false;
+    log(QStringLiteral("line closed"));
+    if (streaming_)
+        stopStream(QStringLiteral("the line was closed"));
+    replies_.clear();
+    reader_.reset();
+}
+
+void Simulator::readCommands()
+{
+    char buffer[512];
+    const ssize_t n = ::read(line_.masterFd(), buffer, sizeof buffer);
+    if (n <= 0)
+        return;
+    lastInputMs_ = nowMs();
+    for (const QByteArray &frame : reader_.feed(QByteArray(buffer, n)))
+        answer(frame);
+}
+
+void Simulator::answer(const QByteArray &frame)
+{
+    const Answer answer = model_.answer(frame);
+    if (!answer.understood) {
+        log(QStringLiteral("<- %1  (not understood: no reply)").arg(printable(frame)));
+        return;
+    }
+    if (answer.reply.isEmpty()) {
+        log(QStringLiteral("<- %1  %2 (silent: no reply)").arg(printable(frame), answer.commandName));
+        return;
+    }
+    log(QStringLiteral("<- %1  %2").arg(printable(frame), answer.commandName));
+    if (answer.carriedOut && streaming_)
+        stopStream(QStringLiteral("a command arrived"));
+    replies_.push_back({nowMs() + settings_.replyDelayMs, answer.reply, answer.startsAnalyzer});
+}
+
+void Simulator::sendDueReplies()
+{
+    while (!replies_.empty() && replies_.front().dueMs <= nowMs()) {
+        PendingReply &reply = replies_.front();
+        const ssize_t n = ::write(line_.masterFd(), reply.bytes.constData(), size_t(reply.bytes.size()));
+        if (n <= 0)
+            return;
+        if (n < reply.bytes.size()) {
+            reply.bytes.remove(0, n);
+            return;
+        }
+        log(QStringLiteral("-> %1").arg(printable(reply.bytes)));
+        const bool startsAnalyzer = reply.startsAnalyzer;
+        replies_.pop_front();
+        if (startsAnalyzer)
+            startStream();
+    }
+}
+
+void Simulator::startStream()
+{
+    streaming_ = true;
+    sessionFrames_ = 0;
+    stalled_ = settings_.stallAfterFrames == 0;
+    streamBytes_.clear();
+    credit_ = 0;
+    creditNs_ = clock_.nsecsElapsed();
+    log(QStringLiteral("analyzer stream started"));
+}
+
+void Simulator::stopStream(const QString &why)
+{
+    streaming_ = false;
+    streamBytes_.clear();
+    log(QStringLiteral("analyzer stream ended after %1 frames: %2").arg(sessionFrames_).arg(why));
+}
+
+void Simulator::pumpStream()
+{
+    if (!streaming_ || (reader_.inFrame() && nowMs() - lastInputMs_ < FrameHoldMs))
+        return;
+    const int rate = settings_.rateBytesPerSecond;
+    if (rate > 0) {
+        // A token bucket: the credit grows with the time at the line's rate and
+        // is capped, so a reader that fell behind gets no burst.
+        const qint64 now = clock_.nsecsElapsed();
+        const double cap = std::max(rate / 50.0, 2.0);
+        credit_ = std::min(credit_ + double(now - creditNs_) * rate / 1e9, cap);
+        creditNs_ = now;
+    }
+    for (;;) {
+        if (streamBytes_.isEmpty()) {
+            if (stalled_)
+                return;
+            streamBytes_ = stream_.nextFrame(nowMs() / 1000.0);
+            ++sessionFrames_;
+            ++framesSent_;
+            if (settings_.stallAfterFrames >= 0 && sessionFrames_ >= settings_.stallAfterFrames) {
+                stalled_ = true;
+                log(QStringLiteral("analyzer stream stalls after %1 frames").arg(sessionFrames_));
+            }
+        }
+        qsizetype wanted = streamBytes_.size();
+        if (rate > 0)
+            wanted = std::min<qsizetype>(wanted, qsizetype(credit_));
+        if (wanted <= 0)
+            return;
+        const ssize_t n = ::write(line_.masterFd(), streamBytes_.constData(), size_t(wanted));
+        if (n <= 0)
+            return; // the reader is behind: the line's buffer is full
+        streamBytes_.remove(0, n);
+        if (rate > 0)
+            credit_ -= double(n);
+        if (n < wanted)
+            return;
+    }
+}
+
+void Simulator::log(const QString &message) const
+{
+    if (log_)
+        log_(QStringLiteral("[%1] %2").arg(nowMs() / 1000.0, 8, 'f', 3).arg(message));
+}
+
+} // namespace sim

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "sim/AnalyzerStream.h"
+#include "sim/CommandFrameReader.h"
+#include "sim/ReceiverModel.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+
+namespace sim {
+
+class PtyLine;
+
+struct SimulatorSettings {
+    ReceiverConfig receiver;
+    StreamSettings stream;
+    // The stream's pace in bytes per second; 0: as fast as the reader takes it.
+    int rateBytesPerSecond = 11520;
+    // Stream from the start, whenever a program has the line open, without
+    // waiting for the analyzer-mode command.
+    bool analyzerAtStart = false;
+    // Faults: replies go out this much late; a stream stops after this many
+    // frames (< 0: never); the line hangs up this long after the start (< 0:
+    // never).
+    int replyDelayMs = 0;
+    int stallAfterFrames = -1;
+    int hangUpAfterMs = -1;
+};
+
+// The simulated receiver at work on its line: answers the command frames that
+// arrive, streams analyzer frames in analyzer mode at the configured pace, and
+// plays the configured faults.
+//
+// A program "has the line open" while it holds the slave; the master then
+// reads no hang-up. A stream that the analyzer-mode command started ends when
+// the line is closed or when another command is carried out; with
+// analyzerAtStart a stream starts every time a program opens the line. While
+// nobody has the line open the simulator only waits.
+//
+// run() blocks until requestStop(), the end of the watched input, or the
+// hang-up fault; it may run on a thread of its own.
+class Simulator {
+public:
+    enum class EndReason { StopRequested, EndOfInput, HungUp };
+    using LogSink = std::function<void(const QString &)>;
+
+    Simulator(PtyLine &line, const SimulatorSettings &settings);
+
+    void setLogSink(LogSink sink) { log_ = std::move(sink); }
+    // Ends run() when this descriptor reaches its end (the user's Ctrl-D).
+    void setEndOfInputFd(int fd) { endOfInputFd_ = fd; }
+
+    EndReason run();
+    // Safe from any thread and from a signal handler.
+    void requestStop() noexcept { stopRequested_.store(true); }
+
+    int framesSent() const { return framesSent_.load(); }
+
+private:
+    struct PendingReply {
+        qint64 dueMs;
+        QByteArray bytes;
+        bool startsAnalyzer;
+    };
+
+    qint64 nowMs() const { return clock_.elapsed(); }
+    int pollTimeoutMs() const;
+    bool waitWhileLineClosed();
+    bool endOfInputReached();
+    void lineOpened();
+    void lineClosed();
+    void readCommands();
+    void answer(const QByteArray &frame);
+    void sendDueReplies();
+    void startStream();
+    void stopStream(const QString &why);
+    void pumpStream();
+    void log(const QString &message) const;
+
+    PtyLine &line_;
+    SimulatorSettings settings_;
+    ReceiverModel model_;
+    CommandFrameReader reader_;
+    AnalyzerStream stream_;
+    QElapsedTimer clock_;
+    LogSink log_;
+    int endOfInputFd_ = -1;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<int> framesSent_{0};
+
+    bool lineOpen_ = false;
+    qint64 lastInputMs_ = 0;
+    std::deque<PendingReply> replies_;
+
+    bool streaming_ = false;
+    bool stalled_ = false;
+    int sessionFrames_ = 0;
+    QByteArray streamBytes_;
+    double credit_ = 0;
+    qint64 creditNs_ = 0;
+};
+
+} // namespace sim

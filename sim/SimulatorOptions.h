@@ -1,0 +1,41 @@
+#pragma once
+
+#include "sim/Simulator.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace sim {
+
+// What the command line of km40sim asks for.
+struct SimulatorOptions {
+    SimulatorSettings settings;
+    QString portsDir;                           // empty: $KM40_PORTS_DIR, else a fresh temporary directory
+    QString portName = QStringLiteral("COM1");
+    bool verbose = false;
+};
+
+// Reads the command line (program name first) with QCommandLineParser.
+class SimulatorOptionsParser {
+public:
+    enum class Outcome { Run, ShowHelp, ShowVersion, Error };
+
+    Outcome parse(const QStringList &arguments);
+
+    const SimulatorOptions &options() const { return options_; }
+    QString errorText() const { return error_; }
+    QString helpText() const { return help_; }
+
+    // "KM40A", "KM40B", "KM40C" (any case), or a raw type code in decimal or
+    // with 0x in hexadecimal, 0..255.
+    static bool parseModel(const QString &text, std::uint8_t &typeCode);
+
+private:
+    Outcome failed(const QString &error);
+
+    SimulatorOptions options_;
+    QString error_;
+    QString help_;
+};
+
+} // namespace sim

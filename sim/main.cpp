@@ -1,0 +1,127 @@
+#include "sim/PtyLine.h"
+#include "sim/Simulator.h"
+#include "sim/SimulatorOptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+sim::Simulator *runningSimulator = nullptr;
+
+extern "C" void stopOnSignal(int)
+{
+    if (runningSimulator)
+        runningSimulator->requestStop();
+}
+
+void stopOnSignals(sim::Simulator &simulator)
+{
+    runningSimulator = &simulator;
+    struct sigaction action {};
+    action.sa_handler = stopOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+// Ctrl-D at a terminal or the end of a pipe stops the simulator; /dev/null or
+// a file as input (what a background job gets) does not.
+bool inputCanEnd(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    return ::isatty(fd) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+}
+
+QString modelName(std::uint8_t typeCode)
+{
+    switch (typeCode) {
+    case sim::TypeCodeKM40A: return QStringLiteral("KM40A");
+    case sim::TypeCodeKM40B: return QStringLiteral("KM40B");
+    case sim::TypeCodeKM40C: return QStringLiteral("KM40C");
+    default: return QStringLiteral("of an unknown type");
+    }
+}
+
+void printLine(std::FILE *stream, const QString &text)
+{
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("km40sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KM40_VERSION));
+
+    sim::SimulatorOptionsParser parser;
+    switch (parser.parse(QCoreApplication::arguments())) {
+    case sim::SimulatorOptionsParser::Outcome::ShowHelp:
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case sim::SimulatorOptionsParser::Outcome::ShowVersion:
+        printLine(stdout, QStringLiteral("km40sim " KM40_VERSION));
+        return 0;
+    case sim::SimulatorOptionsParser::Outcome::Error:
+        printLine(stderr, QStringLiteral("km40sim: %1\nTry 'km40sim --help'.").arg(parser.errorText()));
+        return 2;
+    case sim::SimulatorOptionsParser::Outcome::Run:
+        break;
+    }
+    const sim::SimulatorOptions &options = parser.options();
+
+    sim::PtyLine line;
+    if (!line.isOpen()) {
+        printLine(stderr, QStringLiteral("km40sim: %1").arg(line.errorString()));
+        return 1;
+    }
+    sim::Simulator simulator(line, options.settings);
+    stopOnSignals(simulator);
+
+    QString portsDir = options.portsDir;
+    if (portsDir.isEmpty())
+        portsDir = qEnvironmentVariable("KM40_PORTS_DIR");
+    QTemporaryDir ownDir(QDir::tempPath() + QStringLiteral("/km40-ports-XXXXXX"));
+    if (portsDir.isEmpty())
+        portsDir = ownDir.path();
+    else
+        ownDir.remove();
+    portsDir = QDir(portsDir).absolutePath();
+    if (!line.linkAs(portsDir, options.portName)) {
+        printLine(stderr, QStringLiteral("km40sim: %1").arg(line.errorString()));
+        return 1;
+    }
+
+    const sim::SimulatorSettings &settings = options.settings;
+    printLine(stdout, QStringLiteral("km40sim: simulated receiver %1 (type code %2)%3")
+                          .arg(modelName(settings.receiver.typeCode))
+                          .arg(settings.receiver.typeCode)
+                          .arg(settings.analyzerAtStart ? QStringLiteral(", streaming analyzer frames") : QString()));
+    printLine(stdout, QStringLiteral("slave: %1").arg(line.slavePath()));
+    printLine(stdout, QStringLiteral("port %1: %2 -> %3").arg(options.portName.toUpper(), line.linkPath(), line.slavePath()));
+    printLine(stdout, QStringLiteral("export KM40_PORTS_DIR=%1").arg(portsDir));
+
+    if (options.verbose)
+        simulator.setLogSink([](const QString &message) { printLine(stderr, message); });
+    if (inputCanEnd(STDIN_FILENO))
+        simulator.setEndOfInputFd(STDIN_FILENO);
+
+    const sim::Simulator::EndReason reason = simulator.run();
+    runningSimulator = nullptr;
+    line.unlink();
+    if (reason == sim::Simulator::EndReason::HungUp)
+        printLine(stderr, QStringLiteral("km40sim: line hung up (--hangup-after)"));
+    return 0;
+}
