@@ -3,12 +3,13 @@
 #   ./dev.sh test            install what is missing, build, run every test
 #   ./dev.sh demo [monitor]  build, start the simulated receiver and a program on it
 #   ./dev.sh build           install what is missing and build
+#   ./dev.sh package         build the Debian package km40-tools (.deb)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2)
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2 dpkg-dev desktop-file-utils file)
 
 install_missing() {
   local missing=()
@@ -53,13 +54,24 @@ run_demo() {
   "$ROOT/tools/demo.sh" "$BUILD_DIR" "$program"
 }
 
+run_package() {
+  build
+  local out=$BUILD_DIR/package
+  (cd "$BUILD_DIR" && cpack -G DEB -B "$out")
+  local deb
+  deb=$(ls -t "$out"/*.deb | head -n 1)
+  echo "Package: $deb"
+  echo "Install it with:  sudo apt-get install $deb"
+}
+
 command=${1:-}
 [ $# -gt 0 ] && shift
 case "$command" in
   test) run_tests "$@" ;;
   demo) run_demo "$@" ;;
   build) build ;;
+  package) run_package ;;
   *)
-    echo "usage: ./dev.sh test | demo [monitor] | build" >&2
+    echo "usage: ./dev.sh test | demo [monitor] | build | package" >&2
     exit 2 ;;
 esac

@@ -1,5 +1,6 @@
 #include "monitor/MonitorWindow.h"
 #include "seriallink/PortListBox.h"
+#include "sim/SimulatorThread.h"
 #include "support/FrameStreamer.h"
 #include "support/FreePorts.h"
 #include "support/WidgetQueries.h"
@@ -46,6 +47,7 @@ private slots:
     void autostartCapturesAndPlotsUntilStop();
     void closingDuringAutostartEndsItAndReleasesThePort();
     void closingWhenIdleSaysSo();
+    void liveStreamFromTheSimulatedReceiver();
 };
 
 void MonitorWindowTest::window()
@@ -279,6 +281,43 @@ void MonitorWindowTest::closingWhenIdleSaysSo()
     QVERIFY(form.close());
     QCOMPARE(form.Edit2->text(), QStringLiteral("Прием данных остановлен"));
     QCOMPARE(form.ComboBox2->currentText(), QString());
+}
+
+void MonitorWindowTest::liveStreamFromTheSimulatedReceiver()
+{
+    sim::SimulatorSettings settings;
+    settings.analyzerAtStart = true;
+    settings.stream.jumperByte = 0x81;
+    settings.stream.buttonByte = 0x02;   // J8
+    SimulatorThread receiver(settings);
+    PortsDir dir;
+    dir.link(QStringLiteral("COM1"), receiver.slavePath());
+
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM1"));
+
+    bool runningState = false;
+    QTimer::singleShot(1500, &form, [&] {
+        runningState = form.Button2->isEnabled() && !form.Button3->isEnabled() && !form.ComboBox2->isEnabled();
+        form.Button2->click();
+    });
+    form.Button3->click();
+
+    QVERIFY(runningState);
+    QVERIFY(form.Button3->isEnabled());
+    QVERIFY(!form.Button2->isEnabled());
+    QVERIFY(form.ComboBox2->isEnabled());
+    QVERIFY(form.jumperIndicators[0]->isChecked());
+    QVERIFY(form.jumperIndicators[7]->isChecked());
+    QVERIFY(!form.jumperIndicators[3]->isChecked());
+    QVERIFY(form.upperJumperIndicators[0]->isChecked());
+    // The simulated spectrum stays inside the monitor's grid (y 190 to 392).
+    for (int k = 1; k <= 500; ++k) {
+        const int y = 240 + spectrum::PlotGeometry::sampleHeight(form.capture().Samples[k]);
+        QVERIFY2(y >= 190 && y <= 392, qPrintable(QStringLiteral("sample %1 at y %2").arg(k).arg(y)));
+    }
 }
 
 QTEST_MAIN(MonitorWindowTest)

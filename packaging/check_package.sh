@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Builds the Debian package from an already built tree into a temporary
+# directory and checks what a technician gets from it: the three programs
+# under /usr/bin, a valid desktop entry and an icon for each window program,
+# a manual page for each program, and the computed dependencies.
+#   check_package.sh BUILD_DIR
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 2
+fi
+build_dir=$(cd "$1" && pwd)
+programs=(rxpanel monitor km40sim)
+window_programs=(rxpanel monitor)
+
+missing=()
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate file gzip; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Missing tools: ${missing[*]} (Debian packages dpkg-dev, desktop-file-utils, file; ./dev.sh test installs them)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/km40-package-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+if ! cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  echo "FAIL: cpack could not build the package" >&2
+  exit 1
+fi
+shopt -s nullglob
+debs=("$work"/out/*.deb)
+shopt -u nullglob
+if [ ${#debs[@]} -ne 1 ]; then
+  cat "$work/cpack.log" >&2
+  echo "FAIL: expected one .deb, found ${#debs[@]}" >&2
+  exit 1
+fi
+deb=${debs[0]}
+echo "Package: $(basename "$deb")"
+
+# Listing lines: mode owner size date time path; keep "mode path".
+listing=$(dpkg-deb -c "$deb" | awk '{ print $1, $6 }')
+echo "$listing"
+
+mode_of() {
+  awk -v path="$1" '$2 == path { print $1 }' <<<"$listing"
+}
+expect_file() {
+  local mode
+  mode=$(mode_of "$1")
+  [ -n "$mode" ] || { fail "$1 is not in the package"; return; }
+  [ "${mode:0:1}" = "-" ] || fail "$1 is not a regular file ($mode)"
+}
+
+for program in "${programs[@]}"; do
+  expect_file "./usr/bin/$program"
+  mode=$(mode_of "./usr/bin/$program")
+  [ -z "$mode" ] || [ "${mode:3:1}" = "x" ] || fail "./usr/bin/$program is not executable ($mode)"
+  expect_file "./usr/share/man/man1/$program.1.gz"
+done
+for program in "${window_programs[@]}"; do
+  expect_file "./usr/share/applications/km40-$program.desktop"
+  expect_file "./usr/share/icons/hicolor/scalable/apps/km40-$program.svg"
+done
+outside=$(awk '$2 != "./" && $2 != "./usr/" && $2 !~ /^\.\/usr\/(bin|share)\// { print $2 }' <<<"$listing")
+[ -z "$outside" ] || fail "files outside /usr/bin and /usr/share: $outside"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+
+# Every entry valid, starting a program of the package, with an icon of the
+# package and a Russian name.
+shopt -s nullglob
+entries=("$root"/usr/share/applications/*.desktop)
+shopt -u nullglob
+for entry in "${entries[@]}"; do
+  name=$(basename "$entry")
+  if ! desktop-file-validate "$entry"; then
+    fail "desktop-file-validate rejects $name"
+  fi
+  exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  [ -n "$exec_program" ] && [ -x "$root/usr/bin/$exec_program" ] ||
+    fail "$name starts '$exec_program', which the package does not hold in /usr/bin"
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  [ -n "$icon" ] && [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
+    fail "$name names icon '$icon', which the package does not hold"
+  grep -q '^Name\[ru\]=.' "$entry" || fail "$name has no Russian name"
+  grep -q '^Comment\[ru\]=.' "$entry" || fail "$name has no Russian comment"
+done
+
+for page in "$root"/usr/share/man/man1/*.gz; do
+  name=$(basename "$page")
+  if ! gzip -t "$page"; then
+    fail "$name is not a valid gzip file"
+    continue
+  fi
+  zcat "$page" | grep -q '^\.TH ' || fail "$name has no .TH title line"
+  ! zcat "$page" | grep -q '@[A-Z_]*@' || fail "$name holds an unreplaced @VARIABLE@"
+done
+
+for icon in "$root"/usr/share/icons/hicolor/scalable/apps/*.svg; do
+  grep -q '<svg' "$icon" || fail "$(basename "$icon") is not an SVG image"
+done
+
+for program in "${programs[@]}"; do
+  binary=$root/usr/bin/$program
+  [ -f "$binary" ] || continue
+  LC_ALL=C file "$binary" | grep -q 'ELF' || fail "/usr/bin/$program is not an ELF program"
+done
+
+# Depends: fonts-liberation2 as declared, the Qt 6 libraries as computed from
+# the programs by dpkg-shlibdeps.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+dependency_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
+# Newer Debian releases name the Qt libraries with a t64 suffix.
+for needed in 'fonts-liberation2' 'libqt6core6(t64)?' 'libqt6widgets6(t64)?' 'libc6'; do
+  grep -qxE "$needed" <<<"$dependency_names" || fail "Depends lacks $needed"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = km40-tools ] || fail "the package is not named km40-tools"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
+  fail "the package's architecture is not $(dpkg --print-architecture)"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "Package checks passed."
