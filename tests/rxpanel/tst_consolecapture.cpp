@@ -3,6 +3,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
 #include "sim/SimulatorThread.h"
+#include "support/CpuClock.h"
 #include "support/FrameStreamer.h"
 #include "support/FreePorts.h"
 
@@ -14,7 +15,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <ctime>
 
 using rxpanel::TForm1;
 
@@ -28,13 +28,6 @@ constexpr int ZeroLevel = 350;
 QRgb pixel(const QImage &image, int x, int y)
 {
     return image.pixel(x, y) | 0xFF000000u;
-}
-
-double processCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // The console after a confirmed analyzer-mode command.
@@ -187,11 +180,11 @@ void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
     double wallWhileWaiting = 0;
     QTimer::singleShot(100, &form, [&] { ports.line("COM1").hangUp(); });
     QTimer::singleShot(400, &form, [&] {
-        const double cpuStart = processCpuSeconds();
+        const double cpuStart = CpuClock::processSeconds();
         QElapsedTimer clock;
         clock.start();
         QTimer::singleShot(1200, &form, [&, cpuStart, clock] {
-            cpuWhileWaiting = processCpuSeconds() - cpuStart;
+            cpuWhileWaiting = CpuClock::processSeconds() - cpuStart;
             wallWhileWaiting = clock.elapsed() / 1000.0;
             form.Button4->click();   // "Стоп" still works
         });

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 
 using namespace seriallink;
 
@@ -22,6 +24,8 @@ public:
     {
         if (index >= 0 && index < items.size())
             items.removeAt(index);
+        if (onDelete)
+            onDelete(index);
     }
     void writeStatus(const QString &t) override { status = t; }
     void reportSelection(const QString &t, const QString &colour) override
@@ -34,6 +38,7 @@ public:
     QString text;
     QString status = QStringLiteral("earlier text");
     QStringList colours;
+    std::function<void(int)> onDelete;
 };
 
 // True when some other program could open the port now.
@@ -63,6 +68,7 @@ private slots:
     void consoleWithNoFreePort();
     void monitorKeepsEmptyItemsForPorts19And20();
     void monitorWithOnlyAPortBeyondTheList();
+    void portThatVanishesBetweenThePassesIsPassedOver();
     void selectionOpensEachTypedPort();
     void selectionOfTheOpenPortReopensIt();
     void selectionThatFailsClosesAndSaysSo();
@@ -131,6 +137,24 @@ void PortSelectionTest::monitorWithOnlyAPortBeyondTheList()
     QCOMPARE(view.text, QStringLiteral("COM25"));
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM25"));
     QCOMPARE(port.PortNumber(), std::uint8_t(25));
+}
+
+void PortSelectionTest::portThatVanishesBetweenThePassesIsPassedOver()
+{
+    FreePorts free{"COM3", "COM5"};
+    FakePortList view(comItems(99));
+    // Pass 1 removes item COM2 right after it has tried COM3: pull COM3 then.
+    view.onDelete = [&](int index) {
+        if (index == 1)
+            free.dir.unlink(QStringLiteral("COM3"));
+    };
+    SerialPort port;
+    discoverPorts(port, view, {99, true});
+
+    QCOMPARE(view.items, (QStringList{"COM3", "COM5"}));
+    QCOMPARE(view.text, QStringLiteral("COM5"));
+    QCOMPARE(view.status, QStringLiteral("Подключен порт COM5"));
+    QCOMPARE(port.PortNumber(), std::uint8_t(5));
 }
 
 void PortSelectionTest::selectionOpensEachTypedPort()

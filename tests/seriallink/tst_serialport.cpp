@@ -1,4 +1,5 @@
 #include "seriallink/SerialPort.h"
+#include "support/CpuClock.h"
 #include "support/PortsDir.h"
 #include "support/PtyPair.h"
 
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <termios.h>
@@ -15,13 +15,6 @@
 using seriallink::SerialPort;
 
 namespace {
-
-double processCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 bool openAs(SerialPort &port, const char *name, std::uint8_t number)
 {
@@ -127,13 +120,13 @@ void SerialPortTest::readWithNoPortOpenWaitsOutItsTimeOut()
 void SerialPortTest::hungUpLineWaitsInsteadOfSpinning()
 {
     line_->hangUp();
-    const double cpuBefore = processCpuSeconds();
+    const double cpuBefore = CpuClock::processSeconds();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 4; ++i)
         QCOMPARE(port_->ReadPort(), 0);
     const double wall = clock.elapsed() / 1000.0;
-    const double cpu = processCpuSeconds() - cpuBefore;
+    const double cpu = CpuClock::processSeconds() - cpuBefore;
     QVERIFY2(wall >= 4 * (SerialPort::ReadTimeoutMs - 5) / 1000.0, qPrintable(QString::number(wall)));
     QVERIFY2(cpu < 0.3 * wall, qPrintable(QStringLiteral("cpu %1 s over %2 s").arg(cpu).arg(wall)));
     QVERIFY(port_->PortNumber() != 0);   // an unplugged device is not detected

@@ -1,6 +1,7 @@
 #include "spectrum/CaptureLoop.h"
 
 #include "StreamBlocks.h"
+#include "support/CpuClock.h"
 #include "support/PortsDir.h"
 #include "support/PtyPair.h"
 
@@ -8,7 +9,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <ctime>
 #include <memory>
 
 using seriallink::RxBlock;
@@ -17,13 +17,6 @@ using spectrum::FrameCapture;
 using namespace streamblocks;
 
 namespace {
-
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 QByteArray storedSamples(const FrameCapture &capture)
 {
@@ -226,9 +219,9 @@ void TestCaptureLoop::hungUpLineWaitsInsteadOfSpinning()
 
     QElapsedTimer wall;
     wall.start();
-    const double cpuBefore = processCpuSeconds();
+    const double cpuBefore = CpuClock::processSeconds();
     spectrum::runCapture(*port_, capture, hooks);
-    const double cpuSeconds = processCpuSeconds() - cpuBefore;
+    const double cpuSeconds = CpuClock::processSeconds() - cpuBefore;
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
 
     QCOMPARE(pumps, 5);
