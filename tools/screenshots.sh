@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Regenerates the README's screenshots (docs/rxpanel.png, docs/monitor.png)
+# from the real windows at work on the simulated receiver.
+#   tools/screenshots.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${1:-build}
+[ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S . -B "$BUILD_DIR"
+cmake --build "$BUILD_DIR" --target km40screenshots -j"$(nproc)"
+QT_QPA_PLATFORM=offscreen "$BUILD_DIR/tools/screenshots/km40screenshots" docs

@@ -1,0 +1,89 @@
+// Screenshots of both windows as a user sees them, each at work on the
+// simulated receiver: km40screenshots <output directory>
+#include "monitor/MonitorWindow.h"
+#include "rxpanel/ConsoleWindow.h"
+#include "sim/PtyLine.h"
+#include "sim/Simulator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// A simulated receiver on its own thread, linked as COM1 of `portsDir`.
+class SimulatedReceiver {
+public:
+    SimulatedReceiver(const QString &portsDir, const sim::SimulatorSettings &settings)
+        : simulator_(line_, settings)
+    {
+        line_.linkAs(portsDir, QStringLiteral("COM1"));
+        thread_ = std::thread([this] { simulator_.run(); });
+    }
+    ~SimulatedReceiver()
+    {
+        simulator_.requestStop();
+        thread_.join();
+    }
+
+private:
+    sim::PtyLine line_;
+    sim::Simulator simulator_;
+    std::thread thread_;
+};
+
+// Runs "Автозапуск" for `ms` milliseconds, then "Стоп".
+void runAutostart(QWidget &form, QPushButton *autostart, QPushButton *stop, int ms)
+{
+    QTimer::singleShot(ms, &form, [stop] { stop->click(); });
+    autostart->click();
+}
+
+bool save(QWidget &form, const QString &path)
+{
+    const bool saved = form.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(outputDir);
+    QTemporaryDir portsDir;
+    qputenv("KM40_PORTS_DIR", portsDir.path().toLocal8Bit());
+    bool ok = true;
+
+    {
+        SimulatedReceiver receiver(portsDir.path(), sim::SimulatorSettings{});
+        rxpanel::TForm1 console;
+        console.FormCreate();
+        console.show();
+        console.Button12->click();   // connect: a KM40B
+        console.Button8->click();    // analyzer mode
+        runAutostart(console, console.Button3, console.Button4, 2500);
+        ok &= save(console, outputDir + QStringLiteral("/rxpanel.png"));
+        console.close();
+    }
+    {
+        sim::SimulatorSettings settings;
+        settings.analyzerAtStart = true;
+        settings.stream.buttonByte = 0x02;
+        SimulatedReceiver receiver(portsDir.path(), settings);
+        monitor::TForm1 monitor;
+        monitor.FormCreate();
+        monitor.show();
+        runAutostart(monitor, monitor.Button3, monitor.Button2, 2500);
+        ok &= save(monitor, outputDir + QStringLiteral("/monitor.png"));
+        monitor.close();
+    }
+    return ok ? 0 : 1;
+}
