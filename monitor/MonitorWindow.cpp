@@ -1,13 +1,11 @@
 #include "monitor/MonitorWindow.h"
 
-#include "seriallink/IntegerText.h"
 #include "seriallink/PortListBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
 
@@ -35,11 +33,9 @@ TForm1::TForm1()
     resize(StandardClientSize);
     createControls();
     wireHandlers();
-
-    showError = [this](const QString &text) {
-        QMessageBox::critical(this, QApplication::applicationName(), text);
-    };
-    showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
+    // The monitor's status messages are plain text: its status line keeps its colour.
+    portList_ = std::make_unique<seriallink::PortListControls>(
+        ComboBox2, Edit2, [this](const QString &text, const QString &) { Edit2->setText(text); });
     port_.setMessageSink([this](const QString &text) { showMessage(text); });
 }
 
@@ -68,14 +64,12 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::FormCreate()
 {
     // The plot is drawn with a one-pixel pen throughout.
-    seriallink::discoverPorts(port_, *this, {PortCount, false});
+    seriallink::discoverPorts(port_, *portList_, {PortCount, false});
 }
 
 void TForm1::ComboBox2Change()
 {
-    const seriallink::SelectionResult result = seriallink::selectPort(port_, *this);
-    if (result.outcome == seriallink::SelectionOutcome::NotAnInteger)
-        showError(seriallink::invalidIntegerMessage(result.numberText));
+    selectPort(port_, *portList_);
 }
 
 void TForm1::Button3Click()
@@ -84,10 +78,7 @@ void TForm1::Button3Click()
     Button2->setEnabled(true);
     Button3->setEnabled(false);
     ComboBox2->setEnabled(false);
-    do {
-        Receive();
-        QCoreApplication::processEvents();
-    } while (capture().CaptureRunning);
+    captureUntilStopped();
     Button1->setEnabled(true);
     Button2->setEnabled(false);
     Button3->setEnabled(true);
@@ -133,31 +124,6 @@ void TForm1::showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte)
     CheckBox18->setChecked(buttonByte & 0x01);
     for (int i = 0; i < 3; ++i)
         upperJumperIndicators[i]->setChecked(buttonByte & (0x02u << i));
-}
-
-QString TForm1::portText() const
-{
-    return ComboBox2->currentText();
-}
-
-void TForm1::setPortText(const QString &text)
-{
-    ComboBox2->setTextQuietly(text);
-}
-
-void TForm1::deletePortItem(int index)
-{
-    ComboBox2->removeItemQuietly(index);
-}
-
-void TForm1::writeStatus(const QString &text)
-{
-    Edit2->setText(text);
-}
-
-void TForm1::reportSelection(const QString &text, const QString &)
-{
-    Edit2->setText(text);
 }
 
 } // namespace monitor

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "seriallink/PortSelection.h"
+#include "seriallink/PortListControls.h"
 #include "seriallink/SerialPort.h"
 #include "spectrum/SpectrumWindow.h"
 
 #include <array>
-#include <functional>
+#include <memory>
 
 class QCheckBox;
 class QFrame;
@@ -24,7 +24,7 @@ namespace monitor {
 // to a receiver that already streams its spectrum, shows the jumper and
 // button states of each frame and plots the spectrum. It never writes to the
 // port: its port is the receiving side of the serial link only.
-class TForm1 : public spectrum::SpectrumWindow, private seriallink::PortListView {
+class TForm1 : public spectrum::SpectrumWindow {
     Q_OBJECT
 
 public:
@@ -40,11 +40,6 @@ public:
     void FormCreate();
 
     const seriallink::SerialPort &port() const { return port_; }
-
-    // Shows the framework-style error box; tests replace it to see the text.
-    std::function<void(const QString &)> showError;
-    // Shows a modal message with an OK button (the serial link's messages).
-    std::function<void(const QString &)> showMessage;
 
 public slots:
     void ComboBox2Change();
@@ -66,14 +61,8 @@ private:
     seriallink::SerialPort &capturePort() override { return port_; }
     void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
-    // PortListView
-    QString portText() const override;
-    void setPortText(const QString &text) override;
-    void deletePortItem(int index) override;
-    void writeStatus(const QString &text) override;
-    void reportSelection(const QString &text, const QString &colourWord) override;
-
     seriallink::SerialPort port_;
+    std::unique_ptr<seriallink::PortListControls> portList_;
     bool outerSizeApplied_ = false;
 
 public:

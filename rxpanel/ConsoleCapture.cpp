@@ -4,7 +4,6 @@
 
 #include "seriallink/PortListBox.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
 
 namespace rxpanel {
@@ -21,10 +20,7 @@ void TForm1::Button3Click()
     Button4->setEnabled(true);
     Button3->setEnabled(false);
     ComboBox2->setEnabled(false);
-    do {
-        Receive();
-        QCoreApplication::processEvents();
-    } while (capture().CaptureRunning);
+    captureUntilStopped();
     Buttons_true();
     Button5->setEnabled(true);
     Button4->setEnabled(false);

@@ -26,7 +26,7 @@ void TForm1::reportNotConfirmed()
 
 void TForm1::Button12Click()
 {
-    if (!selectChosenPort())
+    if (!selectPort(port_, *portList_))
         return;
     Buttons_false();
 
@@ -104,83 +104,73 @@ void TForm1::Button1Click()
     Buttons_true();
 }
 
-void TForm1::Button9Click()
+std::optional<Reply> TForm1::beginCheckCommand(CommandExchange &exchange, CommandCode code, int pauseMs)
 {
     Buttons_false();
-    CommandExchange exchange(port_);
     exchange.purge();
-    exchange.send(CommandFrame(CommandCode::AdcRead));
+    exchange.send(CommandFrame(code));
+    if (pauseMs > 0)
+        exchange.pause(pauseMs);
     const Reply reply = exchange.read();
-    if (!reply.confirmed()) {
-        reportNotConfirmed();
-        Buttons_true();
+    if (reply.confirmed())
+        return reply;
+    reportNotConfirmed();
+    Buttons_true();
+    return std::nullopt;
+}
+
+void TForm1::reportJumperTest(std::uint32_t jumpers, bool passed)
+{
+    Edit8->setText(QString::number(jumpers));
+    if (passed)
+        Edit2Text(QStringLiteral("Тест успешно пройден"), QStringLiteral("gray"));
+    else
+        Edit2Text(QStringLiteral("Неисправность ") + QString::number(jumpers), QStringLiteral("red"));
+    Buttons_true();
+}
+
+void TForm1::Button9Click()
+{
+    CommandExchange exchange(port_);
+    const std::optional<Reply> reply = beginCheckCommand(exchange, CommandCode::AdcRead);
+    if (!reply)
         return;
-    }
-    Edit8->setText(QString::number(reply.value(Reply::DataStart, 4)));
+    Edit8->setText(QString::number(reply->value(Reply::DataStart, 4)));
     Edit2Text(QStringLiteral("Код АЦП считан"), QStringLiteral("gray"));
     Buttons_true();
 }
 
 void TForm1::Button14Click()
 {
-    Buttons_false();
     CommandExchange exchange(port_);
-    exchange.purge();
-    exchange.send(CommandFrame(CommandCode::JumperTest));
-    const Reply reply = exchange.read();
-    if (!reply.confirmed()) {
-        reportNotConfirmed();
-        Buttons_true();
+    const std::optional<Reply> reply = beginCheckCommand(exchange, CommandCode::JumperTest);
+    if (!reply)
         return;
-    }
-    const std::uint32_t jumpers = reply.value(Reply::DataStart, 2);
-    Edit8->setText(QString::number(jumpers));
+    const std::uint32_t jumpers = reply->value(Reply::DataStart, 2);
     const bool bothClosed = (jumpers & 0x03) == 0x03;
-    if (bothClosed)
-        Edit2Text(QStringLiteral("Тест успешно пройден"), QStringLiteral("gray"));
-    else
-        Edit2Text(QStringLiteral("Неисправность ") + QString::number(jumpers), QStringLiteral("red"));
-    Buttons_true();
+    reportJumperTest(jumpers, bothClosed);
 }
 
 void TForm1::Button15Click()
 {
-    Buttons_false();
     CommandExchange exchange(port_);
-    exchange.purge();
-    exchange.send(CommandFrame(CommandCode::JumperTest));
-    const Reply reply = exchange.read();
-    if (!reply.confirmed()) {
-        reportNotConfirmed();
-        Buttons_true();
+    const std::optional<Reply> reply = beginCheckCommand(exchange, CommandCode::JumperTest);
+    if (!reply)
         return;
-    }
-    const std::uint32_t highDigit = reply.digit(Reply::DataStart);
+    const std::uint32_t highDigit = reply->digit(Reply::DataStart);
     // The low digit is taken only after one more read, from the buffer as
     // that read leaves it.
-    const Reply laterReply = exchange.read().overlaying(reply);
+    const Reply laterReply = exchange.read().overlaying(*reply);
     const std::uint32_t jumpers = 16 * highDigit + laterReply.digit(Reply::DataStart + 1);
-    Edit8->setText(QString::number(jumpers));
     const bool bothOpen = (jumpers & 0x03) == 0;
-    if (bothOpen)
-        Edit2Text(QStringLiteral("Тест успешно пройден"), QStringLiteral("gray"));
-    else
-        Edit2Text(QStringLiteral("Неисправность ") + QString::number(jumpers), QStringLiteral("red"));
-    Buttons_true();
+    reportJumperTest(jumpers, bothOpen);
 }
 
 void TForm1::Button2Click()
 {
-    Buttons_false();
     CommandExchange exchange(port_);
-    exchange.purge();
-    exchange.send(CommandFrame(CommandCode::HardwareTest));
-    exchange.pause(PauseMs);
-    if (!exchange.read().confirmed()) {
-        reportNotConfirmed();
-        Buttons_true();
+    if (!beginCheckCommand(exchange, CommandCode::HardwareTest, PauseMs))
         return;
-    }
     Edit2Text(QStringLiteral("Тест аппаратуры"), QStringLiteral("gray"));
     exchange.pause(CommandExchange::HardwareTestPauseMs);
     Buttons_true();
@@ -188,15 +178,9 @@ void TForm1::Button2Click()
 
 void TForm1::Button8Click()
 {
-    Buttons_false();
     CommandExchange exchange(port_);
-    exchange.purge();
-    exchange.send(CommandFrame(CommandCode::AnalyzerMode));
-    if (!exchange.read().confirmed()) {
-        reportNotConfirmed();
-        Buttons_true();
+    if (!beginCheckCommand(exchange, CommandCode::AnalyzerMode))
         return;
-    }
     Edit2Text(QStringLiteral("Режим анализатора включен"), QStringLiteral("gray"));
     Button12->setEnabled(true);
     Button3->setEnabled(true);

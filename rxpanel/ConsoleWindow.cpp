@@ -1,6 +1,5 @@
 #include "rxpanel/ConsoleWindow.h"
 
-#include "seriallink/IntegerText.h"
 #include "seriallink/PortListBox.h"
 
 #include <QApplication>
@@ -10,7 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -40,11 +38,8 @@ TForm1::TForm1()
     resize(ClientWidth, ClientHeight);
     createControls();
     wireHandlers();
-
-    showError = [this](const QString &text) {
-        QMessageBox::critical(this, QApplication::applicationName(), text);
-    };
-    showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
+    portList_ = std::make_unique<seriallink::PortListControls>(
+        ComboBox2, Edit2, [this](const QString &text, const QString &colourWord) { Edit2Text(text, colourWord); });
     port_.setMessageSink([this](const QString &text) { showMessage(text); });
 }
 
@@ -67,7 +62,7 @@ void TForm1::wireHandlers()
 
 void TForm1::FormCreate()
 {
-    seriallink::discoverPorts(port_, *this, {99, true});
+    seriallink::discoverPorts(port_, *portList_, {99, true});
 }
 
 void TForm1::Edit2Text(const QString &text, const QString &colourWord)
@@ -110,16 +105,7 @@ void TForm1::FormClose()
 
 void TForm1::ComboBox2Change()
 {
-    selectChosenPort();
-}
-
-bool TForm1::selectChosenPort()
-{
-    const seriallink::SelectionResult result = seriallink::selectPort(port_, *this);
-    if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
-        return true;
-    showError(seriallink::invalidIntegerMessage(result.numberText));
-    return false;
+    selectPort(port_, *portList_);
 }
 
 void TForm1::showStatusBytes(std::uint8_t, std::uint8_t buttonByte)
@@ -152,31 +138,6 @@ void TForm1::setSettingsControls(const SettingsControls &controls)
         RadioButton5->setChecked(true);
     else
         RadioButton6->setChecked(true);
-}
-
-QString TForm1::portText() const
-{
-    return ComboBox2->currentText();
-}
-
-void TForm1::setPortText(const QString &text)
-{
-    ComboBox2->setTextQuietly(text);
-}
-
-void TForm1::deletePortItem(int index)
-{
-    ComboBox2->removeItemQuietly(index);
-}
-
-void TForm1::writeStatus(const QString &text)
-{
-    Edit2->setText(text);
-}
-
-void TForm1::reportSelection(const QString &text, const QString &colourWord)
-{
-    Edit2Text(text, colourWord);
 }
 
 } // namespace rxpanel

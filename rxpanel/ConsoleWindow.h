@@ -1,11 +1,16 @@
 #pragma once
 
+#include "rxpanel/CommandFrame.h"
 #include "rxpanel/ReceiverType.h"
+#include "rxpanel/Reply.h"
 #include "rxpanel/SettingsRecord.h"
 
-#include "seriallink/PortSelection.h"
+#include "seriallink/PortListControls.h"
 #include "seriallink/SerialPort.h"
 #include "spectrum/SpectrumWindow.h"
+
+#include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -30,7 +35,7 @@ class CommandExchange;
 // Every handler runs on the window's thread. The status line lets pending
 // events run, and so does a capture: a click pending then runs nested inside
 // the running handler, guarded only by which controls are enabled.
-class TForm1 : public spectrum::SpectrumWindow, private seriallink::PortListView {
+class TForm1 : public spectrum::SpectrumWindow {
     Q_OBJECT
 
 public:
@@ -51,11 +56,6 @@ public:
 
     seriallink::CommandPort &port() { return port_; }
     ReceiverType receiverType() const { return ReceiverType_; }
-
-    // Shows the framework-style error box; tests replace it to see the text.
-    std::function<void(const QString &)> showError;
-    // Shows a modal message with an OK button (the serial link's messages).
-    std::function<void(const QString &)> showMessage;
 
 public slots:
     void ComboBox2Change();
@@ -83,27 +83,23 @@ private:
     void wireHandlers();
     void FormClose();
 
-    // The port selection; false when the number text was no number (the
-    // error box is shown and the caller stops).
-    bool selectChosenPort();
-
     SettingsControls settingsControls() const;
     void setSettingsControls(const SettingsControls &controls);
     // The common failure of a command the receiver did not confirm.
     void reportNotConfirmed();
+    // How every check and mode command begins: the command buttons off, the
+    // frame sent, the pause the command needs, one read. Without the
+    // receiver's confirmation it reports the failure, turns the buttons back
+    // on and gives nothing.
+    std::optional<Reply> beginCheckCommand(CommandExchange &exchange, CommandCode code, int pauseMs = 0);
+    void reportJumperTest(std::uint32_t jumpers, bool passed);
 
     seriallink::CommandPort &capturePort() override { return port_; }
     void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
-    // PortListView
-    QString portText() const override;
-    void setPortText(const QString &text) override;
-    void deletePortItem(int index) override;
-    void writeStatus(const QString &text) override;
-    void reportSelection(const QString &text, const QString &colourWord) override;
-
     seriallink::CommandPort port_;
     ReceiverType ReceiverType_;
+    std::unique_ptr<seriallink::PortListControls> portList_;
 
 public:
     // Controls, named as in the window's design.

@@ -1,6 +1,5 @@
 #include "seriallink/PortNames.h"
 
-#include <QDir>
 #include <QRegularExpression>
 
 namespace seriallink {
@@ -29,8 +28,11 @@ bool isSafeName(const QString &name)
 
 std::optional<QString> deviceFromTable(const QString &name)
 {
-    static const QRegularExpression comPattern(QStringLiteral("^COM([1-9][0-9]?)$"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    // Anchored at the very end: "$" alone would also match before a final
+    // line feed and let "COM3\n" open COM3.
+    static const QRegularExpression comPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("COM([1-9][0-9]?)")),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = comPattern.match(name);
     if (!match.hasMatch())
         return std::nullopt;
@@ -53,8 +55,14 @@ std::optional<QString> resolvePortName(const QString &portName, const QString &p
 {
     if (!isSafeName(portName))
         return std::nullopt;
-    if (!portsDir.isEmpty())
-        return QDir(portsDir).filePath(portName.toLower());
+    if (!portsDir.isEmpty()) {
+        // Joined by hand: QDir::filePath() takes a name that starts with ':'
+        // for a resource path and returns it as it is, outside the directory.
+        QString directory = portsDir;
+        if (!directory.endsWith(QLatin1Char('/')))
+            directory += QLatin1Char('/');
+        return directory + portName.toLower();
+    }
     return deviceFromTable(portName);
 }
 

@@ -2,8 +2,12 @@
 
 #include "spectrum/CaptureLoop.h"
 
+#include "seriallink/IntegerText.h"
+#include "seriallink/PortSelection.h"
+
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -29,6 +33,11 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
     palette.setColor(QPalette::Window, background);
     setPalette(palette);
     setAutoFillBackground(true);
+
+    showError = [this](const QString &text) {
+        QMessageBox::critical(this, QApplication::applicationName(), text);
+    };
+    showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
 }
 
 void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
@@ -55,6 +64,23 @@ void SpectrumWindow::Receive()
     };
     runCapture(capturePort(), capture_, hooks);
     showPlot();
+}
+
+void SpectrumWindow::captureUntilStopped()
+{
+    do {
+        Receive();
+        QCoreApplication::processEvents();
+    } while (capture_.CaptureRunning);
+}
+
+bool SpectrumWindow::selectPort(seriallink::SerialPort &port, seriallink::PortListView &view)
+{
+    const seriallink::SelectionResult result = seriallink::selectPort(port, view);
+    if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
+        return true;
+    showError(seriallink::invalidIntegerMessage(result.numberText));
+    return false;
 }
 
 void SpectrumWindow::showPlot()

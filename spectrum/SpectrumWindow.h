@@ -6,11 +6,14 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 #include <span>
 
 class QLabel;
 
 namespace seriallink {
+class PortListView;
 class SerialPort;
 }
 
@@ -38,6 +41,11 @@ public:
     // where the original face is missing.
     static QFont designFont();
 
+    // Shows the framework-style error box; tests replace it to see the text.
+    std::function<void(const QString &)> showError;
+    // Shows a modal message with an OK button (the serial link's messages).
+    std::function<void(const QString &)> showMessage;
+
 protected:
     SpectrumWindow(PlotGeometry geometry, QColor background);
 
@@ -45,6 +53,12 @@ protected:
 
     // One capture on the program's port, then its plot.
     void Receive();
+    // Captures back to back, letting events run after each, until a stop
+    // or the window's closing clears CaptureRunning.
+    void captureUntilStopped();
+    // The user's port selection; false when the number in the port name was
+    // no number (the error box is shown and the caller stops).
+    bool selectPort(seriallink::SerialPort &port, seriallink::PortListView &view);
 
     virtual seriallink::SerialPort &capturePort() = 0;
     // Shows the status bytes of a capture's first frame.

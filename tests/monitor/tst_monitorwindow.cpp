@@ -112,15 +112,8 @@ void MonitorWindowTest::initialControls()
     QFETCH(bool, enabled);
 
     TForm1 form;
-    auto *control = form.findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->parentWidget(), parent.isEmpty() ? &form : form.findChild<QWidget *>(parent));
-    if (place.isValid())
-        QCOMPARE(control->geometry(), place);
-    QCOMPARE(textOf(control), text);
-    QCOMPARE(!control->isHidden(), shown);
-    QCOMPARE(control->isEnabled(), enabled);
-    if (auto *box = qobject_cast<QCheckBox *>(control))
+    compareWithDesign(&form, {name, parent, place, text, shown, enabled});
+    if (auto *box = qobject_cast<QCheckBox *>(form.findChild<QWidget *>(name)))
         QVERIFY(!box->isChecked());
 }
 

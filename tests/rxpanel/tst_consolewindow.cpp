@@ -123,16 +123,10 @@ void ConsoleWindowTest::initialControls()
     QFETCH(bool, checked);
 
     TForm1 form;
-    auto *control = form.findChild<QWidget *>(name);
-    QVERIFY(control);
-    QWidget *expectedParent = parent.isEmpty() ? &form : form.findChild<QWidget *>(parent);
-    QCOMPARE(control->parentWidget(), expectedParent);
-    if (place.isValid())
-        QCOMPARE(control->geometry(), place);
-    QCOMPARE(textOf(control), text);
-    QCOMPARE(!control->isHidden(), shown);
-    QCOMPARE(control->isEnabled(), enabled);
-    if (auto *button = qobject_cast<QAbstractButton *>(control))
+    compareWithDesign(&form, {name, parent, place, text, shown, enabled});
+    if (QTest::currentTestFailed())
+        return;
+    if (auto *button = qobject_cast<QAbstractButton *>(form.findChild<QWidget *>(name)))
         QCOMPARE(button->isChecked(), checked);
 }
 

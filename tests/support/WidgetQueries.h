@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTest>
 
 // What a user reads off a control: its caption or text.
 inline QString textOf(QWidget *w)
@@ -39,4 +40,29 @@ inline QWidget *nextTabStop(QWidget *control)
            && (!(next->focusPolicy() & Qt::TabFocus) || qobject_cast<QComboBox *>(next->parentWidget())))
         next = next->nextInFocusChain();
     return next;
+}
+
+// A control of a window as designed: where it stands, what it reads, and
+// whether it is shown and enabled at start.
+struct DesignedControl {
+    QString name;
+    QString parent;   // empty: the window itself
+    QRect place;      // invalid: a label sized by its caption, checked elsewhere
+    QString text;
+    bool shown = true;
+    bool enabled = true;
+};
+
+// Compares a control of `window` with its design (a QtTest check).
+inline void compareWithDesign(QWidget *window, const DesignedControl &designed)
+{
+    auto *control = window->findChild<QWidget *>(designed.name);
+    QVERIFY2(control, qPrintable(designed.name));
+    QWidget *parent = designed.parent.isEmpty() ? window : window->findChild<QWidget *>(designed.parent);
+    QCOMPARE(control->parentWidget(), parent);
+    if (designed.place.isValid())
+        QCOMPARE(control->geometry(), designed.place);
+    QCOMPARE(textOf(control), designed.text);
+    QCOMPARE(!control->isHidden(), designed.shown);
+    QCOMPARE(control->isEnabled(), designed.enabled);
 }
