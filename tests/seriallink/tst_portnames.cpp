@@ -35,6 +35,7 @@ void PortNamesTest::fixedTable_data()
     QTest::newRow("other letters") << "ABC5" << "";
     QTest::newRow("sign") << "COM+5" << "";
     QTest::newRow("trailing blank") << "COM5 " << "";
+    QTest::newRow("trailing line feed") << "COM3\n" << "";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("path") << "/dev/ttyS0" << "";
 }
@@ -55,6 +56,7 @@ void PortNamesTest::portsDirectory_data()
     QTest::newRow("COM3") << "COM3" << "/ports/com3";
     QTest::newRow("any name, lower case") << "ABC5" << "/ports/abc5";
     QTest::newRow("beyond the table") << "COM99" << "/ports/com99";
+    QTest::newRow("resource-like") << ":x" << "/ports/:x";
     QTest::newRow("slash") << "../x" << "";
     QTest::newRow("absolute") << "/etc/passwd" << "";
     QTest::newRow("dot") << "." << "";
