@@ -4,6 +4,10 @@
 #   ./dev.sh demo [monitor]  build, start the simulated receiver and a program on it
 #   ./dev.sh build           install what is missing and build
 #   ./dev.sh package         build the Debian package km40-tools (.deb)
+#   ./dev.sh fuzz            build and run the fuzz targets (FUZZ_SECONDS each, default 60)
+#   ./dev.sh sanitize        the whole test suite under AddressSanitizer and UBSan
+#   ./dev.sh bench           build and run the benchmarks
+#   ./dev.sh soak [minutes]  both programs under "Автозапуск" for a while, watching for leaks
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -11,18 +15,8 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2 dpkg-dev desktop-file-utils file)
 
-install_missing() {
-  local missing=()
-  for pkg in "$@"; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-}
+# shellcheck source=tools/install-missing.sh
+source "$ROOT/tools/install-missing.sh"
 
 build() {
   install_missing "${BUILD_PACKAGES[@]}"
@@ -71,7 +65,11 @@ case "$command" in
   demo) run_demo "$@" ;;
   build) build ;;
   package) run_package ;;
+  fuzz) exec "$ROOT/tools/fuzz.sh" "$@" ;;
+  sanitize) exec "$ROOT/tools/sanitize.sh" "$@" ;;
+  bench) exec "$ROOT/tools/bench.sh" "$@" ;;
+  soak) exec "$ROOT/tools/soak.sh" "$@" ;;
   *)
-    echo "usage: ./dev.sh test | demo [monitor] | build | package" >&2
+    echo "usage: ./dev.sh test | demo [monitor] | build | package | fuzz | sanitize | bench | soak [minutes]" >&2
     exit 2 ;;
 esac

@@ -216,6 +216,9 @@ void ConsoleWindowTest::statusLineColours()
         form.Edit2Text(QStringLiteral("message ") + word, word);
     QCOMPARE(form.Edit2->palette().color(QPalette::Base), colour);
     QCOMPARE(form.Edit2->text(), QStringLiteral("message ") + words.last());
+    // What the user sees: the status line's background, right of the text.
+    const QImage shot = form.Edit2->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(shot.width() - 10, shot.height() / 2)), colour);
 }
 
 void ConsoleWindowTest::commandGroupSwitchesNineButtons()

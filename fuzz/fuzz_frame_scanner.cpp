@@ -1,0 +1,151 @@
+// The frame scanner fed an arbitrary stream of reads.
+//
+// The input is a sequence of reads, each a control byte, a count byte and
+// then `count` bytes (fewer at the end of the input) that land in the receive
+// buffer from index 0 on; the rest of the buffer keeps what earlier reads
+// left, as after a short read of the port. Control byte:
+//   bit 0     adds 256 to the count (counts above 256 are cut to 256)
+//   bit 1     the first marker found while scanning this block runs a whole
+//             nested capture on the same state and buffer, as the window's
+//             event pump can
+//   bit 2     Stop: CaptureRunning is cleared after this block
+// Captures run like the capture loop: begin, mark the buffer with FFh, then
+// read and scan until the frame is complete or the capture ends.
+
+#include "seriallink/SerialPort.h"
+#include "spectrum/FrameCapture.h"
+#include "spectrum/Samples.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using seriallink::RxBlock;
+using seriallink::RxBufferSize;
+using spectrum::FrameCapture;
+
+constexpr int MaxNesting = 4;
+constexpr std::uint8_t UnusedSlotCanary = 0xA5;
+
+enum ControlBit : std::uint8_t {
+    CountHighBit = 0x01,
+    NestAtFirstMarker = 0x02,
+    StopAfterBlock = 0x04,
+};
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "frame scanner invariant broken: %s\n", what);
+    std::abort();
+}
+
+class ReadStream {
+public:
+    ReadStream(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+
+    // The next read into `buffer`, or false when the input is used up.
+    bool read(RxBlock &buffer, std::uint8_t &control)
+    {
+        if (at_ + 2 > size_)
+            return false;
+        control = data_[at_++];
+        std::size_t count = data_[at_++] + ((control & CountHighBit) ? 256u : 0u);
+        if (count > std::size_t(RxBufferSize))
+            count = RxBufferSize;
+        if (count > size_ - at_)
+            count = size_ - at_;
+        std::memcpy(buffer.data(), data_ + at_, count);
+        at_ += count;
+        return true;
+    }
+
+private:
+    const std::uint8_t *data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+class ScannerRun {
+public:
+    ScannerRun(const std::uint8_t *data, std::size_t size)
+        : stream_(data, size)
+        , capture_(std::make_unique<FrameCapture>())
+        , rxBuffer_(std::make_unique<RxBlock>())
+    {
+        capture_->Samples[0] = UnusedSlotCanary;
+    }
+
+    void run()
+    {
+        capture(0);
+        checkInvariants();
+    }
+
+private:
+    // One capture as the capture loop runs it.
+    void capture(int depth)
+    {
+        FrameCapture &state = *capture_;
+        state.begin();
+        for (int i = 1; i < RxBufferSize; ++i)
+            (*rxBuffer_)[std::size_t(i)] = 0xFF;
+
+        const FrameCapture::FirstMarkerHandler onFirstMarker = [this, depth](std::uint8_t, std::uint8_t) {
+            if (nestPending_ && depth < MaxNesting) {
+                nestPending_ = false;
+                capture(depth + 1);
+            }
+        };
+
+        for (;;) {
+            std::uint8_t control = 0;
+            if (!stream_.read(*rxBuffer_, control))
+                return;
+            nestPending_ = (control & NestAtFirstMarker) != 0;
+            const FrameCapture::BlockEnd end = state.scanBlock(*rxBuffer_, onFirstMarker);
+            nestPending_ = false;
+            checkInvariants();
+            if (control & StopAfterBlock)
+                state.CaptureRunning = 0;
+            if (end == FrameCapture::BlockEnd::FrameComplete) {
+                if (state.SampleCount <= FrameCapture::LaterMarkerEndsAbove)
+                    fail("a frame completed at a marker with too few samples");
+                return;
+            }
+            if (state.endsAfterBlock())
+                return;
+        }
+    }
+
+    void checkInvariants() const
+    {
+        const FrameCapture &state = *capture_;
+        if (state.SampleCount < 1 || state.SampleCount > spectrum::SampleRoom + 1)
+            fail("SampleCount outside 1..SampleRoom+1");
+        if (state.FrameSynced > 1)
+            fail("FrameSynced is neither 0 nor 1");
+        if (state.FrameSynced == 0 && state.SampleCount != 1)
+            fail("samples stored before the first marker");
+        if (state.Samples[0] != UnusedSlotCanary)
+            fail("slot 0 of Samples was written");
+    }
+
+    ReadStream stream_;
+    // On the heap, so that a write past Samples or the buffer hits a redzone.
+    std::unique_ptr<FrameCapture> capture_;
+    std::unique_ptr<RxBlock> rxBuffer_;
+    bool nestPending_ = false;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    ScannerRun(data, size).run();
+    return 0;
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (leak checking on) in build-asan. Any sanitizer report fails the test that
+# raised it, and any failed test fails this script.
+#   tools/sanitize.sh [extra ctest arguments]
+# BUILD_DIR overrides the build directory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT/build-asan}
+JOBS=${JOBS:-$(nproc)}
+
+PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2)
+
+# shellcheck source=tools/install-missing.sh
+source "$ROOT/tools/install-missing.sh"
+
+install_missing "${PACKAGES[@]}"
+
+SANITIZE="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+cmake -S "$ROOT" -B "$BUILD_DIR" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=g++ \
+  -DCMAKE_CXX_FLAGS="$SANITIZE" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --build "$BUILD_DIR" -j"$JOBS"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+# Leaks inside Qt's and the system's own libraries, never ours.
+if [ -f "$ROOT/tools/lsan.supp" ]; then
+  export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp:print_suppressions=0"
+fi
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# Left out here, kept in the normal run:
+#   package_contents  builds and inspects the .deb; it runs no code of ours
+#                     under test, and the package would carry sanitized binaries.
+EXCLUDE_LABELS='^package$'
+
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" -LE "$EXCLUDE_LABELS" "$@"
