@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace bench {
+
+// km40sim as a child process, its line linked as COM1 in a port directory of
+// its own. The simulator stops with the end of its input; the destructor
+// closes that input and waits for it.
+class SimulatorProcess {
+public:
+    // The simulator given on the command line, else the one built beside
+    // this program (BUILD/sim/km40sim next to BUILD/bench/...).
+    static QString locate(const QString &given);
+
+    SimulatorProcess(const QString &program, const QStringList &options);
+    ~SimulatorProcess();
+
+    // False when the simulator did not link its line within a few seconds.
+    bool started() const { return started_; }
+    QString portsDir() const { return dir_.path(); }
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    bool started_ = false;
+};
+
+} // namespace bench
