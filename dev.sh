@@ -21,7 +21,11 @@ source "$ROOT/tools/install-missing.sh"
 build() {
   install_missing "${BUILD_PACKAGES[@]}"
   if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    local launcher=()
+    # A compiler cache, where the machine has one, makes rebuilds in other
+    # checkouts of the same tree cheap.
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
   fi
   cmake --build "$BUILD_DIR" -j"$(nproc)"
 }
