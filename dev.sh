@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Developer entry point.
 #   ./dev.sh test            install what is missing, build, run every test
-#   ./dev.sh demo [monitor]  build, start the simulated receiver and a program on it
+#   ./dev.sh demo [monitor]  build the programs, start the simulated receiver and one on it
 #   ./dev.sh build           install what is missing and build
 #   ./dev.sh package         build the Debian package km40-tools (.deb)
 #   ./dev.sh fuzz            build and run the fuzz targets (FUZZ_SECONDS each, default 60)
@@ -13,11 +13,17 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2 dpkg-dev desktop-file-utils file)
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n librsvg2-bin fonts-liberation2 dpkg-dev desktop-file-utils file)
+
+# What the tests need beyond the build: a virtual X display and the X
+# utilities that read the programs' windows from outside; lintian for the
+# package test.
+TEST_PACKAGES=(xvfb x11-utils lintian)
 
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
 
+# build [TARGET...]: everything, or only the targets named.
 build() {
   install_missing "${BUILD_PACKAGES[@]}"
   if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
@@ -27,10 +33,13 @@ build() {
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
   fi
-  cmake --build "$BUILD_DIR" -j"$(nproc)"
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
 }
 
 run_tests() {
+  install_missing "${TEST_PACKAGES[@]}"
   build
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
 }
@@ -42,13 +51,15 @@ run_demo() {
     monitor) ;;
     *) echo "usage: ./dev.sh demo [monitor]" >&2; exit 2 ;;
   esac
-  build
+  # The display first: without one there is nothing to build for.
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
     echo "No display found: the demo opens a window." >&2
     echo "Run it under a virtual display:  xvfb-run -a ./dev.sh demo $*" >&2
     echo "(apt-get install xvfb xauth)" >&2
     exit 1
   fi
+  # The three programs only, not the tests and benchmarks.
+  build rxpanel monitor km40sim
   "$ROOT/tools/demo.sh" "$BUILD_DIR" "$program"
 }
 

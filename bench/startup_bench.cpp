@@ -18,7 +18,6 @@
 #include "rxpanel/ConsoleWindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProcess>
@@ -137,7 +136,6 @@ int main(int argc, char *argv[])
         return runChild(argc, argv, argv[2]);
 
     QCoreApplication app(argc, argv);
-    const QDir build(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
     const bench::PseudoTerminalPorts noPorts(0);
     const bench::PseudoTerminalPorts allPorts(99);
     if (allPorts.count() != 99) {
@@ -150,9 +148,9 @@ int main(int argc, char *argv[])
     figure("monitor_startup_ms_no_port", startupMilliseconds("monitor", noPorts.path()));
     figure("monitor_startup_ms_30_ports", startupMilliseconds("monitor", allPorts.path()));
 
-    const long floorKib = peakRssKib(build.filePath(QStringLiteral("bench/min_window")), noPorts.path());
-    const long rxpanelKib = peakRssKib(build.filePath(QStringLiteral("rxpanel/rxpanel")), noPorts.path());
-    const long monitorKib = peakRssKib(build.filePath(QStringLiteral("monitor/monitor")), noPorts.path());
+    const long floorKib = peakRssKib(QStringLiteral(MIN_WINDOW_PATH), noPorts.path());
+    const long rxpanelKib = peakRssKib(QStringLiteral(RXPANEL_PATH), noPorts.path());
+    const long monitorKib = peakRssKib(QStringLiteral(MONITOR_PATH), noPorts.path());
     figure("floor_peak_rss_kib", floorKib);
     figure("rxpanel_peak_rss_kib", rxpanelKib);
     figure("monitor_peak_rss_kib", monitorKib);

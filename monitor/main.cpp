@@ -1,12 +1,12 @@
 #include "monitor/MonitorWindow.h"
 
-#include <QApplication>
+#include "spectrum/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    monitor::TForm1 form;
-    form.FormCreate();
-    form.show();
-    return app.exec();
+    return spectrum::runProgram<monitor::TForm1>(argc, argv, {
+        .command = KM40_COMMAND,
+        .version = KM40_VERSION,
+        .summary = "\"Анализатор спектра для приёмника KM-40A/40C\": the spectrum monitor for KM40 receivers in analyzer mode.",
+    });
 }

@@ -2,7 +2,8 @@
 # Builds the Debian package from an already built tree into a temporary
 # directory and checks what a technician gets from it: the three programs
 # under /usr/bin, a valid desktop entry and an icon for each window program,
-# a manual page for each program, and the computed dependencies.
+# a manual page for each program, the copyright file and changelog, the
+# computed dependencies, and lintian's verdict: no error and no warning.
 #   check_package.sh BUILD_DIR
 set -euo pipefail
 
@@ -11,15 +12,15 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 build_dir=$(cd "$1" && pwd)
-programs=(rxpanel monitor km40sim)
-window_programs=(rxpanel monitor)
+programs=(km40-rxpanel km40-monitor km40sim)
+window_programs=(km40-rxpanel km40-monitor)
 
 missing=()
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate file gzip; do
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate file gzip lintian; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Missing tools: ${missing[*]} (Debian packages dpkg-dev, desktop-file-utils, file; ./dev.sh test installs them)" >&2
+  echo "Missing tools: ${missing[*]} (Debian packages dpkg-dev, desktop-file-utils, file, lintian; ./dev.sh test installs them)" >&2
   exit 1
 fi
 
@@ -69,9 +70,11 @@ for program in "${programs[@]}"; do
   expect_file "./usr/share/man/man1/$program.1.gz"
 done
 for program in "${window_programs[@]}"; do
-  expect_file "./usr/share/applications/km40-$program.desktop"
-  expect_file "./usr/share/icons/hicolor/scalable/apps/km40-$program.svg"
+  expect_file "./usr/share/applications/$program.desktop"
+  expect_file "./usr/share/icons/hicolor/scalable/apps/$program.svg"
 done
+expect_file "./usr/share/doc/km40-tools/copyright"
+expect_file "./usr/share/doc/km40-tools/changelog.gz"
 outside=$(awk '$2 != "./" && $2 != "./usr/" && $2 !~ /^\.\/usr\/(bin|share)\// { print $2 }' <<<"$listing")
 [ -z "$outside" ] || fail "files outside /usr/bin and /usr/share: $outside"
 
@@ -94,6 +97,9 @@ for entry in "${entries[@]}"; do
   icon=$(sed -n 's/^Icon=//p' "$entry")
   [ -n "$icon" ] && [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
     fail "$name names icon '$icon', which the package does not hold"
+  wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+  [ "$wm_class" = "$exec_program" ] && [ "$name" = "$exec_program.desktop" ] ||
+    fail "$name: the entry's name, its command and StartupWMClass '$wm_class' differ"
   grep -q '^Name\[ru\]=.' "$entry" || fail "$name has no Russian name"
   grep -q '^Comment\[ru\]=.' "$entry" || fail "$name has no Russian comment"
 done
@@ -118,18 +124,26 @@ for program in "${programs[@]}"; do
   LC_ALL=C file "$binary" | grep -q 'ELF' || fail "/usr/bin/$program is not an ELF program"
 done
 
-# Depends: fonts-liberation2 as declared, the Qt 6 libraries as computed from
-# the programs by dpkg-shlibdeps.
+# Depends: the fonts, the display plugins and Qt's Russian texts as declared,
+# the Qt 6 libraries as computed from the programs by dpkg-shlibdeps.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 dependency_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 # Newer Debian releases name the Qt libraries with a t64 suffix.
-for needed in 'fonts-liberation2' 'libqt6core6(t64)?' 'libqt6widgets6(t64)?' 'libc6'; do
+for needed in 'fonts-liberation2' 'qt6-qpa-plugins' 'qt6-translations-l10n' 'libqt6core6(t64)?' 'libqt6widgets6(t64)?' 'libc6'; do
   grep -qxE "$needed" <<<"$dependency_names" || fail "Depends lacks $needed"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = km40-tools ] || fail "the package is not named km40-tools"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
   fail "the package's architecture is not $(dpkg --print-architecture)"
+
+# lintian: errors (E:) and warnings (W:) fail; information (I:), pedantic
+# notes and the package's own documented overrides do not.
+lintian_report=$(lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[ -z "$lintian_report" ] || echo "$lintian_report"
+if grep -qE '^[EW]: ' <<<"$lintian_report"; then
+  fail "lintian reports errors or warnings"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -1,12 +1,12 @@
 #include "rxpanel/ConsoleWindow.h"
 
-#include <QApplication>
+#include "spectrum/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    rxpanel::TForm1 form;
-    form.FormCreate();
-    form.show();
-    return app.exec();
+    return spectrum::runProgram<rxpanel::TForm1>(argc, argv, {
+        .command = KM40_COMMAND,
+        .version = KM40_VERSION,
+        .summary = "\"Пульт приемников KM40\": the console for KM40A, KM40B and KM40C alarm receivers.",
+    });
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a program against the simulated receiver:
-#   tools/demo.sh BUILD_DIR rxpanel   console, simulator KM40B answering commands
-#   tools/demo.sh BUILD_DIR monitor   monitor, simulator streaming analyzer frames
+#   tools/demo.sh BUILD_DIR rxpanel   km40-rxpanel, simulator KM40B answering commands
+#   tools/demo.sh BUILD_DIR monitor   km40-monitor, simulator streaming analyzer frames
 # The simulator's line is linked as COM1 in a temporary port directory. When
 # the program ends (or this script is interrupted) the simulator is stopped
 # and the directory removed. KM40_DEMO_PROGRAM, if set, is run in place of the
@@ -16,8 +16,8 @@ build_dir=$1
 program=${2:-rxpanel}
 simulator=$build_dir/sim/km40sim
 case "$program" in
-  rxpanel) executable=$build_dir/rxpanel/rxpanel; simulator_args=(--model KM40B) ;;
-  monitor) executable=$build_dir/monitor/monitor; simulator_args=(--model KM40B --analyzer) ;;
+  rxpanel) executable=$build_dir/rxpanel/km40-rxpanel; simulator_args=(--model KM40B) ;;
+  monitor) executable=$build_dir/monitor/km40-monitor; simulator_args=(--model KM40B --analyzer) ;;
   *) echo "usage: $0 BUILD_DIR [rxpanel|monitor]" >&2; exit 2 ;;
 esac
 

@@ -19,7 +19,8 @@ ALL_TARGETS=(fuzz_frame_scanner fuzz_reply_settings fuzz_port_names)
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
 
-install_missing cmake make qt6-base-dev clang
+# librsvg2-bin: the configure step renders the programs' icons.
+install_missing cmake make qt6-base-dev librsvg2-bin clang
 # The fuzzer and sanitizer runtimes come with the compiler-rt of clang's own version.
 clang_major=$(clang++ -dumpversion | cut -d. -f1)
 install_missing "libclang-rt-${clang_major}-dev"

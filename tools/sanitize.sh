@@ -10,7 +10,7 @@ ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build-asan}
 JOBS=${JOBS:-$(nproc)}
 
-PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2)
+PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n librsvg2-bin fonts-liberation2 xvfb x11-utils)
 
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
@@ -21,6 +21,7 @@ SANITIZE="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-rec
 cmake -S "$ROOT" -B "$BUILD_DIR" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=g++ \
+  -DKM40_HARDENING=OFF \
   -DCMAKE_CXX_FLAGS="$SANITIZE" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"

@@ -69,8 +69,9 @@ void ScriptedReceiver::run()
         }
         for (const QByteArray &frame : complete) {
             const QByteArray answer = script_(frame);
-            if (!answer.isEmpty())
-                (void)::write(masterFd_, answer.constData(), size_t(answer.size()));
+            // A reply that cannot be written shows in the test as a silent receiver.
+            if (!answer.isEmpty() && ::write(masterFd_, answer.constData(), size_t(answer.size())) < 0)
+                continue;
         }
     }
 }
