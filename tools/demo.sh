@@ -80,7 +80,7 @@ if [ ! -L "$ports_dir/com1" ]; then
   exit 1
 fi
 
-echo "Simulated receiver KM40B on COM1 (KM40_PORTS_DIR=$ports_dir); starting $program."
+echo "Simulated receiver KM40B on COM1 (KM40_PORTS_DIR=$ports_dir); starting $(basename "$executable")."
 # The program runs in the background so that a signal to this script is
 # handled at once; the clean-up then stops the program as well.
 KM40_PORTS_DIR=$ports_dir "$executable" &

@@ -155,16 +155,22 @@ void ProgramsTest::helpAndVersionWithoutDisplay_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expectedStart");
+    QTest::addColumn<QString>("display");
 
     for (const Program *program : {&Console, &Monitor}) {
         const QString command = QString::fromLatin1(program->command);
         const QString usage = QStringLiteral("Usage: %1 [--help | --version]\n").arg(command);
-        QTest::addRow("%s --help", program->command) << program->path << command << QStringList{"--help"} << usage;
-        QTest::addRow("%s -h", program->command) << program->path << command << QStringList{"-h"} << usage;
-        QTest::addRow("%s --version", program->command)
-            << program->path << command << QStringList{"--version"} << QStringLiteral("%1 %2\n").arg(command, KM40_VERSION);
+        const QString version = QStringLiteral("%1 %2\n").arg(command, KM40_VERSION);
+        QTest::addRow("%s --help", program->command) << program->path << command << QStringList{"--help"} << usage << "";
+        QTest::addRow("%s -h", program->command) << program->path << command << QStringList{"-h"} << usage << "";
+        QTest::addRow("%s --version", program->command) << program->path << command << QStringList{"--version"} << version << "";
         QTest::addRow("%s ignored then --help", program->command)
-            << program->path << command << QStringList{"-style", "fusion", "--help"} << usage;
+            << program->path << command << QStringList{"-style", "fusion", "--help"} << usage << "";
+        // A display that is set but not there: never even tried.
+        QTest::addRow("%s --help, display set", program->command)
+            << program->path << command << QStringList{"--help"} << usage << ":4093";
+        QTest::addRow("%s --version, display set", program->command)
+            << program->path << command << QStringList{"--version"} << version << ":4093";
     }
 }
 
@@ -174,8 +180,12 @@ void ProgramsTest::helpAndVersionWithoutDisplay()
     QFETCH(QString, command);
     QFETCH(QStringList, arguments);
     QFETCH(QString, expectedStart);
+    QFETCH(QString, display);
 
-    const Run result = run(path, arguments, withoutDisplay());
+    QProcessEnvironment environment = withoutDisplay();
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    const Run result = run(path, arguments, environment);
     QVERIFY(result.finished);
     QCOMPARE(result.status, QProcess::NormalExit);
     QCOMPARE(result.code, 0);
