@@ -2,8 +2,11 @@
 # installed as COMMAND (a name no other package is likely to own), started by
 # spectrum/ProgramStart with that name as its identity, and carrying its icon
 # packaging/COMMAND.svg rendered at the sizes a desktop asks a window for.
-# The PNGs are made at build time, so no SVG support is needed at run time.
+# The PNGs are made at build time, so no SVG support is needed at run time;
+# they go into the icon theme too, beside the SVG, for docks and menus that
+# draw no SVG.
 
+include(GNUInstallDirs)
 find_program(RSVG_CONVERT_EXECUTABLE rsvg-convert REQUIRED)
 set(KM40_ICON_SIZES 16 22 24 32 48 64 128 256)
 
@@ -28,6 +31,8 @@ function(km40_window_program target command)
       COMMENT "Rendering the ${size} px icon of ${command}"
       VERBATIM)
     set_source_files_properties(${png} PROPERTIES QT_RESOURCE_ALIAS ${size}.png)
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+      RENAME ${command}.png)
     list(APPEND pngs ${png})
   endforeach()
   qt_add_resources(${target} ${target}_icon PREFIX /icons/${command} FILES ${pngs})

@@ -72,6 +72,9 @@ done
 for program in "${window_programs[@]}"; do
   expect_file "./usr/share/applications/$program.desktop"
   expect_file "./usr/share/icons/hicolor/scalable/apps/$program.svg"
+  for size in 16 32 48 256; do
+    expect_file "./usr/share/icons/hicolor/${size}x$size/apps/$program.png"
+  done
 done
 expect_file "./usr/share/doc/km40-tools/copyright"
 expect_file "./usr/share/doc/km40-tools/changelog.gz"
