@@ -38,6 +38,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Left out here, kept in the normal run:
 #   package_contents  builds and inspects the .deb; it runs no code of ours
 #                     under test, and the package would carry sanitized binaries.
-EXCLUDE_LABELS='^package$'
+#   desktop           runs the programs as separate processes on Xvfb, where the
+#                     X keyboard library trips the strict string checks; the
+#                     windows' code is covered here by the offscreen tests.
+EXCLUDE_LABELS='^(package|desktop)$'
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" -LE "$EXCLUDE_LABELS" "$@"
