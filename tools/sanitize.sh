@@ -10,7 +10,7 @@ ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build-asan}
 JOBS=${JOBS:-$(nproc)}
 
-PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n librsvg2-bin fonts-liberation2 xvfb x11-utils)
+PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n librsvg2-bin fonts-liberation2)
 
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
