@@ -1,10 +1,13 @@
 #include "monitor/MonitorWindow.h"
 
+#include "spectrum/DesignStyle.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    spectrum::applyDesignStyle();
     monitor::TForm1 form;
     form.FormCreate();
     form.show();
