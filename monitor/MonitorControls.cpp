@@ -72,6 +72,7 @@ void TForm1::createControls()
     createJumperPanel();
     createAxisLabels(AxisLabels);
     applyTabOrder(this);
+    enableAutoScroll();
 }
 
 void TForm1::createMenuGroup()

@@ -1,5 +1,6 @@
 #include "spectrum/SpectrumWindow.h"
 
+#include "spectrum/AutoScrollBars.h"
 #include "spectrum/CaptureLoop.h"
 
 #include "seriallink/IntegerText.h"
@@ -55,6 +56,12 @@ void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
     }
 }
 
+void SpectrumWindow::enableAutoScroll()
+{
+    scrollBars_ = new AutoScrollBars(this);
+    plot_.setClientSize(size().expandedTo(scrollBars_->extent()));
+}
+
 void SpectrumWindow::Receive()
 {
     CaptureHooks hooks;
@@ -95,12 +102,16 @@ void SpectrumWindow::showPlot()
 void SpectrumWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // The plot scrolls with the controls.
+    if (scrollBars_)
+        painter.translate(-scrollBars_->offset());
     plot_.paint(painter);
 }
 
 void SpectrumWindow::resizeEvent(QResizeEvent *event)
 {
-    plot_.setClientSize(event->size());
+    // A scrolled window keeps the plot of its whole scrolling area.
+    plot_.setClientSize(scrollBars_ ? event->size().expandedTo(scrollBars_->extent()) : event->size());
     QWidget::resizeEvent(event);
 }
 

@@ -19,6 +19,8 @@ class SerialPort;
 
 namespace spectrum {
 
+class AutoScrollBars;
+
 // One axis label of a window's plot: hidden until the first plot.
 struct AxisLabelPlace {
     const char *objectName;
@@ -36,6 +38,8 @@ public:
     // The capture state of the program, shared by every capture.
     FrameCapture &capture() { return capture_; }
     const SpectrumPlot &plot() const { return plot_; }
+    // The window's scroll bars; null where the window has none.
+    const AutoScrollBars *scrollBars() const { return scrollBars_; }
 
     // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
     // where the original face is missing.
@@ -50,6 +54,9 @@ protected:
     SpectrumWindow(PlotGeometry geometry, QColor background);
 
     void createAxisLabels(std::span<const AxisLabelPlace> places);
+    // Scroll bars that appear while the window is smaller than its controls;
+    // called once the last control is made.
+    void enableAutoScroll();
 
     // One capture on the program's port, then its plot.
     void Receive();
@@ -73,6 +80,7 @@ private:
     FrameCapture capture_;
     SpectrumPlot plot_;
     QList<QLabel *> axisLabels_;
+    AutoScrollBars *scrollBars_ = nullptr;
 };
 
 } // namespace spectrum
