@@ -14,6 +14,9 @@ ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2 dpkg-dev desktop-file-utils file)
+# The desktop tier of the tests: a virtual X server, a window manager and the
+# X tools that find, move, click and close windows.
+DESKTOP_TEST_PACKAGES=(xvfb xauth openbox x11-utils xdotool)
 
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
@@ -32,6 +35,7 @@ build() {
 
 run_tests() {
   build
+  install_missing "${DESKTOP_TEST_PACKAGES[@]}"
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
 }
 
