@@ -2,23 +2,14 @@
 
 #include "VirtualDesktop.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
 namespace {
-
-void end(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
-}
 
 int field(const QByteArray &text, const char *label)
 {
@@ -52,11 +43,11 @@ DesktopProgram::DesktopProgram(const VirtualDesktop &desktop, const QString &pro
 
 DesktopProgram::~DesktopProgram()
 {
-    end(program_);
+    endChildProcess(program_);
     if (simulator_.state() != QProcess::NotRunning) {
         simulator_.closeWriteChannel();   // km40sim ends with its input
         if (!simulator_.waitForFinished(3000))
-            end(simulator_);
+            endChildProcess(simulator_);
     }
 }
 

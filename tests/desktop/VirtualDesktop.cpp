@@ -1,23 +1,10 @@
 #include "VirtualDesktop.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
-
-namespace {
-
-void end(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
-}
-
-} // namespace
 
 VirtualDesktop::VirtualDesktop(QSize screen)
     : screen_(screen)
@@ -32,8 +19,8 @@ VirtualDesktop::VirtualDesktop(QSize screen)
 
 VirtualDesktop::~VirtualDesktop()
 {
-    end(windowManager_);
-    end(server_);
+    endChildProcess(windowManager_);
+    endChildProcess(server_);
 }
 
 bool VirtualDesktop::startServer()
