@@ -6,6 +6,8 @@
 #include "VirtualDesktop.h"
 
 #include <QTest>
+
+#include <functional>
 #include <QThread>
 
 namespace {
@@ -35,6 +37,8 @@ ProgramTraits traitsOf(Program program)
 
 constexpr QPoint ConsoleConnect{300, 247};        // "Подключиться к приемнику"
 constexpr QPoint ConsoleAnalyzerMode{420, 191};   // "Режим анализатора"
+constexpr QRect ConsoleModelText{456, 236, 120, 20};    // "Приемник KM40B" after a connect
+constexpr QRect ConsoleAnalyzerGroup{600, 8, 137, 297}; // empty until analyzer mode
 
 int tracePixels(const QImage &shot, const ProgramTraits &traits)
 {
@@ -45,11 +49,32 @@ int tracePixels(const QImage &shot, const ProgramTraits &traits)
     return count;
 }
 
+// Dark pixels (text, frame shadows, button edges) in a part of the window.
+int inkIn(const QImage &shot, QRect area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x)
+            count += qGray(shot.pixel(x, y)) < 100;
+    return count;
+}
+
 // The band of the plot as it is on the screen.
 QImage plotBand(const QImage &shot, const ProgramTraits &traits)
 {
     return shot.copy(0, traits.plotTop, shot.width(), traits.plotBottom - traits.plotTop)
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// Waits up to ten seconds for the window to show what `shows` looks for.
+bool waitFor(const DesktopProgram &window, const std::function<bool(const QImage &)> &shows)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (shows(window.grab()))
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
 }
 
 // Presses "Автозапуск" the way a user gets to it (the console connects and
@@ -59,17 +84,14 @@ bool startAutostart(DesktopProgram &window, Program program)
     const ProgramTraits traits = traitsOf(program);
     if (program == Program::Console) {
         window.click(ConsoleConnect);
-        QThread::msleep(1500);
+        if (!waitFor(window, [](const QImage &shot) { return inkIn(shot, ConsoleModelText) > 20; }))
+            return false;
         window.click(ConsoleAnalyzerMode);
-        QThread::msleep(1000);
+        if (!waitFor(window, [](const QImage &shot) { return inkIn(shot, ConsoleAnalyzerGroup) > 100; }))
+            return false;
     }
     window.click(traits.autostart);
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (tracePixels(window.grab(), traits) > 200)
-            return true;
-        QThread::msleep(200);
-    }
-    return false;
+    return waitFor(window, [&traits](const QImage &shot) { return tracePixels(shot, traits) > 200; });
 }
 
 // Where a frame of `size` at `corner` has to stand to be seen whole.
