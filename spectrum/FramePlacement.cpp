@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -12,8 +11,10 @@ namespace spectrum {
 
 namespace {
 
+constexpr int WatchIntervalMs = 100;
+constexpr int WatchTimeMs = 5000;
 constexpr int MaxCorrections = 3;
-constexpr int SettleTimeMs = 2000;
+constexpr int TicksInPlaceToSettle = 5;
 
 QMargins frameMarginsOf(const QWidget *window)
 {
@@ -26,26 +27,18 @@ QMargins frameMarginsOf(const QWidget *window)
 FramePlacement::FramePlacement(QWidget *window, QSize outerSize)
     : QObject(window), window_(window), outerSize_(outerSize)
 {
+    watch_.setInterval(WatchIntervalMs);
+    connect(&watch_, &QTimer::timeout, this, &FramePlacement::watch);
     window->installEventFilter(this);
 }
 
 bool FramePlacement::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != window_ || stage_ == Stage::Settled)
-        return false;
-    const QEvent::Type type = event->type();
-    if (stage_ == Stage::Made && type == QEvent::Show) {
-        stage_ = Stage::Shown;
+    if (watched == window_ && event->type() == QEvent::Show && !shown_) {
+        shown_ = true;
         placeUnframed();
+        watch_.start();
     }
-    // The window manager reparents a new window into its frame and then
-    // moves it; from then on the frame's extents are known.
-    const bool geometryNews = type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange
-                              || type == QEvent::ActivationChange || type == QEvent::Show;
-    if (stage_ == Stage::Shown && geometryNews && !frameMarginsOf(window_).isNull())
-        placeFramed();
-    else if (stage_ == Stage::Framed && type == QEvent::Move)
-        checkLanding();
     return false;
 }
 
@@ -58,26 +51,51 @@ void FramePlacement::placeUnframed()
         window_->move(target_);
 }
 
-void FramePlacement::placeFramed()
+void FramePlacement::watch()
 {
-    if (window_->isMinimized() || window_->isMaximized() || window_->isFullScreen())
+    watchedMs_ += WatchIntervalMs;
+    if (watchedMs_ >= WatchTimeMs)
+        watch_.stop();
+    if (window_->isMinimized() || window_->isMaximized() || window_->isFullScreen()
+        || frameMarginsOf(window_).isNull())
         return;
-    stage_ = Stage::Framed;
-    if (outerSize_.isValid())
-        window_->resize(outerSize_.shrunkBy(frameMarginsOf(window_)));
-    target_ = fittedPlace(target_);
-    window_->move(target_);
-    QTimer::singleShot(SettleTimeMs, this, [this] { stage_ = Stage::Settled; });
-}
-
-void FramePlacement::checkLanding()
-{
-    if (window_->frameGeometry().topLeft() == target_ || corrections_ == MaxCorrections) {
-        stage_ = Stage::Settled;
+    if (!framed_) {
+        framed_ = true;
+        if (outerSize_.isValid())
+            window_->resize(outerSize_.shrunkBy(frameMarginsOf(window_)));
+        target_ = fittedPlace(target_);
+        moveToTarget();
+        return;
+    }
+    if (landed()) {
+        if (++ticksInPlace_ == TicksInPlaceToSettle)
+            watch_.stop();
+        return;
+    }
+    ticksInPlace_ = 0;
+    if (corrections_ == MaxCorrections) {
+        watch_.stop();
         return;
     }
     ++corrections_;
-    window_->move(target_);
+    moveToTarget();
+}
+
+// Whether the frame stands where it belongs, in the platform window's view
+// with the frame's extents as last reported (the widget's own frame geometry
+// may lag behind).
+bool FramePlacement::landed() const
+{
+    return window_->windowHandle()->framePosition() == target_;
+}
+
+// Places the client area where the known frame puts its corner on the
+// target: a frame-inclusive move made while the frame's extents are still
+// news may be taken for the client's position.
+void FramePlacement::moveToTarget()
+{
+    const QMargins frame = frameMarginsOf(window_);
+    window_->windowHandle()->setPosition(target_ + QPoint(frame.left(), frame.top()));
 }
 
 // Where a frame of the window's present size goes when its corner is `place`.

@@ -125,7 +125,8 @@ void DesktopTest::placementAndFrame_data()
     // Console: its client area; monitor: its outer size.
     QTest::addColumn<QSize>("designedSize");
 
-    for (const QSize screen : {QSize(1920, 1080), QSize(1366, 768), QSize(1280, 1024)}) {
+    // 1024x480: smaller than either frame; the title bar has to stay on it.
+    for (const QSize screen : {QSize(1920, 1080), QSize(1366, 768), QSize(1280, 1024), QSize(1024, 480)}) {
         const QByteArray size = QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height());
         QTest::newRow("console on " + size) << Program::Console << screen << QSize(1059, 554);
         QTest::newRow("monitor on " + size) << Program::Monitor << screen << QSize(1057, 470);
@@ -151,7 +152,11 @@ void DesktopTest::placementAndFrame()
         QCOMPARE(frame.size(), designedSize);
     // The designed corner wherever the frame fits, else moved in just enough.
     QCOMPARE(frame.topLeft(), expectedCorner(traits.designedCorner, frame.size(), screen));
-    QVERIFY(QRect(QPoint(0, 0), screen).contains(frame));
+    const QRect onScreen(QPoint(0, 0), screen);
+    if (frame.width() <= screen.width() && frame.height() <= screen.height())
+        QVERIFY(onScreen.contains(frame));
+    else
+        QVERIFY(onScreen.contains(frame.topLeft()));
 
     for (int round = 1; round <= 2; ++round) {
         window.minimise();

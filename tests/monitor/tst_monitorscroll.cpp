@@ -2,6 +2,7 @@
 // that a smaller window needs, and scrolling that moves controls and plot.
 #include "monitor/MonitorWindow.h"
 #include "spectrum/AutoScrollBars.h"
+#include "spectrum/FramePlacement.h"
 #include "support/FrameStreamer.h"
 #include "support/FreePorts.h"
 
@@ -30,11 +31,15 @@ QList<QPair<QWidget *, QPoint>> placesOf(TForm1 &form)
 }
 
 // Shows the window, then gives it a client size as the user would by
-// dragging its frame (the first show sets the designed outer size).
+// dragging its frame, once the window is in its place with its designed
+// outer size.
 void showAt(TForm1 &form, QSize client)
 {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *placement = form.findChild<spectrum::FramePlacement *>();
+    QVERIFY(placement);
+    QTRY_VERIFY(!placement->isWatching());
     form.resize(client);
     QCOMPARE(form.size(), client);
 }
