@@ -1,0 +1,74 @@
+#include "seriallink/DeviceHolders.h"
+
+#include <QByteArray>
+
+#include <cctype>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace seriallink {
+
+namespace {
+
+bool isNumber(const char *name)
+{
+    if (!*name)
+        return false;
+    for (; *name; ++name) {
+        if (!std::isdigit(static_cast<unsigned char>(*name)))
+            return false;
+    }
+    return true;
+}
+
+// Whether one of the open descriptors listed in `fdDirectory` is `device`.
+bool descriptorsHold(int fdDirectory, dev_t device)
+{
+    DIR *descriptors = ::fdopendir(fdDirectory);
+    if (!descriptors) {
+        ::close(fdDirectory);
+        return false;
+    }
+    bool found = false;
+    while (const dirent *entry = ::readdir(descriptors)) {
+        if (!isNumber(entry->d_name))
+            continue;
+        struct stat info {};
+        // Following the descriptor's link gives the open file itself.
+        if (::fstatat(::dirfd(descriptors), entry->d_name, &info, 0) == 0 && S_ISCHR(info.st_mode)
+            && info.st_rdev == device) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(descriptors);
+    return found;
+}
+
+} // namespace
+
+bool deviceIsOpenSomewhere(dev_t device)
+{
+    DIR *processes = ::opendir("/proc");
+    if (!processes)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(processes)) {
+        if (!isNumber(entry->d_name))
+            continue;
+        const QByteArray fdPath = QByteArray(entry->d_name) + "/fd";
+        const int fdDirectory = ::openat(::dirfd(processes), fdPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fdDirectory >= 0 && descriptorsHold(fdDirectory, device)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(processes);
+    return found;
+}
+
+} // namespace seriallink

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <sys/types.h>
+
+namespace seriallink {
+
+// True when a process that we can see, this one included, holds the device
+// `device` (a device number) open: its number is among the open descriptors
+// listed in /proc/PID/fd. Processes of other users stay hidden from a user
+// without privileges; the port's exclusive flag and lock file cover those
+// that use them.
+bool deviceIsOpenSomewhere(dev_t device);
+
+} // namespace seriallink
