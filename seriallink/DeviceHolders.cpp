@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,8 +26,9 @@ bool isNumber(const char *name)
     return true;
 }
 
-// Whether one of the open descriptors listed in `fdDirectory` is `device`.
-bool descriptorsHold(int fdDirectory, dev_t device)
+// Whether one of the open descriptors listed in `fdDirectory` is `device`;
+// the descriptor named `skipped` does not count.
+bool descriptorsHold(int fdDirectory, dev_t device, const char *skipped)
 {
     DIR *descriptors = ::fdopendir(fdDirectory);
     if (!descriptors) {
@@ -35,7 +37,7 @@ bool descriptorsHold(int fdDirectory, dev_t device)
     }
     bool found = false;
     while (const dirent *entry = ::readdir(descriptors)) {
-        if (!isNumber(entry->d_name))
+        if (!isNumber(entry->d_name) || (skipped && std::strcmp(entry->d_name, skipped) == 0))
             continue;
         struct stat info {};
         // Following the descriptor's link gives the open file itself.
@@ -51,8 +53,10 @@ bool descriptorsHold(int fdDirectory, dev_t device)
 
 } // namespace
 
-bool deviceIsOpenSomewhere(dev_t device)
+bool deviceIsOpenElsewhere(dev_t device, int ownDescriptor)
 {
+    const QByteArray ownProcess = QByteArray::number(::getpid());
+    const QByteArray ownEntry = QByteArray::number(ownDescriptor);
     DIR *processes = ::opendir("/proc");
     if (!processes)
         return false;
@@ -62,7 +66,8 @@ bool deviceIsOpenSomewhere(dev_t device)
             continue;
         const QByteArray fdPath = QByteArray(entry->d_name) + "/fd";
         const int fdDirectory = ::openat(::dirfd(processes), fdPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fdDirectory >= 0 && descriptorsHold(fdDirectory, device)) {
+        const char *skipped = ownProcess == entry->d_name ? ownEntry.constData() : nullptr;
+        if (fdDirectory >= 0 && descriptorsHold(fdDirectory, device, skipped)) {
             found = true;
             break;
         }

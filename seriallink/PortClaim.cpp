@@ -68,9 +68,11 @@ OpenRefusal PortClaim::openChecked(const QByteArray &devicePath)
         return OpenRefusal::Console;
 
     lock_ = std::make_unique<PortLockFile>(canonicalPath(devicePath));
-    if (lock_->heldByAnother() || deviceIsOpenSomewhere(before.st_rdev))
+    if (lock_->heldByAnother())
         return OpenRefusal::Busy;
 
+    // Opening changes nothing on a line that another process holds: it is
+    // not the first open, and nothing is set or written before the checks.
     fd_ = ::open(devicePath.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
         return refusalForOpenError(errno);
@@ -79,6 +81,10 @@ OpenRefusal PortClaim::openChecked(const QByteArray &devicePath)
         return OpenRefusal::NotATerminal;   // replaced under us
     if (!::isatty(fd_))
         return OpenRefusal::NotATerminal;
+    // Looked for only now, among the devices that exist and open: the search
+    // through every process costs a few milliseconds.
+    if (deviceIsOpenElsewhere(opened.st_rdev, fd_))
+        return OpenRefusal::Busy;
 
     // The file lock keeps out every opener that locks (this program's
     // second open, the other program, root included).
