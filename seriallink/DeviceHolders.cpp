@@ -26,6 +26,15 @@ bool isNumber(const char *name)
     return true;
 }
 
+// Device nodes live in /dev. Only descriptors that lead there are looked at
+// closer: asking a network file system about a file could hang.
+bool leadsIntoDev(int fdDirectory, const char *entry)
+{
+    char target[16];
+    const ssize_t length = ::readlinkat(fdDirectory, entry, target, sizeof target);
+    return length >= 5 && std::memcmp(target, "/dev/", 5) == 0;
+}
+
 // Whether one of the open descriptors listed in `fdDirectory` is `device`;
 // the descriptor named `skipped` does not count.
 bool descriptorsHold(int fdDirectory, dev_t device, const char *skipped)
@@ -38,6 +47,8 @@ bool descriptorsHold(int fdDirectory, dev_t device, const char *skipped)
     bool found = false;
     while (const dirent *entry = ::readdir(descriptors)) {
         if (!isNumber(entry->d_name) || (skipped && std::strcmp(entry->d_name, skipped) == 0))
+            continue;
+        if (!leadsIntoDev(::dirfd(descriptors), entry->d_name))
             continue;
         struct stat info {};
         // Following the descriptor's link gives the open file itself.

@@ -20,7 +20,7 @@ namespace {
 // A lock file without a readable owner may be one that its program is still
 // writing (some create the file first and write it after); older ones are
 // left-overs.
-constexpr time_t UnreadableLockGraceSeconds = 5;
+constexpr time_t OwnerlessLockGraceSeconds = 5;
 
 // The lock files this process holds, removed at exit should an open port
 // never be closed.
@@ -36,11 +36,15 @@ std::set<QByteArray> &locksHeldHere()
     return *held;
 }
 
+// What a lock file holds: nothing when there is none; Unreadable for one we
+// may not read, which we cannot judge and so respect.
+const QByteArray Unreadable = QByteArrayLiteral("\0unreadable");
+
 std::optional<QByteArray> readSmallFile(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return errno == ENOENT ? std::nullopt : std::optional<QByteArray>(QByteArray());
+        return errno == ENOENT ? std::nullopt : std::optional<QByteArray>(Unreadable);
     QByteArray text(128, '\0');
     const ssize_t got = ::read(fd, text.data(), size_t(text.size()));
     ::close(fd);
@@ -147,9 +151,11 @@ std::optional<pid_t> PortLockFile::ownerPid(const QByteArray &text)
 
 bool PortLockFile::isLive(const QByteArray &text) const
 {
+    if (text == Unreadable)
+        return true;
     const std::optional<pid_t> owner = ownerPid(text);
     if (!owner)
-        return isYoungerThan(path_, UnreadableLockGraceSeconds);
+        return isYoungerThan(path_, OwnerlessLockGraceSeconds);
     if (*owner == ::getpid())
         return locksHeldHere().count(path_) != 0;   // else left by an earlier process of that number
     return processIsAlive(*owner);

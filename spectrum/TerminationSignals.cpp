@@ -52,8 +52,11 @@ void TerminationSignals::closeWindow()
     while (::read(int(notifier_->socket()), drained, sizeof drained) > 0) {
     }
     window_.close();
-    // Also ends the event loops of a capture or a message box that runs now.
+    // Ends the event loops running now (a capture's, a message box's) and,
+    // for a signal taken before the program's event loop began, that one as
+    // soon as it begins.
     QCoreApplication::exit(0);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 } // namespace spectrum

@@ -20,6 +20,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -30,7 +31,16 @@ using namespace seriallink;
 
 namespace {
 
-enum class Holder { PlainOpen, ExclusiveFlag, LiveLock, LiveQtLock, StaleLock, OwnSecondOpen };
+enum class Holder {
+    PlainOpen,
+    ExclusiveFlag,
+    LiveLock,
+    LiveQtLock,
+    StaleLock,
+    LockBeingWritten,   // no owner in it yet, just created
+    OwnerlessOldLock,   // no owner in it, a minute old
+    OwnSecondOpen,
+};
 
 QByteArray lockPathOf(const QString &device)
 {
@@ -100,6 +110,15 @@ public:
         case Holder::StaleLock:
             writeFile(lockPath_, QByteArray::number(deadPid()) + "\nminicom\nlocalhost\n");
             break;
+        case Holder::LockBeingWritten:
+            writeFile(lockPath_, QByteArray());
+            break;
+        case Holder::OwnerlessOldLock: {
+            writeFile(lockPath_, QByteArray("garbage\n"));
+            const timeval aMinuteAgo[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+            ::utimes(lockPath_.constData(), aMinuteAgo);
+            break;
+        }
         case Holder::OwnSecondOpen:
             own_.setPortNumber(2);
             own_.OpenPort(QStringLiteral("COM2"));
@@ -110,7 +129,7 @@ public:
     {
         if (fd_ >= 0)
             ::close(fd_);
-        if (kind_ == Holder::LiveLock || kind_ == Holder::LiveQtLock)
+        if (kind_ == Holder::LiveLock || kind_ == Holder::LiveQtLock || kind_ == Holder::LockBeingWritten)
             ::unlink(lockPath_.constData());
     }
 
@@ -195,6 +214,8 @@ void PortClaimTest::heldPortsAreBusy_data()
         {"live lock file", Holder::LiveLock, false},
         {"live lock file, Qt form", Holder::LiveQtLock, false},
         {"stale lock file", Holder::StaleLock, true},
+        {"lock file being written", Holder::LockBeingWritten, false},
+        {"ownerless old lock file", Holder::OwnerlessOldLock, true},
         {"our own second open", Holder::OwnSecondOpen, false},
     };
     for (const auto &row : holders) {
