@@ -183,6 +183,7 @@ class PortClaimTest : public QObject {
 private slots:
     void heldPortsAreBusy_data();
     void heldPortsAreBusy();
+    void exclusiveFlagFoundSetStaysSet();
     void onlyTerminalsArePorts_data();
     void onlyTerminalsArePorts();
     void kernelConsoleIsNeverOpened();
@@ -256,6 +257,29 @@ void PortClaimTest::heldPortsAreBusy()
         port.ClosePort();
         QVERIFY(!QFile::exists(QFile::decodeName(lockPathOf(device))));
     }
+}
+
+void PortClaimTest::exclusiveFlagFoundSetStaysSet()
+{
+    // A holder marked the line exclusive and went away; the flag outlives it.
+    FreePorts ports{"COM1"};
+    const QByteArray device = QFile::encodeName(ports.line("COM1").slavePath());
+    const int marker = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(marker >= 0);
+    QCOMPARE(::ioctl(marker, TIOCEXCL), 0);
+    ::close(marker);
+
+    SerialPort port;
+    const bool opened = opens(port, QStringLiteral("COM1"));
+    QCOMPARE(opened, ::geteuid() == 0);   // only root passes the flag
+    port.ClosePort();
+    if (::geteuid() != 0)
+        return;
+    const int probe = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int exclusive = 0;
+    QCOMPARE(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
+    ::close(probe);
+    QCOMPARE(exclusive, 1);
 }
 
 void PortClaimTest::onlyTerminalsArePorts_data()
