@@ -1,7 +1,9 @@
 #include "seriallink/PortLockFile.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdlib>
@@ -195,6 +197,7 @@ PortLockFile::Outcome PortLockFile::acquire()
         if (linked) {
             held_ = true;
             locksHeldHere().insert(path_);
+            keepFresh();
             return Outcome::Held;
         }
         if (!written || linkError != EEXIST)
@@ -203,10 +206,22 @@ PortLockFile::Outcome PortLockFile::acquire()
     return Outcome::Busy;
 }
 
+void PortLockFile::keepFresh()
+{
+    if (!QCoreApplication::instance())
+        return;
+    refresher_ = std::make_unique<QTimer>();
+    QObject::connect(refresher_.get(), &QTimer::timeout, [path = path_] {
+        ::utimensat(AT_FDCWD, path.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
+    });
+    refresher_->start(RefreshIntervalMs);
+}
+
 void PortLockFile::release()
 {
     if (!held_)
         return;
+    refresher_.reset();
     held_ = false;
     locksHeldHere().erase(path_);
     // Another program may have judged our lock stale and put its own there.

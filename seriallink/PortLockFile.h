@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <optional>
 
 #include <sys/types.h>
+
+class QTimer;
 
 namespace seriallink {
 
@@ -19,6 +22,11 @@ namespace seriallink {
 // the old 10-column form). A lock whose owner is gone is stale and removed.
 class PortLockFile {
 public:
+    // Qt's serial port class takes any lock file older than 30 s for stale
+    // and deletes it: a held lock file is touched this often, as long as the
+    // program's event loop runs.
+    static constexpr int RefreshIntervalMs = 5000;
+
     enum class Outcome {
         Held,         // the lock file is ours until release()
         Busy,         // another live holder has it
@@ -50,9 +58,11 @@ public:
 
 private:
     bool isLive(const QByteArray &text) const;
+    void keepFresh();
 
     QByteArray path_;
     bool held_ = false;
+    std::unique_ptr<QTimer> refresher_;
 };
 
 } // namespace seriallink

@@ -4,8 +4,14 @@
 #include "seriallink/SerialPort.h"
 #include "support/FreePorts.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using seriallink::SerialPort;
 
@@ -13,23 +19,36 @@ namespace {
 
 const QString Holder = QStringLiteral(QSERIALPORT_HOLDER_PATH);
 
-// The holder's first line: "opened" or "refused: ...".
-QString startHolder(QProcess &holder, const QString &device)
-{
-    holder.start(Holder, {device});
-    if (!holder.waitForStarted(5000) || !holder.waitForReadyRead(10000))
-        return QStringLiteral("no answer");
-    return QString::fromLocal8Bit(holder.readLine()).trimmed();
-}
+// The program on Qt's class, let go gracefully however a test ends, so that
+// it removes its own lock file.
+class HolderProcess {
+public:
+    ~HolderProcess() { stop(); }
 
-void stopHolder(QProcess &holder)
-{
-    holder.write("\n");
-    holder.closeWriteChannel();
-    if (!holder.waitForFinished(5000))
-        holder.kill();
-    holder.waitForFinished(1000);
-}
+    // Its first line: "opened" or "refused: ...".
+    QString start(const QString &device)
+    {
+        process_.start(Holder, {device});
+        if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(10000))
+            return QStringLiteral("no answer");
+        return QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+
+    int stop()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.write("\n");
+            process_.closeWriteChannel();
+            if (!process_.waitForFinished(5000))
+                process_.kill();
+            process_.waitForFinished(1000);
+        }
+        return process_.exitCode();
+    }
+
+private:
+    QProcess process_;
+};
 
 bool opens(SerialPort &port)
 {
@@ -48,6 +67,7 @@ private slots:
     void cleanup() { ports_.reset(); }
     void weStayOutOfAPortItHolds();
     void itStaysOutOfAPortWeHold();
+    void itStaysOutOfAPortWeHaveHeldForLong();
 
 private:
     std::unique_ptr<FreePorts> ports_;
@@ -62,13 +82,12 @@ void QSerialPortInterplayTest::init()
 
 void QSerialPortInterplayTest::weStayOutOfAPortItHolds()
 {
-    QProcess holder;
-    QCOMPARE(startHolder(holder, ports_->line("COM1").slavePath()), QStringLiteral("opened"));
+    HolderProcess holder;
+    QCOMPARE(holder.start(ports_->line("COM1").slavePath()), QStringLiteral("opened"));
     SerialPort port;
     QVERIFY(!opens(port));
     QCOMPARE(port.lastRefusal(), seriallink::OpenRefusal::Busy);
-    stopHolder(holder);
-    QCOMPARE(holder.exitCode(), 0);
+    QCOMPARE(holder.stop(), 0);
     QVERIFY(opens(port));   // free again once it let go
 }
 
@@ -76,15 +95,29 @@ void QSerialPortInterplayTest::itStaysOutOfAPortWeHold()
 {
     SerialPort port;
     QVERIFY(opens(port));
-    QProcess holder;
-    QVERIFY(startHolder(holder, ports_->line("COM1").slavePath()).startsWith(QLatin1String("refused")));
-    holder.waitForFinished(5000);
+    HolderProcess holder;
+    QVERIFY(holder.start(ports_->line("COM1").slavePath()).startsWith(QLatin1String("refused")));
     QVERIFY(port.PortNumber() != 0);
     port.ClosePort();
 
-    QProcess later;
-    QCOMPARE(startHolder(later, ports_->line("COM1").slavePath()), QStringLiteral("opened"));
-    stopHolder(later);
+    HolderProcess later;
+    QCOMPARE(later.start(ports_->line("COM1").slavePath()), QStringLiteral("opened"));
+}
+
+void QSerialPortInterplayTest::itStaysOutOfAPortWeHaveHeldForLong()
+{
+    // Qt's class deletes lock files older than 30 s: ours is kept fresh.
+    SerialPort port;
+    QVERIFY(opens(port));
+    const QByteArray lockFile = seriallink::PortLockFile::directory() + '/'
+        + seriallink::PortLockFile::fileName(QFile::encodeName(ports_->line("COM1").slavePath()));
+    const timespec aMinuteAgo[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, lockFile.constData(), aMinuteAgo, 0), 0);
+    QTest::qWait(seriallink::PortLockFile::RefreshIntervalMs + 1000);
+
+    HolderProcess holder;
+    QVERIFY(holder.start(ports_->line("COM1").slavePath()).startsWith(QLatin1String("refused")));
+    QVERIFY(QFile::exists(QFile::decodeName(lockFile)));
 }
 
 QTEST_GUILESS_MAIN(QSerialPortInterplayTest)
