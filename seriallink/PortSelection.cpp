@@ -90,10 +90,10 @@ SelectionResult selectPort(SerialPort &port, PortListView &view)
     port.ClosePort();
     tryOpen(port, std::uint8_t(*number & 0xFF), text);
     if (port.PortNumber() == 0) {
-        // A number of 0 (mod 256) reads as "no port": do not keep a device
-        // open under it.
         const bool refused = refusedForPermission(port);
         const QString device = QFile::decodeName(port.lastDevice());
+        // A number of 0 (mod 256) reads as "no port": do not keep a device
+        // open under it.
         port.ClosePort();
         if (wasOpen)
             view.reportSelection(QStringLiteral("COM порт не подключен"), QStringLiteral("red"));
