@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 #include <fcntl.h>
@@ -166,6 +168,27 @@ QStringList comItems(int count)
     for (int n = 1; n <= count; ++n)
         items << QStringLiteral("COM%1").arg(n);
     return items;
+}
+
+// What `work` printed on stderr (a few lines at most: they wait in a pipe).
+QByteArray stderrOf(const std::function<void()> &work)
+{
+    int channel[2];
+    if (::pipe2(channel, O_NONBLOCK) != 0)
+        return {};
+    std::fflush(stderr);
+    const int savedStderr = ::dup(2);
+    ::dup2(channel[1], 2);
+    work();
+    std::fflush(stderr);
+    ::dup2(savedStderr, 2);
+    ::close(savedStderr);
+    ::close(channel[1]);
+    QByteArray printed(4096, '\0');
+    const ssize_t got = ::read(channel[0], printed.data(), size_t(printed.size()));
+    ::close(channel[0]);
+    printed.resize(got > 0 ? got : 0);
+    return printed;
 }
 
 bool opens(SerialPort &port, const QString &name)
@@ -523,6 +546,20 @@ void PortClaimTest::refusedPermissionIsReported()
             .toUtf8();
     });
     QCOMPARE(QString::fromUtf8(selected), QStringLiteral("1|earlier text|%1").arg(com2));
+
+    // The terminal hears of each device once in a run, however often it is tried.
+    const QByteArray printed = runUnprivileged([] {
+        return stderrOf([] {
+            SerialPort port;
+            FakePortList view(comItems(2));
+            discoverPorts(port, view, {2, true});
+            view.text = QStringLiteral("COM2");
+            selectPort(port, view);
+        });
+    });
+    QCOMPARE(printed.count(QFile::encodeName(com1) + ": permission denied"), 1);
+    QCOMPARE(printed.count(QFile::encodeName(com2) + ": permission denied"), 1);
+    QVERIFY(printed.contains("sudo usermod -aG dialout $USER"));
 }
 
 QTEST_GUILESS_MAIN(PortClaimTest)
