@@ -214,6 +214,7 @@ private slots:
     void consolesListedByTheKernel();
     void lineIsLeftAsFound();
     void lockFileIsHeldWhileOpen();
+    void lockFileGoesAtExit();
     void lockDirectoryThatRefusesUsLeavesThePortUsable();
     void lockOwner_data();
     void lockOwner();
@@ -438,6 +439,24 @@ void PortClaimTest::lockFileIsHeldWhileOpen()
     port.ClosePort();
     QVERIFY(!QFile::exists(QFile::decodeName(lockPath)));
     QVERIFY(QDir(ports.dir.lockDir()).isEmpty());   // no temporary file left either
+}
+
+void PortClaimTest::lockFileGoesAtExit()
+{
+    FreePorts ports{"COM1"};
+    const QByteArray lockPath = lockPathOf(ports.line("COM1").slavePath());
+    const pid_t child = ::fork();
+    if (child == 0) {   // a program that ends without closing its port
+        static SerialPort *neverClosed = new SerialPort;
+        if (!opens(*neverClosed, QStringLiteral("COM1")) || !QFile::exists(QFile::decodeName(lockPath)))
+            ::_exit(1);
+        std::exit(0);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(!QFile::exists(QFile::decodeName(lockPath)));
 }
 
 void PortClaimTest::lockDirectoryThatRefusesUsLeavesThePortUsable()
