@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -445,18 +446,13 @@ void PortClaimTest::lockFileGoesAtExit()
 {
     FreePorts ports{"COM1"};
     const QByteArray lockPath = lockPathOf(ports.line("COM1").slavePath());
-    const pid_t child = ::fork();
-    if (child == 0) {   // a program that ends without closing its port
-        static SerialPort *neverClosed = new SerialPort;
-        if (!opens(*neverClosed, QStringLiteral("COM1")) || !QFile::exists(QFile::decodeName(lockPath)))
-            ::_exit(1);
-        std::exit(0);
-    }
-    int status = -1;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QProcess program;   // the ports and lock directories come with the environment
+    program.start(QStringLiteral(EXIT_WITHOUT_CLOSE_PATH), {});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);   // it had the port
     QVERIFY(!QFile::exists(QFile::decodeName(lockPath)));
+    QVERIFY(QDir(ports.dir.lockDir()).isEmpty());
 }
 
 void PortClaimTest::lockDirectoryThatRefusesUsLeavesThePortUsable()
