@@ -13,15 +13,15 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n librsvg2-bin fonts-liberation2 dpkg-dev desktop-file-utils file)
-
-# What the tests need beyond the build: a virtual X display and the X
-# utilities that read the programs' windows from outside; lintian for the
-# package test.
-TEST_PACKAGES=(xvfb x11-utils lintian)
-
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
+
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n librsvg2-bin fonts-liberation2 dpkg-dev
+                desktop-file-utils file "${TEST_ONLY_PACKAGES[@]}")
+# What the tests need beyond the build. The desktop tier: a virtual X server,
+# a window manager and the X tools that find, move, click, close and read
+# windows; the package test: lintian.
+TEST_PACKAGES=(xvfb xauth openbox x11-utils xdotool lintian)
 
 # build [TARGET...]: everything, or only the targets named.
 build() {

@@ -2,8 +2,10 @@
 
 #include "spectrum/ApplicationStart.h"
 #include "spectrum/CommandLine.h"
+#include "spectrum/DesignStyle.h"
 #include "spectrum/DisplayCheck.h"
 #include "spectrum/QtRussian.h"
+#include "spectrum/TerminationSignals.h"
 
 #include <QDir>
 
@@ -48,7 +50,7 @@ void applyIdentity(const ProgramIdentity &identity)
     QApplication::setWindowIcon(programIcon(identity.command));
 }
 
-int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const WindowFactory &createWindow)
+int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const WindowType &windowType)
 {
     const CommandLine commandLine(argumentsAfterName(argc, argv));
     switch (commandLine.request()) {
@@ -79,7 +81,12 @@ int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const Wi
                                      "install qt6-translations-l10n\n")
                           .arg(QString::fromUtf8(identity.command), qtTranslationsDirectory()));
 
-    const std::unique_ptr<QWidget> window = createWindow();
+    applyDesignStyle();
+
+    const std::unique_ptr<QWidget> window = windowType.construct();
+    // Before FormCreate opens a port: a signal from then on closes the window.
+    TerminationSignals::closeWindowOn(*window);
+    windowType.formCreate(*window);
     window->show();
     return application->exec();
 }

@@ -10,24 +10,26 @@
 
 namespace spectrum {
 
-using WindowFactory = std::function<std::unique_ptr<QWidget>()>;
+// How the start-up makes the program's window: constructs it, then runs its
+// start-up handler FormCreate before the window is shown.
+struct WindowType {
+    std::function<std::unique_ptr<QWidget>()> construct;
+    std::function<void(QWidget &)> formCreate;
+};
 
 // The whole life of a window program: answers --help and --version, refuses
 // politely without a display, makes the application with the program's
-// identity and Qt's Russian texts, creates the window, shows it and runs the
-// event loop until it is closed. Returns the exit code.
-int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const WindowFactory &createWindow);
+// identity, look and Qt's Russian texts, creates the window, shows it and
+// runs the event loop until it is closed. Returns the exit code.
+int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const WindowType &windowType);
 
-// The same for a window class whose start-up handler FormCreate runs before
-// the window is shown.
+// The same for a window class with its start-up handler FormCreate.
 template <class Window>
 int runProgram(int argc, char *argv[], const ProgramIdentity &identity)
 {
-    return runProgram(argc, argv, identity, [] {
-        auto window = std::make_unique<Window>();
-        window->FormCreate();
-        return std::unique_ptr<QWidget>(std::move(window));
-    });
+    return runProgram(argc, argv, identity,
+                      WindowType{[] { return std::unique_ptr<QWidget>(std::make_unique<Window>()); },
+                                 [](QWidget &window) { static_cast<Window &>(window).FormCreate(); }});
 }
 
 // Names the running application after the program: application name (the

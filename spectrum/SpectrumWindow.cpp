@@ -1,8 +1,10 @@
 #include "spectrum/SpectrumWindow.h"
 
+#include "spectrum/AutoScrollBars.h"
 #include "spectrum/CaptureLoop.h"
 
 #include "seriallink/IntegerText.h"
+#include "seriallink/PermissionHint.h"
 #include "seriallink/PortSelection.h"
 
 #include <QApplication>
@@ -38,6 +40,9 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
         QMessageBox::critical(this, QApplication::applicationName(), text);
     };
     showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
+    showWarning = [this](const QString &text) {
+        QMessageBox::warning(this, QApplication::applicationName(), text);
+    };
 }
 
 void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
@@ -53,6 +58,12 @@ void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
         label->hide();
         axisLabels_ << label;
     }
+}
+
+void SpectrumWindow::enableAutoScroll()
+{
+    scrollBars_ = new AutoScrollBars(this);
+    plot_.setClientSize(size().expandedTo(scrollBars_->extent()));
 }
 
 void SpectrumWindow::Receive()
@@ -83,6 +94,11 @@ bool SpectrumWindow::selectPort(seriallink::SerialPort &port, seriallink::PortLi
     return false;
 }
 
+void SpectrumWindow::reportPermissionRefused(const QStringList &devices)
+{
+    showWarning(seriallink::permissionRefusedMessage(devices));
+}
+
 void SpectrumWindow::showPlot()
 {
     for (QLabel *label : std::as_const(axisLabels_))
@@ -95,12 +111,16 @@ void SpectrumWindow::showPlot()
 void SpectrumWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // The plot scrolls with the controls.
+    if (scrollBars_)
+        painter.translate(-scrollBars_->offset());
     plot_.paint(painter);
 }
 
 void SpectrumWindow::resizeEvent(QResizeEvent *event)
 {
-    plot_.setClientSize(event->size());
+    // A scrolled window keeps the plot of its whole scrolling area.
+    plot_.setClientSize(scrollBars_ ? event->size().expandedTo(scrollBars_->extent()) : event->size());
     QWidget::resizeEvent(event);
 }
 

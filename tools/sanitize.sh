@@ -15,7 +15,7 @@ PACKAGES=(cmake g++ make qt6-base-dev qt6-translations-l10n librsvg2-bin fonts-l
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
 
-install_missing "${PACKAGES[@]}"
+install_missing "${PACKAGES[@]}" "${TEST_ONLY_PACKAGES[@]}"
 
 SANITIZE="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 cmake -S "$ROOT" -B "$BUILD_DIR" \
@@ -39,8 +39,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 #   package_contents  builds and inspects the .deb; it runs no code of ours
 #                     under test, and the package would carry sanitized binaries.
 #   desktop           runs the programs as separate processes on Xvfb, where the
-#                     X keyboard library trips the strict string checks; the
-#                     windows' code is covered here by the offscreen tests.
+#                     leak reports of the X and font libraries would decide their
+#                     exit codes and the instrumented start-up its pixel timing,
+#                     and the X keyboard library trips the strict string checks;
+#                     the windows' code is covered here by the offscreen tests.
 EXCLUDE_LABELS='^(package|desktop)$'
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" -LE "$EXCLUDE_LABELS" "$@"
