@@ -11,12 +11,10 @@ namespace programs {
 struct Program {
     const char *command;
     QString path;
-    QString caption;
 };
 
-inline const Program Console{"km40-rxpanel", QStringLiteral(RXPANEL_PATH), QStringLiteral("Пульт приемников KM40")};
-inline const Program Monitor{"km40-monitor", QStringLiteral(MONITOR_PATH),
-                             QStringLiteral("Анализатор спектра для приёмника KM-40A/40C")};
+inline const Program Console{"km40-rxpanel", QStringLiteral(RXPANEL_PATH)};
+inline const Program Monitor{"km40-monitor", QStringLiteral(MONITOR_PATH)};
 
 inline QProcessEnvironment withoutDisplay()
 {
@@ -51,15 +49,6 @@ inline Run run(const QString &path, const QStringList &arguments, const QProcess
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
-}
-
-inline QString output(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace programs
