@@ -37,5 +37,6 @@ function(km40_window_program target command)
   endforeach()
   qt_add_resources(${target} ${target}_icon PREFIX /icons/${command} FILES ${pngs})
 
+  km40_drop_comment_section(${target})
   install(TARGETS ${target} RUNTIME DESTINATION bin)
 endfunction()
