@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopeGuard>
 
 namespace spectrum {
 
@@ -38,6 +39,35 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
         QMessageBox::critical(this, QApplication::applicationName(), text);
     };
     showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
+
+    lineCheck_.setInterval(LineCheckIntervalMs);
+    connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
+    lineCheck_.start();
+}
+
+SpectrumWindow::PortInUse::PortInUse(SpectrumWindow &window)
+    : window_(window)
+{
+    ++window_.portUsers_;
+}
+
+SpectrumWindow::PortInUse::~PortInUse()
+{
+    if (--window_.portUsers_ == 0 && window_.capturePort().lineLost())
+        window_.handleLostLine();
+}
+
+void SpectrumWindow::checkLine()
+{
+    if (capturePort().checkLine())
+        handleLostLine();
+}
+
+void SpectrumWindow::handleLostLine()
+{
+    capture_.CaptureRunning = 0;
+    if (portUsers_ == 0)
+        seriallink::closeLostLine(capturePort(), portListView());
 }
 
 void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
@@ -57,6 +87,8 @@ void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
 
 void SpectrumWindow::Receive()
 {
+    ++capturesRunning_;
+    const auto captureEnded = qScopeGuard([this] { --capturesRunning_; });
     CaptureHooks hooks;
     hooks.pumpEvents = [] { QCoreApplication::processEvents(); };
     hooks.showStatus = [this](std::uint8_t jumperByte, std::uint8_t buttonByte) {

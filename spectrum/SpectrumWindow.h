@@ -4,6 +4,7 @@
 #include "spectrum/SpectrumPlot.h"
 
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -33,9 +34,17 @@ struct AxisLabelPlace {
 // feeds it. Each program adds its controls, its port and its indicators.
 class SpectrumWindow : public QWidget {
 public:
+    // A "Старт" that arrives while this many captures run nested in one
+    // another is ignored: the nesting stays, its depth has a floor.
+    static constexpr int MaxNestedCaptures = 4;
+    // How often an open port is checked for a line that went away.
+    static constexpr int LineCheckIntervalMs = 500;
+
     // The capture state of the program, shared by every capture.
     FrameCapture &capture() { return capture_; }
     const SpectrumPlot &plot() const { return plot_; }
+    // Captures running now, nested ones included.
+    int capturesRunning() const { return capturesRunning_; }
 
     // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
     // where the original face is missing.
@@ -53,6 +62,7 @@ protected:
 
     // One capture on the program's port, then its plot.
     void Receive();
+    bool mayStartAnotherCapture() const { return capturesRunning_ < MaxNestedCaptures; }
     // Captures back to back, letting events run after each, until a stop
     // or the window's closing clears CaptureRunning.
     void captureUntilStopped();
@@ -60,7 +70,20 @@ protected:
     // no number (the error box is shown and the caller stops).
     bool selectPort(seriallink::SerialPort &port, seriallink::PortListView &view);
 
+    // A handler that may use the port, for connect(): a line that goes away
+    // while handlers run is closed once the outermost of them has ended, so
+    // that a command keeps its own outcome and a capture ends as after Stop.
+    template <typename Window>
+    auto usingPort(Window *window, void (Window::*handler)())
+    {
+        return [this, window, handler] {
+            const PortInUse inUse(*this);
+            (window->*handler)();
+        };
+    }
+
     virtual seriallink::SerialPort &capturePort() = 0;
+    virtual seriallink::PortListView &portListView() = 0;
     // Shows the status bytes of a capture's first frame.
     virtual void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) = 0;
 
@@ -68,11 +91,30 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class PortInUse {
+    public:
+        explicit PortInUse(SpectrumWindow &window);
+        ~PortInUse();
+        PortInUse(const PortInUse &) = delete;
+        PortInUse &operator=(const PortInUse &) = delete;
+
+    private:
+        SpectrumWindow &window_;
+    };
+
     void showPlot();
+    // The timer's tick: looks at the open port without reading from it.
+    void checkLine();
+    // Ends running captures as Stop would and, once no handler uses the
+    // port, closes the port of a line that went away and says so.
+    void handleLostLine();
 
     FrameCapture capture_;
     SpectrumPlot plot_;
     QList<QLabel *> axisLabels_;
+    QTimer lineCheck_;
+    int capturesRunning_ = 0;
+    int portUsers_ = 0;
 };
 
 } // namespace spectrum
