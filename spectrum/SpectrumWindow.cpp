@@ -124,6 +124,14 @@ void SpectrumWindow::showPlot()
     repaint();
 }
 
+bool SpectrumWindow::event(QEvent *event)
+{
+    // Closing cannot be refused: once asked, the window is done with.
+    if (event->type() == QEvent::Close)
+        closed_ = true;
+    return QWidget::event(event);
+}
+
 void SpectrumWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

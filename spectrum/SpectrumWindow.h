@@ -77,6 +77,9 @@ protected:
     auto usingPort(Window *window, void (Window::*handler)())
     {
         return [this, window, handler] {
+            // Clicks still queued when the window closed start nothing more.
+            if (closed_)
+                return;
             const PortInUse inUse(*this);
             (window->*handler)();
         };
@@ -87,6 +90,7 @@ protected:
     // Shows the status bytes of a capture's first frame.
     virtual void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) = 0;
 
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -115,6 +119,7 @@ private:
     QTimer lineCheck_;
     int capturesRunning_ = 0;
     int portUsers_ = 0;
+    bool closed_ = false;
 };
 
 } // namespace spectrum
