@@ -174,7 +174,7 @@ private slots:
     void lineGoesAwayInEachState();
     void clickStormOnStart();
     void streamThatStopsMidFramePlotsNothingStale();
-    void stalledStreamStillEndsCaptures();
+    void stalledStreamWaitsIdleUntilStop();
     void garbageStreamNeverFindsAFrame();
     void receiverLaterThanTheReadTimeOut();
     void portHeldByAnotherProgram();
@@ -367,7 +367,7 @@ void FaultRunsTest::streamThatStopsMidFramePlotsNothingStale()
     QVERIFY(form.Button3->isEnabled());
 }
 
-void FaultRunsTest::stalledStreamStillEndsCaptures()
+void FaultRunsTest::stalledStreamWaitsIdleUntilStop()
 {
     sim::SimulatorSettings settings = streaming();
     settings.stallAfterFrames = 2;

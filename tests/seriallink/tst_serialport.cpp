@@ -40,6 +40,7 @@ private slots:
     void idleCheckFindsALineThatWentAway_data();
     void idleCheckFindsALineThatWentAway();
     void idleCheckTakesNoBytes();
+    void idleCheckFindsADeviceNodeThatIsGone();
     void writeSendsOneByte();
     void purgeDiscardsWhatArrived();
     void secondOpenOfAHeldPortFails();
@@ -243,6 +244,22 @@ void SerialPortTest::lineSettingsAreRaw115200()
     QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
     QCOMPARE(int(tio.c_cc[VMIN]), 0);
     QCOMPARE(int(tio.c_cc[VTIME]), 0);
+}
+
+void SerialPortTest::idleCheckFindsADeviceNodeThatIsGone()
+{
+    // A device removed while open (the node of an unplugged adapter goes
+    // with it), here a plain file standing in for it.
+    QFile plain(dir_->path() + QStringLiteral("/device"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(dir_->link(QStringLiteral("COM9"), plain.fileName()));
+    SerialPort other;
+    other.setMessageSink([](const QString &) {});
+    QVERIFY(openAs(other, "COM9", 9));
+    QVERIFY(!other.checkLine());
+    QVERIFY(plain.remove());
+    QVERIFY(other.checkLine());
 }
 
 void SerialPortTest::nonTerminalShowsConfigurationMessageAndStaysOpen()
