@@ -42,7 +42,15 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
 
     lineCheck_.setInterval(LineCheckIntervalMs);
     connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
-    lineCheck_.start();
+}
+
+void SpectrumWindow::showEvent(QShowEvent *event)
+{
+    // From the first show on: the start-up discovery, which may wait in a
+    // message box, is not disturbed.
+    if (!lineCheck_.isActive())
+        lineCheck_.start();
+    QWidget::showEvent(event);
 }
 
 SpectrumWindow::PortInUse::PortInUse(SpectrumWindow &window)

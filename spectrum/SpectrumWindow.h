@@ -91,6 +91,7 @@ protected:
     virtual void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) = 0;
 
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
