@@ -13,10 +13,11 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2 dpkg-dev desktop-file-utils file)
-
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
+
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2 dpkg-dev desktop-file-utils file
+                "${TEST_ONLY_PACKAGES[@]}")
 
 build() {
   install_missing "${BUILD_PACKAGES[@]}"

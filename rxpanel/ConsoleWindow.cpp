@@ -41,6 +41,7 @@ TForm1::TForm1()
     portList_ = std::make_unique<seriallink::PortListControls>(
         ComboBox2, Edit2, [this](const QString &text, const QString &colourWord) { Edit2Text(text, colourWord); });
     port_.setMessageSink([this](const QString &text) { showMessage(text); });
+    portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
 }
 
 TForm1::~TForm1() = default;

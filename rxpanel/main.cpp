@@ -1,11 +1,14 @@
 #include "rxpanel/ConsoleWindow.h"
 
+#include "spectrum/TerminationSignals.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     rxpanel::TForm1 form;
+    spectrum::TerminationSignals::closeWindowOn(form);
     form.FormCreate();
     form.show();
     return app.exec();

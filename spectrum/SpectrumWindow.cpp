@@ -3,6 +3,7 @@
 #include "spectrum/CaptureLoop.h"
 
 #include "seriallink/IntegerText.h"
+#include "seriallink/PermissionHint.h"
 #include "seriallink/PortSelection.h"
 
 #include <QApplication>
@@ -39,6 +40,9 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
         QMessageBox::critical(this, QApplication::applicationName(), text);
     };
     showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
+    showWarning = [this](const QString &text) {
+        QMessageBox::warning(this, QApplication::applicationName(), text);
+    };
 
     lineCheck_.setInterval(LineCheckIntervalMs);
     connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
@@ -121,6 +125,11 @@ bool SpectrumWindow::selectPort(seriallink::SerialPort &port, seriallink::PortLi
         return true;
     showError(seriallink::invalidIntegerMessage(result.numberText));
     return false;
+}
+
+void SpectrumWindow::reportPermissionRefused(const QStringList &devices)
+{
+    showWarning(seriallink::permissionRefusedMessage(devices));
 }
 
 void SpectrumWindow::showPlot()

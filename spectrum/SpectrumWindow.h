@@ -54,6 +54,8 @@ public:
     std::function<void(const QString &)> showError;
     // Shows a modal message with an OK button (the serial link's messages).
     std::function<void(const QString &)> showMessage;
+    // Shows a modal warning: a port refused for lack of permission.
+    std::function<void(const QString &)> showWarning;
 
 protected:
     SpectrumWindow(PlotGeometry geometry, QColor background);
@@ -69,6 +71,8 @@ protected:
     // The user's port selection; false when the number in the port name was
     // no number (the error box is shown and the caller stops).
     bool selectPort(seriallink::SerialPort &port, seriallink::PortListView &view);
+    // Names the refused devices and how to get access to them.
+    void reportPermissionRefused(const QStringList &devices);
 
     // A handler that may use the port, for connect(): a line that goes away
     // while handlers run is closed once the outermost of them has ended, so

@@ -15,7 +15,7 @@ PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2)
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
 
-install_missing "${PACKAGES[@]}"
+install_missing "${PACKAGES[@]}" "${TEST_ONLY_PACKAGES[@]}"
 
 SANITIZE="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 cmake -S "$ROOT" -B "$BUILD_DIR" \

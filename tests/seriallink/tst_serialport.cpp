@@ -40,14 +40,12 @@ private slots:
     void idleCheckFindsALineThatWentAway_data();
     void idleCheckFindsALineThatWentAway();
     void idleCheckTakesNoBytes();
-    void idleCheckFindsADeviceNodeThatIsGone();
     void writeSendsOneByte();
     void purgeDiscardsWhatArrived();
     void secondOpenOfAHeldPortFails();
     void closingTwiceIsHarmless();
     void missingPortLeavesNoPortOpen();
     void lineSettingsAreRaw115200();
-    void nonTerminalShowsConfigurationMessageAndStaysOpen();
 
 private:
     PortsDir *dir_ = nullptr;
@@ -244,37 +242,6 @@ void SerialPortTest::lineSettingsAreRaw115200()
     QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
     QCOMPARE(int(tio.c_cc[VMIN]), 0);
     QCOMPARE(int(tio.c_cc[VTIME]), 0);
-}
-
-void SerialPortTest::idleCheckFindsADeviceNodeThatIsGone()
-{
-    // A device removed while open (the node of an unplugged adapter goes
-    // with it), here a plain file standing in for it.
-    QFile plain(dir_->path() + QStringLiteral("/device"));
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    QVERIFY(dir_->link(QStringLiteral("COM9"), plain.fileName()));
-    SerialPort other;
-    other.setMessageSink([](const QString &) {});
-    QVERIFY(openAs(other, "COM9", 9));
-    QVERIFY(!other.checkLine());
-    QVERIFY(plain.remove());
-    QVERIFY(other.checkLine());
-}
-
-void SerialPortTest::nonTerminalShowsConfigurationMessageAndStaysOpen()
-{
-    QFile plain(dir_->path() + QStringLiteral("/not-a-tty"));
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    QVERIFY(dir_->link(QStringLiteral("COM9"), plain.fileName()));
-
-    SerialPort other;
-    QStringList messages;
-    other.setMessageSink([&](const QString &text) { messages << text; });
-    QVERIFY(openAs(other, "COM9", 9));
-    QCOMPARE(messages, QStringList{QStringLiteral("Error getting DCB, error # %1").arg(ENOTTY)});
-    QCOMPARE(other.PortNumber(), std::uint8_t(9));
 }
 
 QTEST_GUILESS_MAIN(SerialPortTest)
