@@ -1,6 +1,7 @@
 #include "rxpanel/ConsoleWindow.h"
 
 #include "seriallink/PortListBox.h"
+#include "spectrum/FramePlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +37,7 @@ TForm1::TForm1()
     setWindowTitle(QStringLiteral("Пульт приемников KM40"));
     move(416, 224);
     resize(ClientWidth, ClientHeight);
+    new spectrum::FramePlacement(this);
     createControls();
     wireHandlers();
     portList_ = std::make_unique<seriallink::PortListControls>(

@@ -1,5 +1,6 @@
 #include "rxpanel/ConsoleWindow.h"
 
+#include "spectrum/DesignStyle.h"
 #include "spectrum/TerminationSignals.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    spectrum::applyDesignStyle();
     rxpanel::TForm1 form;
     spectrum::TerminationSignals::closeWindowOn(form);
     form.FormCreate();

@@ -1,5 +1,6 @@
 #include "spectrum/SpectrumWindow.h"
 
+#include "spectrum/AutoScrollBars.h"
 #include "spectrum/CaptureLoop.h"
 
 #include "seriallink/IntegerText.h"
@@ -97,6 +98,12 @@ void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
     }
 }
 
+void SpectrumWindow::enableAutoScroll()
+{
+    scrollBars_ = new AutoScrollBars(this);
+    plot_.setClientSize(size().expandedTo(scrollBars_->extent()));
+}
+
 void SpectrumWindow::Receive()
 {
     ++capturesRunning_;
@@ -152,12 +159,16 @@ bool SpectrumWindow::event(QEvent *event)
 void SpectrumWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // The plot scrolls with the controls.
+    if (scrollBars_)
+        painter.translate(-scrollBars_->offset());
     plot_.paint(painter);
 }
 
 void SpectrumWindow::resizeEvent(QResizeEvent *event)
 {
-    plot_.setClientSize(event->size());
+    // A scrolled window keeps the plot of its whole scrolling area.
+    plot_.setClientSize(scrollBars_ ? event->size().expandedTo(scrollBars_->extent()) : event->size());
     QWidget::resizeEvent(event);
 }
 

@@ -20,6 +20,8 @@ class SerialPort;
 
 namespace spectrum {
 
+class AutoScrollBars;
+
 // One axis label of a window's plot: hidden until the first plot.
 struct AxisLabelPlace {
     const char *objectName;
@@ -45,6 +47,8 @@ public:
     const SpectrumPlot &plot() const { return plot_; }
     // Captures running now, nested ones included.
     int capturesRunning() const { return capturesRunning_; }
+    // The window's scroll bars; null where the window has none.
+    const AutoScrollBars *scrollBars() const { return scrollBars_; }
 
     // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
     // where the original face is missing.
@@ -61,6 +65,9 @@ protected:
     SpectrumWindow(PlotGeometry geometry, QColor background);
 
     void createAxisLabels(std::span<const AxisLabelPlace> places);
+    // Scroll bars that appear while the window is smaller than its controls;
+    // called once the last control is made.
+    void enableAutoScroll();
 
     // One capture on the program's port, then its plot.
     void Receive();
@@ -125,6 +132,7 @@ private:
     int capturesRunning_ = 0;
     int portUsers_ = 0;
     bool closed_ = false;
+    AutoScrollBars *scrollBars_ = nullptr;
 };
 
 } // namespace spectrum

@@ -37,6 +37,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Left out here, kept in the normal run:
 #   package_contents  builds and inspects the .deb; it runs no code of ours
 #                     under test, and the package would carry sanitized binaries.
-EXCLUDE_LABELS='^package$'
+#   desktop           runs the programs as separate processes on Xvfb, where the
+#                     leak reports of the X and font libraries would decide their
+#                     exit codes and the instrumented start-up its pixel timing;
+#                     the windows' code is covered here by the offscreen tests.
+EXCLUDE_LABELS='^(package|desktop)$'
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" -LE "$EXCLUDE_LABELS" "$@"
