@@ -23,6 +23,8 @@ void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureHook
         };
 
     port.ClrCom();
+    if (hooks.purged)
+        hooks.purged();
     capture.begin();
     port.fillRxBuffer(1, seriallink::RxBufferSize - 1, UnreadByte);
     pumpEvents();
@@ -31,7 +33,9 @@ void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureHook
         pumpEvents();
         // The count does not matter: positions this read did not reach hold
         // what the previous block left there, and are scanned again.
-        port.ReadPort();
+        const int count = port.ReadPort();
+        if (hooks.blockRead)
+            hooks.blockRead(port.RxBuffer(), count);
         if (capture.scanBlock(port.RxBuffer(), onFirstMarker) == FrameCapture::BlockEnd::FrameComplete)
             return;
         if (capture.endsAfterBlock())

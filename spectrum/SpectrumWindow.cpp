@@ -6,10 +6,13 @@
 #include "seriallink/PortSelection.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QThread>
+#include <QTimer>
 
 namespace spectrum {
 
@@ -28,6 +31,7 @@ QFont SpectrumWindow::designFont()
 SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
     : plot_(geometry)
 {
+    clock_.start();
     setFont(designFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, background);
@@ -62,16 +66,48 @@ void SpectrumWindow::Receive()
     hooks.showStatus = [this](std::uint8_t jumperByte, std::uint8_t buttonByte) {
         showStatusBytes(jumperByte, buttonByte);
     };
+    hooks.purged = [this] { purgeTiming_.purged(clock_.nsecsElapsed()); };
+    hooks.blockRead = [this](const seriallink::RxBlock &block, int count) {
+        purgeTiming_.blockRead(clock_.nsecsElapsed(), block, count);
+    };
     runCapture(capturePort(), capture_, hooks);
+    purgeTiming_.captureEnded();
     showPlot();
 }
 
 void SpectrumWindow::captureUntilStopped()
 {
-    do {
+    purgeTiming_.forget();
+    for (;;) {
         Receive();
         QCoreApplication::processEvents();
-    } while (capture_.CaptureRunning);
+        if (!capture_.CaptureRunning)
+            return;
+        waitForPurgeTime();
+        if (!capture_.CaptureRunning)
+            return;
+    }
+}
+
+void SpectrumWindow::waitForPurgeTime()
+{
+    const std::optional<qint64> purgeNs = purgeTiming_.planNextPurge(clock_.nsecsElapsed());
+    if (!purgeNs)
+        return;
+    constexpr qint64 NsPerMs = 1'000'000;
+    for (;;) {
+        const qint64 remainingNs = *purgeNs - clock_.nsecsElapsed();
+        if (remainingNs <= 0 || !capture_.CaptureRunning)
+            return;
+        if (remainingNs < NsPerMs) {
+            // Below a timer's resolution: a short sleep keeps the aim.
+            QThread::usleep(std::uint64_t(remainingNs / 1000));
+            return;
+        }
+        QEventLoop waiting;
+        QTimer::singleShot(int(remainingNs / NsPerMs), Qt::PreciseTimer, &waiting, &QEventLoop::quit);
+        waiting.exec();
+    }
 }
 
 bool SpectrumWindow::selectPort(seriallink::SerialPort &port, seriallink::PortListView &view)

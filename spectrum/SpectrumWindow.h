@@ -1,8 +1,10 @@
 #pragma once
 
 #include "spectrum/FrameCapture.h"
+#include "spectrum/PurgeTiming.h"
 #include "spectrum/SpectrumPlot.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
 
@@ -69,8 +71,13 @@ protected:
 
 private:
     void showPlot();
+    // Lets events run until the timed purge of the next capture is due, or
+    // until CaptureRunning is cleared.
+    void waitForPurgeTime();
 
     FrameCapture capture_;
+    PurgeTiming purgeTiming_;
+    QElapsedTimer clock_;
     SpectrumPlot plot_;
     QList<QLabel *> axisLabels_;
 };
