@@ -62,8 +62,7 @@ LibraryCost scanAndPlotCost(int frameLength)
     const int rounds = 20;
     const QByteArray stream = simulatedStream(rounds + 8);
     spectrum::FrameCapture capture;
-    spectrum::SpectrumPlot plot(spectrum::PlotGeometry(320, 350),
-                                QSize(rxpanel::TForm1::ClientWidth, rxpanel::TForm1::ClientHeight));
+    spectrum::SpectrumPlot plot(spectrum::PlotGeometry(320, 350));
     seriallink::RxBlock block{};
     long blocks = 0;
     int captures = 0;

@@ -90,7 +90,7 @@ int main()
     });
 
     // The console's geometry on a client area of its size.
-    spectrum::SpectrumPlot plot(spectrum::PlotGeometry(320, 350), QSize(1059, 560));
+    spectrum::SpectrumPlot plot(spectrum::PlotGeometry(320, 350));
     const spectrum::SampleArray typical = spectrumLikeSamples();
     const double plotUs = microsecondsPerRun(1000, [&] { plot.plot(typical); });
     const spectrum::SampleArray extremes = extremeSamples();

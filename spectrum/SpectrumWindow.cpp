@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QThread>
 #include <QTimer>
 
@@ -123,21 +122,26 @@ void SpectrumWindow::showPlot()
 {
     for (QLabel *label : std::as_const(axisLabels_))
         label->setVisible(true);
-    plot_.plot(capture_.Samples);
-    // The plot is on screen before Receive returns, as a window refresh would put it.
-    repaint();
+    followDevicePixelRatio();
+    const QRect changed = plot_.plot(capture_.Samples);
+    // The plot is on screen before Receive returns, as a window refresh
+    // would put it; nothing outside the plot's area has changed.
+    repaint(changed);
+}
+
+void SpectrumWindow::followDevicePixelRatio()
+{
+    if (plot_.devicePixelRatio() != devicePixelRatioF())
+        plot_.setDevicePixelRatio(devicePixelRatioF());
 }
 
 void SpectrumWindow::paintEvent(QPaintEvent *)
 {
+    // The window may have moved to a screen of another scale since the
+    // last plot: the layer follows before it is shown.
+    followDevicePixelRatio();
     QPainter painter(this);
     plot_.paint(painter);
-}
-
-void SpectrumWindow::resizeEvent(QResizeEvent *event)
-{
-    plot_.setClientSize(event->size());
-    QWidget::resizeEvent(event);
 }
 
 } // namespace spectrum

@@ -67,10 +67,11 @@ protected:
     virtual void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) = 0;
 
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showPlot();
+    // Keeps the plot layer at the device pixel ratio the window paints at.
+    void followDevicePixelRatio();
     // Lets events run until the timed purge of the next capture is due, or
     // until CaptureRunning is cleared.
     void waitForPurgeTime();
