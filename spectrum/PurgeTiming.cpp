@@ -14,15 +14,18 @@ constexpr int BlockSize = seriallink::RxBufferSize;
 // bytes stand after index 0, and its last byte before index 255.
 constexpr int FirstFoundStart = 4;
 constexpr int LastFoundStart = BlockSize - 1 - SyncMarkerLength;
-// Reads' completion times come late, never early: of the latest estimates
-// of a byte's time the smallest is the best.
+// A byte's time from the latest captures: their median, since a late
+// wake-up of either end can make a capture's bytes look slower or, caught up
+// in a burst, faster.
 constexpr std::size_t ByteTimeEstimates = 8;
 // A window whose half width holds less than this, in time, cannot be hit by
 // a timer and a wake-up: such streams are captured untimed.
-constexpr double MinToleranceNs = 1.0e6;
+constexpr double MinToleranceNs = 0.4e6;
 // Beyond this the schedule is too old to extrapolate, or the wait too long.
 constexpr int MaxFramesAhead = 4;
 constexpr qint64 MaxWaitNs = 1'000'000'000;
+// Wake-ups later than this are no steady lateness but a busy machine.
+constexpr qint64 MaxLatenessNs = 2'000'000;
 
 bool foundInItsBlock(int markerOffset)
 {
@@ -78,8 +81,12 @@ void PurgeTiming::purged(qint64 nowNs)
 {
     current_ = Observation{};
     current_.purgeNs = nowNs;
-    if (schedule_ && plannedMarkerNs_)
+    if (schedule_ && plannedMarkerNs_) {
         current_.expectedOffset = int(std::lround(double(*plannedMarkerNs_ - nowNs) / schedule_->byteNs));
+        // Waking up takes its time: plan that much earlier.
+        const qint64 lateNs = std::clamp<qint64>(nowNs - plannedPurgeNs_, 0, MaxLatenessNs);
+        purgeLatenessNs_ += (lateNs - purgeLatenessNs_) / 4;
+    }
     plannedMarkerNs_.reset();
 }
 
@@ -106,10 +113,10 @@ void PurgeTiming::captureEnded()
     const Observation capture = std::exchange(current_, Observation{});
     if (capture.purgeNs < 0)
         return;
-    if (!aimHeld(capture)) {
+    // A missed aim drops the schedule; the capture itself, if it ended at
+    // its second marker, makes the next one.
+    if (!aimHeld(capture))
         schedule_.reset();
-        frameLength_ = 0;
-    }
     learnFrom(capture);
 }
 
@@ -122,6 +129,7 @@ std::optional<qint64> PurgeTiming::planNextPurge(qint64 nowNs)
     if (!aim)
         return std::nullopt;
     plannedMarkerNs_ = aim->markerNs;
+    plannedPurgeNs_ = aim->purgeNs;
     return aim->purgeNs;
 }
 
@@ -134,7 +142,9 @@ double PurgeTiming::byteNs() const
 {
     if (byteNsEstimates_.empty())
         return 0;
-    return *std::min_element(byteNsEstimates_.begin(), byteNsEstimates_.end());
+    std::vector<double> sorted(byteNsEstimates_.begin(), byteNsEstimates_.end());
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    return sorted[sorted.size() / 2];
 }
 
 void PurgeTiming::learnFrom(const Observation &capture)
@@ -174,12 +184,15 @@ bool PurgeTiming::aimHeld(const Observation &capture)
         return false;
     const int firstMarker = capture.markerOffsets.front();
     const OffsetWindow window = offsetWindow(frameLength_);
+    const bool held = firstMarker >= window.first && firstMarker <= window.last;
     // The stream's own lag behind the clock model (wake-ups, the line's
-    // bursts) shows as a steady error: aim against it next time.
+    // bursts) shows as a steady error: aim against it next time. A marker
+    // of another frame tells nothing of it.
     const int error = firstMarker - *capture.expectedOffset;
     const int limit = window.halfWidth() / 2;
-    aimCorrection_ = std::clamp((aimCorrection_ - error) / 2, -limit, limit);
-    return firstMarker >= window.first && firstMarker <= window.last;
+    if (held && std::abs(error) <= window.halfWidth())
+        aimCorrection_ = std::clamp((aimCorrection_ - error) / 2, -limit, limit);
+    return held;
 }
 
 std::optional<PurgeTiming::Aim> PurgeTiming::aimFor(const Schedule &schedule, qint64 nowNs) const
@@ -187,7 +200,7 @@ std::optional<PurgeTiming::Aim> PurgeTiming::aimFor(const Schedule &schedule, qi
     const double frameNs = schedule.byteNs * schedule.frameLength;
     for (int frames = 1; frames <= MaxFramesAhead; ++frames) {
         const qint64 markerNs = schedule.markerNs + qint64(std::llround(frames * frameNs));
-        const qint64 purgeNs = markerNs - qint64(std::llround(schedule.aimedOffset * schedule.byteNs));
+        const qint64 purgeNs = markerNs - qint64(std::llround(schedule.aimedOffset * schedule.byteNs)) - purgeLatenessNs_;
         if (purgeNs >= nowNs)
             return purgeNs - nowNs <= MaxWaitNs ? std::optional<Aim>(Aim{purgeNs, markerNs}) : std::nullopt;
         // A little late: purging at once still puts the marker well inside.

@@ -22,10 +22,10 @@ namespace spectrum {
 // purge is put where the marker will stand at the middle of the offsets the
 // capture rules take from both markers.
 //
-// Until a capture has shown the same frame length twice, and whenever a read
-// comes back short, the frame length changes or a timed capture still finds
-// its marker out of place, nextPurgeAt() says "at once": the capture runs as
-// it would without timing.
+// Until captures have shown the same frame length twice, whenever a read
+// comes back short or the frame length changes, and after a timed capture
+// that found its marker out of place and did not end at the next one,
+// planNextPurge() says "at once": the capture runs as it would untimed.
 //
 // Times are nanoseconds of one monotonic clock; the class itself reads none.
 class PurgeTiming {
@@ -97,6 +97,8 @@ private:
     int frameLength_ = 0;      // seen by the latest capture that ended at its second marker
     int aimCorrection_ = 0;    // bytes, from earlier timed captures
     std::optional<qint64> plannedMarkerNs_;
+    qint64 plannedPurgeNs_ = 0;
+    qint64 purgeLatenessNs_ = 0; // how late timed purges come, on average
     std::deque<double> byteNsEstimates_;
 };
 

@@ -93,18 +93,22 @@ void SpectrumWindow::waitForPurgeTime()
     const std::optional<qint64> purgeNs = purgeTiming_.planNextPurge(clock_.nsecsElapsed());
     if (!purgeNs)
         return;
+    // Timers wake up late by a fraction of a millisecond, more on a busy
+    // machine: events run under a timer until shortly before the purge,
+    // the rest is slept.
     constexpr qint64 NsPerMs = 1'000'000;
+    constexpr qint64 SleptNs = 2 * NsPerMs;
     for (;;) {
         const qint64 remainingNs = *purgeNs - clock_.nsecsElapsed();
         if (remainingNs <= 0 || !capture_.CaptureRunning)
             return;
-        if (remainingNs < NsPerMs) {
-            // Below a timer's resolution: a short sleep keeps the aim.
+        if (remainingNs <= SleptNs) {
             QThread::usleep(std::uint64_t(remainingNs / 1000));
             return;
         }
         QEventLoop waiting;
-        QTimer::singleShot(int(remainingNs / NsPerMs), Qt::PreciseTimer, &waiting, &QEventLoop::quit);
+        QTimer::singleShot(int((remainingNs - SleptNs) / NsPerMs) + 1, Qt::PreciseTimer, &waiting,
+                           &QEventLoop::quit);
         waiting.exec();
     }
 }

@@ -77,6 +77,7 @@ private slots:
     void latePurge();
     void timedCaptureJudgedByItsMarker_data();
     void timedCaptureJudgedByItsMarker();
+    void latePurgesArePlannedEarlier();
     void forgetStartsOver();
 };
 
@@ -144,8 +145,11 @@ void TestPurgeTiming::untimedUntilTheSpacingIsKnown_data()
     CaptureRun shortRead = run;
     shortRead.shortReadAt = 1;
     QTest::newRow("a short read") << shortRead << false;
+    CaptureRun tenTimes = run;
+    tenTimes.byteNs = 8'680; // ten times the line's rate: the window is ±0.8 ms wide
+    QTest::newRow("ten times the line's rate") << tenTimes << true;
     CaptureRun fast = run;
-    fast.byteNs = 8'680; // ten times the line's rate: the window is 0.8 ms wide
+    fast.byteNs = 2'170; // forty times: ±0.2 ms
     QTest::newRow("too fast for a timer") << fast << false;
     CaptureRun faster = run;
     faster.byteNs = 17'360; // five times the line's rate
@@ -216,7 +220,7 @@ void TestPurgeTiming::timedCaptureJudgedByItsMarker_data()
     QTest::newRow("20 bytes later: aim 10 earlier") << 119 << true << qint64(89);
     QTest::newRow("20 bytes sooner: aim 10 later") << 79 << true << qint64(109);
     QTest::newRow("out of the window: untimed again") << 220 << false << qint64(0);
-    QTest::newRow("in the second block: untimed again") << 300 << false << qint64(0);
+    QTest::newRow("in the second block: timed anew from this capture") << 300 << true << qint64(99);
 }
 
 void TestPurgeTiming::timedCaptureJudgedByItsMarker()
@@ -237,6 +241,22 @@ void TestPurgeTiming::timedCaptureJudgedByItsMarker()
     QCOMPARE(next.has_value(), stillTimed);
     if (stillTimed)
         QCOMPARE(*next, markerAfter(timed) - nextAimBytes * ByteNs);
+}
+
+void TestPurgeTiming::latePurgesArePlannedEarlier()
+{
+    PurgeTiming timing;
+    feed(timing, CaptureRun{0});
+    feed(timing, CaptureRun{1000 * Ms});
+    const std::optional<qint64> purgeNs = timing.planNextPurge(1080 * Ms);
+    QVERIFY(purgeNs);
+
+    // Purged 1 ms (10 bytes) late; the marker stands where that puts it.
+    const CaptureRun late{*purgeNs + Ms, 89};
+    feed(timing, late);
+    // A quarter of the lateness is planned in advance from now on.
+    QCOMPARE(timing.planNextPurge(late.purgeNs + 80 * Ms),
+             std::optional<qint64>(markerAfter(late) - 99 * ByteNs - Ms / 4));
 }
 
 void TestPurgeTiming::forgetStartsOver()
