@@ -38,12 +38,6 @@ namespace {
 
 constexpr int Runs = 7;
 
-void figure(const QByteArray &name, double value)
-{
-    std::printf("%s %.3f\n", name.constData(), value);
-    std::fflush(stdout);
-}
-
 class FirstPaint : public QObject {
 public:
     bool painted = false;
