@@ -13,10 +13,14 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2 dpkg-dev desktop-file-utils file)
-
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
+
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2 dpkg-dev desktop-file-utils file
+                "${TEST_ONLY_PACKAGES[@]}")
+# The desktop tier of the tests: a virtual X server, a window manager and the
+# X tools that find, move, click and close windows.
+DESKTOP_TEST_PACKAGES=(xvfb xauth openbox x11-utils xdotool)
 
 build() {
   install_missing "${BUILD_PACKAGES[@]}"
@@ -32,6 +36,7 @@ build() {
 
 run_tests() {
   build
+  install_missing "${DESKTOP_TEST_PACKAGES[@]}"
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
 }
 

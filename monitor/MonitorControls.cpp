@@ -3,6 +3,7 @@
 #include "monitor/MonitorWindow.h"
 
 #include "seriallink/PortListBox.h"
+#include "spectrum/DesignStyle.h"
 #include "spectrum/FormControls.h"
 
 #include <QCheckBox>
@@ -52,6 +53,7 @@ QCheckBox *indicator(QWidget *parent, const char *name, const QString &caption, 
 {
     QCheckBox *box = checkBox(parent, name, caption, place, tab);
     box->setEnabled(false);
+    spectrum::keepReadableWhenDisabled(box);
     return box;
 }
 
@@ -70,6 +72,7 @@ void TForm1::createControls()
     createJumperPanel();
     createAxisLabels(AxisLabels);
     applyTabOrder(this);
+    enableAutoScroll();
 }
 
 void TForm1::createMenuGroup()

@@ -1,13 +1,13 @@
 #include "monitor/MonitorWindow.h"
 
 #include "seriallink/PortListBox.h"
+#include "spectrum/FramePlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QWindow>
 
 namespace monitor {
 
@@ -31,11 +31,13 @@ TForm1::TForm1()
     setWindowTitle(QStringLiteral("Анализатор спектра для приёмника KM-40A/40C"));
     move(46, 131);
     resize(StandardClientSize);
+    new spectrum::FramePlacement(this, OuterSize);
     createControls();
     wireHandlers();
     // The monitor's status messages are plain text: its status line keeps its colour.
     portList_ = std::make_unique<seriallink::PortListControls>(
         ComboBox2, Edit2, [this](const QString &text, const QString &) { Edit2->setText(text); });
+    portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
     port_.setMessageSink([this](const QString &text) { showMessage(text); });
 }
 
@@ -47,18 +49,6 @@ void TForm1::wireHandlers()
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-}
-
-void TForm1::showEvent(QShowEvent *event)
-{
-    SpectrumWindow::showEvent(event);
-    if (outerSizeApplied_ || !windowHandle())
-        return;
-    const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull())
-        return;
-    outerSizeApplied_ = true;
-    resize(OuterSize.width() - frame.left() - frame.right(), OuterSize.height() - frame.top() - frame.bottom());
 }
 
 void TForm1::FormCreate()

@@ -49,7 +49,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void createControls();
@@ -63,7 +62,6 @@ private:
 
     seriallink::SerialPort port_;
     std::unique_ptr<seriallink::PortListControls> portList_;
-    bool outerSizeApplied_ = false;
 
 public:
     // Controls, named as in the window's design.

@@ -1,6 +1,7 @@
 #include "rxpanel/ConsoleWindow.h"
 
 #include "seriallink/PortListBox.h"
+#include "spectrum/FramePlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,11 +37,13 @@ TForm1::TForm1()
     setWindowTitle(QStringLiteral("Пульт приемников KM40"));
     move(416, 224);
     resize(ClientWidth, ClientHeight);
+    new spectrum::FramePlacement(this);
     createControls();
     wireHandlers();
     portList_ = std::make_unique<seriallink::PortListControls>(
         ComboBox2, Edit2, [this](const QString &text, const QString &colourWord) { Edit2Text(text, colourWord); });
     port_.setMessageSink([this](const QString &text) { showMessage(text); });
+    portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
 }
 
 TForm1::~TForm1() = default;

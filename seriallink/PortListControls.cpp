@@ -36,4 +36,10 @@ void PortListControls::reportSelection(const QString &text, const QString &colou
     report_(text, colourWord);
 }
 
+void PortListControls::reportPermissionRefused(const QStringList &devices)
+{
+    if (permissionReport_)
+        permissionReport_(devices);
+}
+
 } // namespace seriallink

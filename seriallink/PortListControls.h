@@ -23,11 +23,19 @@ public:
     void deletePortItem(int index) override;
     void writeStatus(const QString &text) override;
     void reportSelection(const QString &text, const QString &colourWord) override;
+    void reportPermissionRefused(const QStringList &devices) override;
+
+    // How the window shows a refused permission (nothing until set).
+    void setPermissionReport(std::function<void(const QStringList &devices)> report)
+    {
+        permissionReport_ = std::move(report);
+    }
 
 private:
     PortListBox *list_;
     QLineEdit *status_;
     Report report_;
+    std::function<void(const QStringList &devices)> permissionReport_;
 };
 
 } // namespace seriallink

@@ -1,5 +1,6 @@
 #include "seriallink/PortNames.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace seriallink {
@@ -49,6 +50,21 @@ std::optional<QString> deviceFromTable(const QString &name)
 std::optional<QString> resolvePortName(const QString &portName)
 {
     return resolvePortName(portName, qEnvironmentVariable(PortsDirVariable));
+}
+
+std::optional<QByteArray> resolvePortPath(const QString &portName)
+{
+    const QByteArray portsDir = qgetenv(PortsDirVariable);
+    if (portsDir.isEmpty()) {
+        const std::optional<QString> device = resolvePortName(portName, QString());
+        return device ? std::optional<QByteArray>(QFile::encodeName(*device)) : std::nullopt;
+    }
+    if (!isSafeName(portName))
+        return std::nullopt;
+    QByteArray path = portsDir;
+    if (!path.endsWith('/'))
+        path += '/';
+    return path + QFile::encodeName(portName.toLower());
 }
 
 std::optional<QString> resolvePortName(const QString &portName, const QString &portsDir)

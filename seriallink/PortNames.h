@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -25,5 +26,10 @@ std::optional<QString> resolvePortName(const QString &portName);
 // The same, with the ports directory given instead of read from the
 // environment (an empty directory means the fixed table).
 std::optional<QString> resolvePortName(const QString &portName, const QString &portsDir);
+
+// The device path a port name opens, as the bytes the system takes: the
+// ports directory is used as the environment holds it, so a directory whose
+// name is not UTF-8 still works.
+std::optional<QByteArray> resolvePortPath(const QString &portName);
 
 } // namespace seriallink

@@ -3,6 +3,8 @@
 #include "seriallink/IntegerText.h"
 #include "seriallink/SerialPort.h"
 
+#include <QFile>
+
 namespace seriallink {
 
 namespace {
@@ -19,22 +21,47 @@ bool tryOpen(SerialPort &port, std::uint8_t number, const QString &name)
     return port.PortNumber() != 0;
 }
 
+bool refusedForPermission(const SerialPort &port)
+{
+    return port.lastRefusal() == OpenRefusal::PermissionDenied;
+}
+
+// The devices refused for lack of permission during a discovery, each once.
+class RefusedDevices {
+public:
+    void note(const SerialPort &port)
+    {
+        const QString device = QFile::decodeName(port.lastDevice());
+        if (refusedForPermission(port) && !devices_.contains(device))
+            devices_ << device;
+    }
+    const QStringList &devices() const { return devices_; }
+
+private:
+    QStringList devices_;
+};
+
 } // namespace
 
 void discoverPorts(SerialPort &port, PortListView &view, const DiscoveryPlan &plan)
 {
     // Descending, so that item COMm stays at index m-1 for every m below n
     // while item n-1 is removed.
+    RefusedDevices refused;
     for (int n = plan.portCount; n >= 1; --n) {
-        if (tryOpen(port, std::uint8_t(n), comName(n)))
+        if (tryOpen(port, std::uint8_t(n), comName(n))) {
             port.ClosePort();
-        else
+        } else {
+            refused.note(port);
             view.deletePortItem(n - 1);
+        }
     }
 
     for (int n = 1; n <= plan.portCount; ++n) {
-        if (!tryOpen(port, std::uint8_t(n), comName(n)))
+        if (!tryOpen(port, std::uint8_t(n), comName(n))) {
+            refused.note(port);
             continue;
+        }
         view.setPortText(comName(n));
         view.writeStatus(QStringLiteral("Подключен порт ") + view.portText());
         if (plan.raiseRtsOnOpen)
@@ -42,6 +69,8 @@ void discoverPorts(SerialPort &port, PortListView &view, const DiscoveryPlan &pl
         return;
     }
     view.writeStatus(QStringLiteral("Нет свободных СОМ портов"));
+    if (!refused.devices().isEmpty())
+        view.reportPermissionRefused(refused.devices());
 }
 
 SelectionResult selectPort(SerialPort &port, PortListView &view)
@@ -61,11 +90,15 @@ SelectionResult selectPort(SerialPort &port, PortListView &view)
     port.ClosePort();
     tryOpen(port, std::uint8_t(*number & 0xFF), text);
     if (port.PortNumber() == 0) {
+        const bool refused = refusedForPermission(port);
+        const QString device = QFile::decodeName(port.lastDevice());
         // A number of 0 (mod 256) reads as "no port": do not keep a device
         // open under it.
         port.ClosePort();
         if (wasOpen)
             view.reportSelection(QStringLiteral("COM порт не подключен"), QStringLiteral("red"));
+        if (refused)
+            view.reportPermissionRefused({device});
         return {SelectionOutcome::Failed, numberText};
     }
     view.reportSelection(QStringLiteral("Подключен порт COM") + numberText, QStringLiteral("gray"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace seriallink {
 
@@ -23,6 +24,9 @@ public:
     // coloured status line (which lets pending events run), the monitor as
     // plain text.
     virtual void reportSelection(const QString &text, const QString &colourWord) = 0;
+    // Opening `devices` was refused for lack of permission: the window says
+    // which device and how to get access, in one message box.
+    virtual void reportPermissionRefused(const QStringList &devices) { Q_UNUSED(devices); }
 };
 
 struct DiscoveryPlan {
@@ -31,7 +35,9 @@ struct DiscoveryPlan {
 };
 
 // Start-up: prunes the port list to the ports that open (item COMn stands at
-// index n-1), then opens the lowest port that opens and says so.
+// index n-1), then opens the lowest port that opens and says so. When none
+// opened and some were refused for lack of permission, the view hears of
+// those once, after the status line.
 void discoverPorts(SerialPort &port, PortListView &view, const DiscoveryPlan &plan);
 
 enum class SelectionOutcome {
@@ -47,7 +53,7 @@ struct SelectionResult {
 };
 
 // The user picked or typed a port name: close the open port and open the
-// named one. A NotAnInteger result leaves the port and the status line as
+// named one; a refusal for lack of permission is reported after the status. A NotAnInteger result leaves the port and the status line as
 // they were; the caller shows invalidIntegerMessage(numberText) and stops.
 SelectionResult selectPort(SerialPort &port, PortListView &view);
 

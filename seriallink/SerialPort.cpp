@@ -1,18 +1,15 @@
 #include "seriallink/SerialPort.h"
 
+#include "seriallink/PermissionHint.h"
 #include "seriallink/PortNames.h"
 
 #include <chrono>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace seriallink {
@@ -46,34 +43,21 @@ SerialPort::~SerialPort()
 
 void SerialPort::OpenPort(const QString &portName)
 {
+    releaseDevice();
     rtsRaised_ = false;
-    const std::optional<QString> device = resolvePortName(portName);
-    if (!device) {
+    const std::optional<QByteArray> device = resolvePortPath(portName);
+    lastDevice_ = device.value_or(QByteArray());
+    lastRefusal_ = device ? claim_.claim(*device) : OpenRefusal::Missing;
+    if (lastRefusal_ != OpenRefusal::None) {
+        if (lastRefusal_ == OpenRefusal::PermissionDenied)
+            printPermissionHintOnce(lastDevice_);
         portNumber_ = 0;
         return;
     }
-    const QByteArray path = device->toLocal8Bit();
-    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == EACCES)
-            std::fprintf(stderr,
-                         "%s: permission denied; add your user to the 'dialout' group "
-                         "(sudo usermod -aG dialout $USER) and log in again\n",
-                         path.constData());
-        portNumber_ = 0;
-        return;
-    }
-    // Exclusive use: the lock keeps out every other opener that locks (this
-    // program's second open, the other program, root included); TIOCEXCL
-    // keeps out the ones that don't.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        portNumber_ = 0;
-        return;
-    }
-    ::ioctl(fd, TIOCEXCL);
-
-    portHandle_ = fd;
+    portHandle_ = claim_.descriptor();
+    termios found{};
+    if (::tcgetattr(portHandle_, &found) == 0)
+        lineAsFound_ = found;
     clearModemLines();
     configureLine();
     // The driver's queue sizes have no setting on Linux: the kernel's own
@@ -183,14 +167,18 @@ void SerialPort::RaiseRts()
 
 void SerialPort::ClosePort()
 {
-    if (portHandle_ >= 0) {
-        ::ioctl(portHandle_, TIOCNXCL);   // the tty may outlive this open (pseudo-terminals)
-        ::flock(portHandle_, LOCK_UN);
-        ::close(portHandle_);
-    }
-    portHandle_ = -1;
+    releaseDevice();
     portNumber_ = 0;
     rtsRaised_ = false;
+}
+
+void SerialPort::releaseDevice()
+{
+    if (portHandle_ >= 0 && lineAsFound_)
+        ::tcsetattr(portHandle_, TCSANOW, &*lineAsFound_);
+    lineAsFound_.reset();
+    claim_.release();
+    portHandle_ = -1;
 }
 
 } // namespace seriallink

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "seriallink/PortClaim.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include <termios.h>
 
 namespace seriallink {
 
@@ -38,8 +44,14 @@ public:
 
     // Opens the port by its name ("COM3", or what the user typed) exclusively
     // and configures the line: raw 115200 8N1, no flow control, DTR and RTS low.
-    // Does not close a port that is open: callers close first.
+    // Only a terminal that no other process holds (nor its lock file) and that
+    // is no kernel console opens; a refusal leaves no port open and shows
+    // nothing. The line settings found here are restored by ClosePort.
+    // Callers close an open port first.
     void OpenPort(const QString &portName);
+    // Why the last OpenPort failed (None after a success), and the device it tried.
+    OpenRefusal lastRefusal() const { return lastRefusal_; }
+    QByteArray lastDevice() const { return lastDevice_; }
 
     // One read into RxBuffer from index 0: returns once 256 bytes are in or
     // ReadTimeoutMs after it began, with the count delivered. A read that
@@ -74,7 +86,13 @@ protected:
 private:
     void configureLine();
     void clearModemLines();
+    // Puts the line back as OpenPort found it and lets go of the device.
+    void releaseDevice();
 
+    PortClaim claim_;
+    std::optional<termios> lineAsFound_;
+    OpenRefusal lastRefusal_ = OpenRefusal::None;
+    QByteArray lastDevice_;
     int portHandle_ = -1;
     std::uint8_t portNumber_ = 0;
     RxBlock rxBuffer_{};

@@ -1,8 +1,10 @@
 #include "spectrum/SpectrumWindow.h"
 
+#include "spectrum/AutoScrollBars.h"
 #include "spectrum/CaptureLoop.h"
 
 #include "seriallink/IntegerText.h"
+#include "seriallink/PermissionHint.h"
 #include "seriallink/PortSelection.h"
 
 #include <QApplication>
@@ -41,6 +43,9 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
         QMessageBox::critical(this, QApplication::applicationName(), text);
     };
     showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
+    showWarning = [this](const QString &text) {
+        QMessageBox::warning(this, QApplication::applicationName(), text);
+    };
 }
 
 void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
@@ -56,6 +61,11 @@ void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
         label->hide();
         axisLabels_ << label;
     }
+}
+
+void SpectrumWindow::enableAutoScroll()
+{
+    scrollBars_ = new AutoScrollBars(this);
 }
 
 void SpectrumWindow::Receive()
@@ -122,6 +132,11 @@ bool SpectrumWindow::selectPort(seriallink::SerialPort &port, seriallink::PortLi
     return false;
 }
 
+void SpectrumWindow::reportPermissionRefused(const QStringList &devices)
+{
+    showWarning(seriallink::permissionRefusedMessage(devices));
+}
+
 void SpectrumWindow::showPlot()
 {
     for (QLabel *label : std::as_const(axisLabels_))
@@ -130,7 +145,7 @@ void SpectrumWindow::showPlot()
     const QRect changed = plot_.plot(capture_.Samples);
     // The plot is on screen before Receive returns, as a window refresh
     // would put it; nothing outside the plot's area has changed.
-    repaint(changed);
+    repaint(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);
 }
 
 void SpectrumWindow::followDevicePixelRatio()
@@ -145,6 +160,9 @@ void SpectrumWindow::paintEvent(QPaintEvent *)
     // last plot: the layer follows before it is shown.
     followDevicePixelRatio();
     QPainter painter(this);
+    // The plot scrolls with the controls.
+    if (scrollBars_)
+        painter.translate(-scrollBars_->offset());
     plot_.paint(painter);
 }
 

@@ -21,6 +21,8 @@ class SerialPort;
 
 namespace spectrum {
 
+class AutoScrollBars;
+
 // One axis label of a window's plot: hidden until the first plot.
 struct AxisLabelPlace {
     const char *objectName;
@@ -38,6 +40,8 @@ public:
     // The capture state of the program, shared by every capture.
     FrameCapture &capture() { return capture_; }
     const SpectrumPlot &plot() const { return plot_; }
+    // The window's scroll bars; null where the window has none.
+    const AutoScrollBars *scrollBars() const { return scrollBars_; }
 
     // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
     // where the original face is missing.
@@ -47,11 +51,16 @@ public:
     std::function<void(const QString &)> showError;
     // Shows a modal message with an OK button (the serial link's messages).
     std::function<void(const QString &)> showMessage;
+    // Shows a modal warning: a port refused for lack of permission.
+    std::function<void(const QString &)> showWarning;
 
 protected:
     SpectrumWindow(PlotGeometry geometry, QColor background);
 
     void createAxisLabels(std::span<const AxisLabelPlace> places);
+    // Scroll bars that appear while the window is smaller than its controls;
+    // called once the last control is made.
+    void enableAutoScroll();
 
     // One capture on the program's port, then its plot.
     void Receive();
@@ -61,6 +70,8 @@ protected:
     // The user's port selection; false when the number in the port name was
     // no number (the error box is shown and the caller stops).
     bool selectPort(seriallink::SerialPort &port, seriallink::PortListView &view);
+    // Names the refused devices and how to get access to them.
+    void reportPermissionRefused(const QStringList &devices);
 
     virtual seriallink::SerialPort &capturePort() = 0;
     // Shows the status bytes of a capture's first frame.
@@ -81,6 +92,7 @@ private:
     QElapsedTimer clock_;
     SpectrumPlot plot_;
     QList<QLabel *> axisLabels_;
+    AutoScrollBars *scrollBars_ = nullptr;
 };
 
 } // namespace spectrum

@@ -12,3 +12,7 @@ install_missing() {
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
+
+# Needed only to build the tests, never by the programs: the interplay test
+# runs a small program on Qt's own serial port class.
+TEST_ONLY_PACKAGES=(qt6-serialport-dev)

@@ -15,7 +15,7 @@ PACKAGES=(cmake g++ make qt6-base-dev fonts-liberation2)
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
 
-install_missing "${PACKAGES[@]}"
+install_missing "${PACKAGES[@]}" "${TEST_ONLY_PACKAGES[@]}"
 
 SANITIZE="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 cmake -S "$ROOT" -B "$BUILD_DIR" \
@@ -37,6 +37,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Left out here, kept in the normal run:
 #   package_contents  builds and inspects the .deb; it runs no code of ours
 #                     under test, and the package would carry sanitized binaries.
-EXCLUDE_LABELS='^package$'
+#   desktop           runs the programs as separate processes on Xvfb, where the
+#                     leak reports of the X and font libraries would decide their
+#                     exit codes and the instrumented start-up its pixel timing;
+#                     the windows' code is covered here by the offscreen tests.
+EXCLUDE_LABELS='^(package|desktop)$'
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS" -LE "$EXCLUDE_LABELS" "$@"

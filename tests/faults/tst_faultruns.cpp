@@ -41,13 +41,15 @@ sim::SimulatorSettings streaming()
     return settings;
 }
 
-// Another program holding a port, as a terminal program would.
+// Another program holding a port: one that locks it, or one that only has
+// it open, as a terminal program or a getty would.
 class PortHolder {
 public:
-    explicit PortHolder(const QString &device)
+    enum Kind { Locking, PlainOpen };
+    explicit PortHolder(const QString &device, Kind kind = Locking)
         : fd_(::open(qPrintable(device), O_RDWR | O_NOCTTY))
     {
-        if (fd_ >= 0)
+        if (fd_ >= 0 && kind == Locking)
             ::flock(fd_, LOCK_EX | LOCK_NB);
     }
     ~PortHolder()
@@ -200,7 +202,7 @@ void FaultRunsTest::portHeldByAnotherProgram()
         QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
     }
     monitor::TForm1 form;
-    PortHolder other(ports.dir.path() + QStringLiteral("/com4"));
+    PortHolder other(ports.dir.path() + QStringLiteral("/com4"), PortHolder::PlainOpen);
     form.FormCreate();
     QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM2"));
 }

@@ -1,6 +1,7 @@
 #include "seriallink/IntegerText.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
+#include "support/FakePortList.h"
 #include "support/FreePorts.h"
 
 #include <QTest>
@@ -11,35 +12,6 @@
 using namespace seriallink;
 
 namespace {
-
-// A port list and status line as plain data.
-class FakePortList : public PortListView {
-public:
-    explicit FakePortList(QStringList items, QString text = QStringLiteral("COM1"))
-        : items(std::move(items)), text(std::move(text)) {}
-
-    QString portText() const override { return text; }
-    void setPortText(const QString &t) override { text = t; }
-    void deletePortItem(int index) override
-    {
-        if (index >= 0 && index < items.size())
-            items.removeAt(index);
-        if (onDelete)
-            onDelete(index);
-    }
-    void writeStatus(const QString &t) override { status = t; }
-    void reportSelection(const QString &t, const QString &colour) override
-    {
-        status = t;
-        colours << colour;
-    }
-
-    QStringList items;
-    QString text;
-    QString status = QStringLiteral("earlier text");
-    QStringList colours;
-    std::function<void(int)> onDelete;
-};
 
 // True when some other program could open the port now.
 bool isFree(const char *name)

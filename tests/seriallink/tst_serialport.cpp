@@ -43,7 +43,6 @@ private slots:
     void closingTwiceIsHarmless();
     void missingPortLeavesNoPortOpen();
     void lineSettingsAreRaw115200();
-    void nonTerminalShowsConfigurationMessageAndStaysOpen();
 
 private:
     PortsDir *dir_ = nullptr;
@@ -205,21 +204,6 @@ void SerialPortTest::lineSettingsAreRaw115200()
     QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
     QCOMPARE(int(tio.c_cc[VMIN]), 0);
     QCOMPARE(int(tio.c_cc[VTIME]), 0);
-}
-
-void SerialPortTest::nonTerminalShowsConfigurationMessageAndStaysOpen()
-{
-    QFile plain(dir_->path() + QStringLiteral("/not-a-tty"));
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    QVERIFY(dir_->link(QStringLiteral("COM9"), plain.fileName()));
-
-    SerialPort other;
-    QStringList messages;
-    other.setMessageSink([&](const QString &text) { messages << text; });
-    QVERIFY(openAs(other, "COM9", 9));
-    QCOMPARE(messages, QStringList{QStringLiteral("Error getting DCB, error # %1").arg(ENOTTY)});
-    QCOMPARE(other.PortNumber(), std::uint8_t(9));
 }
 
 QTEST_GUILESS_MAIN(SerialPortTest)

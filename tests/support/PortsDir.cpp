@@ -1,24 +1,29 @@
 #include "support/PortsDir.h"
 
+#include <QDir>
 #include <QFile>
-
-namespace {
-constexpr const char *Variable = "KM40_PORTS_DIR";
-}
 
 PortsDir::PortsDir()
 {
-    hadPrevious_ = qEnvironmentVariableIsSet(Variable);
-    previous_ = qgetenv(Variable);
-    qputenv(Variable, dir_.path().toLocal8Bit());
+    QDir().mkpath(lockDir());
+    publish("KM40_PORTS_DIR", dir_.path());
+    publish("KM40_LOCK_DIR", lockDir());
 }
 
 PortsDir::~PortsDir()
 {
-    if (hadPrevious_)
-        qputenv(Variable, previous_);
-    else
-        qunsetenv(Variable);
+    for (const SavedVariable &variable : std::as_const(saved_)) {
+        if (variable.wasSet)
+            qputenv(variable.name, variable.value);
+        else
+            qunsetenv(variable.name);
+    }
+}
+
+void PortsDir::publish(const char *name, const QString &value)
+{
+    saved_.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+    qputenv(name, QFile::encodeName(value));
 }
 
 bool PortsDir::link(const QString &name, const QString &target)

@@ -4,6 +4,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "sim/PtyLine.h"
 #include "sim/Simulator.h"
+#include "spectrum/DesignStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,6 +57,7 @@ bool save(QWidget &form, const QString &path)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    spectrum::applyDesignStyle();
     const QString outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(outputDir);
     QTemporaryDir portsDir;

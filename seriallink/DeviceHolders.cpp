@@ -1,0 +1,90 @@
+#include "seriallink/DeviceHolders.h"
+
+#include <QByteArray>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace seriallink {
+
+namespace {
+
+bool isNumber(const char *name)
+{
+    if (!*name)
+        return false;
+    for (; *name; ++name) {
+        if (!std::isdigit(static_cast<unsigned char>(*name)))
+            return false;
+    }
+    return true;
+}
+
+// Device nodes live in /dev. Only descriptors that lead there are looked at
+// closer: asking a network file system about a file could hang.
+bool leadsIntoDev(int fdDirectory, const char *entry)
+{
+    char target[16];
+    const ssize_t length = ::readlinkat(fdDirectory, entry, target, sizeof target);
+    return length >= 5 && std::memcmp(target, "/dev/", 5) == 0;
+}
+
+// Whether one of the open descriptors listed in `fdDirectory` is `device`;
+// the descriptor named `skipped` does not count.
+bool descriptorsHold(int fdDirectory, dev_t device, const char *skipped)
+{
+    DIR *descriptors = ::fdopendir(fdDirectory);
+    if (!descriptors) {
+        ::close(fdDirectory);
+        return false;
+    }
+    bool found = false;
+    while (const dirent *entry = ::readdir(descriptors)) {
+        if (!isNumber(entry->d_name) || (skipped && std::strcmp(entry->d_name, skipped) == 0))
+            continue;
+        if (!leadsIntoDev(::dirfd(descriptors), entry->d_name))
+            continue;
+        struct stat info {};
+        // Following the descriptor's link gives the open file itself.
+        if (::fstatat(::dirfd(descriptors), entry->d_name, &info, 0) == 0 && S_ISCHR(info.st_mode)
+            && info.st_rdev == device) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(descriptors);
+    return found;
+}
+
+} // namespace
+
+bool deviceIsOpenElsewhere(dev_t device, int ownDescriptor)
+{
+    const QByteArray ownProcess = QByteArray::number(::getpid());
+    const QByteArray ownEntry = QByteArray::number(ownDescriptor);
+    DIR *processes = ::opendir("/proc");
+    if (!processes)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(processes)) {
+        if (!isNumber(entry->d_name))
+            continue;
+        const QByteArray fdPath = QByteArray(entry->d_name) + "/fd";
+        const int fdDirectory = ::openat(::dirfd(processes), fdPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const char *skipped = ownProcess == entry->d_name ? ownEntry.constData() : nullptr;
+        if (fdDirectory >= 0 && descriptorsHold(fdDirectory, device, skipped)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(processes);
+    return found;
+}
+
+} // namespace seriallink

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <sys/types.h>
+
+namespace seriallink {
+
+// True when a process that we can see, this one included, holds the device
+// `device` (a device number) open through another descriptor than
+// `ownDescriptor` of this process: the number is among the open descriptors
+// listed in /proc/PID/fd. Processes of other users stay hidden from a user
+// without privileges; the port's exclusive flag and lock file cover those
+// that use them.
+bool deviceIsOpenElsewhere(dev_t device, int ownDescriptor);
+
+} // namespace seriallink

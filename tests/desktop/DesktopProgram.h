@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QMargins>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class VirtualDesktop;
+
+// One of our programs as a user runs it on a desktop: a real process, its
+// port the line of a km40sim process of its own, its window found through
+// the window manager and driven with the X tools.
+class DesktopProgram {
+public:
+    DesktopProgram(const VirtualDesktop &desktop, const QString &program, const QStringList &simulatorOptions);
+    ~DesktopProgram();
+    DesktopProgram(const DesktopProgram &) = delete;
+    DesktopProgram &operator=(const DesktopProgram &) = delete;
+
+    // Empty once the window is on screen and placed, else what failed.
+    QString failure() const { return failure_; }
+
+    // The client area on the screen and the frame around it.
+    QRect clientArea() const;
+    QMargins frameExtents() const;
+    QRect frame() const { return clientArea().marginsAdded(frameExtents()); }
+    bool isViewable() const;
+
+    // Waits until the window manager and the window stop moving it.
+    bool waitUntilSettled();
+
+    void click(QPoint clientPosition);
+    void minimise();
+    void restore();
+    void resizeClient(QSize size);
+    // Alt+F4: openbox's "Close", which asks the window to close.
+    void closeByWindowManager();
+
+    // The client area as it is on the screen.
+    QImage grab() const;
+
+    // True when the program ended by itself within the time; its exit code.
+    bool waitForExit(int timeoutMs, int *exitCode);
+
+private:
+    bool startSimulator(const QStringList &options);
+    bool findWindow();
+
+    const VirtualDesktop &desktop_;
+    QTemporaryDir portsDir_;
+    QProcess simulator_;
+    QProcess program_;
+    QString window_;
+    QString failure_;
+};

@@ -1,0 +1,263 @@
+// Both programs on a real desktop (Xvfb with openbox), as a user meets them:
+// where their windows stand and how big they are, on small screens too;
+// closing by the window manager during "Автозапуск"; the plot after
+// minimising and after being covered; the monitor's scroll bars.
+#include "DesktopProgram.h"
+#include "VirtualDesktop.h"
+
+#include <QTest>
+
+#include <functional>
+#include <QThread>
+
+namespace {
+
+enum class Program { Console, Monitor };
+
+constexpr QRgb Trace = qRgb(0, 128, 0);
+
+// The window's designed corner, the buttons a user presses (client
+// coordinates of their middles) and the band of the plot.
+struct ProgramTraits {
+    QString path;
+    QStringList simulatorOptions;
+    QPoint designedCorner;
+    QPoint autostart;
+    QPoint stop;
+    int plotTop;
+    int plotBottom;
+};
+
+ProgramTraits traitsOf(Program program)
+{
+    if (program == Program::Console)
+        return {QStringLiteral(RXPANEL_PATH), {}, {416, 224}, {667, 56}, {667, 184}, 300, 540};
+    return {QStringLiteral(MONITOR_PATH), {QStringLiteral("--analyzer")}, {46, 131}, {509, 56}, {637, 56}, 180, 420};
+}
+
+constexpr QPoint ConsoleConnect{300, 247};        // "Подключиться к приемнику"
+constexpr QPoint ConsoleAnalyzerMode{420, 191};   // "Режим анализатора"
+constexpr QRect ConsoleModelText{456, 236, 120, 20};    // "Приемник KM40B" after a connect
+constexpr QRect ConsoleAnalyzerGroup{600, 8, 137, 297}; // empty until analyzer mode
+
+int tracePixels(const QImage &shot, const ProgramTraits &traits)
+{
+    int count = 0;
+    for (int y = traits.plotTop; y < std::min(traits.plotBottom, shot.height()); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += (shot.pixel(x, y) | 0xFF000000u) == Trace;
+    return count;
+}
+
+// Dark pixels (text, frame shadows, button edges) in a part of the window.
+int inkIn(const QImage &shot, QRect area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x)
+            count += qGray(shot.pixel(x, y)) < 100;
+    return count;
+}
+
+// The band of the plot as it is on the screen.
+QImage plotBand(const QImage &shot, const ProgramTraits &traits)
+{
+    return shot.copy(0, traits.plotTop, shot.width(), traits.plotBottom - traits.plotTop)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Waits up to ten seconds for the window to show what `shows` looks for.
+bool waitFor(const DesktopProgram &window, const std::function<bool(const QImage &)> &shows)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (shows(window.grab()))
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+// Presses "Автозапуск" the way a user gets to it (the console connects and
+// switches the receiver into analyzer mode first) and waits for a plot.
+bool startAutostart(DesktopProgram &window, Program program)
+{
+    const ProgramTraits traits = traitsOf(program);
+    if (program == Program::Console) {
+        window.click(ConsoleConnect);
+        if (!waitFor(window, [](const QImage &shot) { return inkIn(shot, ConsoleModelText) > 20; }))
+            return false;
+        window.click(ConsoleAnalyzerMode);
+        if (!waitFor(window, [](const QImage &shot) { return inkIn(shot, ConsoleAnalyzerGroup) > 100; }))
+            return false;
+    }
+    window.click(traits.autostart);
+    return waitFor(window, [&traits](const QImage &shot) { return tracePixels(shot, traits) > 200; });
+}
+
+// Where a frame of `size` at `corner` has to stand to be seen whole.
+QPoint expectedCorner(QPoint corner, QSize size, QSize screen)
+{
+    return {std::max(0, std::min(corner.x(), screen.width() - size.width())),
+            std::max(0, std::min(corner.y(), screen.height() - size.height()))};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Program)
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void placementAndFrame_data();
+    void placementAndFrame();
+    void closingByTheWindowManagerDuringAutostart_data();
+    void closingByTheWindowManagerDuringAutostart();
+    void plotKeptAfterMinimisingAndCovering_data();
+    void plotKeptAfterMinimisingAndCovering();
+    void monitorScrollBars();
+};
+
+void DesktopTest::placementAndFrame_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<QSize>("screen");
+    // Console: its client area; monitor: its outer size.
+    QTest::addColumn<QSize>("designedSize");
+
+    // 1024x480: smaller than either frame; the title bar has to stay on it.
+    for (const QSize screen : {QSize(1920, 1080), QSize(1366, 768), QSize(1280, 1024), QSize(1024, 480)}) {
+        const QByteArray size = QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height());
+        QTest::newRow("console on " + size) << Program::Console << screen << QSize(1059, 554);
+        QTest::newRow("monitor on " + size) << Program::Monitor << screen << QSize(1057, 470);
+    }
+}
+
+void DesktopTest::placementAndFrame()
+{
+    QFETCH(Program, program);
+    QFETCH(QSize, screen);
+    QFETCH(QSize, designedSize);
+    VirtualDesktop desktop(screen);
+    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
+    const ProgramTraits traits = traitsOf(program);
+    DesktopProgram window(desktop, traits.path, traits.simulatorOptions);
+    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
+
+    const QRect frame = window.frame();
+    QVERIFY(!window.frameExtents().isNull());
+    if (program == Program::Console)
+        QCOMPARE(window.clientArea().size(), designedSize);
+    else
+        QCOMPARE(frame.size(), designedSize);
+    // The designed corner wherever the frame fits, else moved in just enough.
+    QCOMPARE(frame.topLeft(), expectedCorner(traits.designedCorner, frame.size(), screen));
+    const QRect onScreen(QPoint(0, 0), screen);
+    if (frame.width() <= screen.width() && frame.height() <= screen.height())
+        QVERIFY(onScreen.contains(frame));
+    else
+        QVERIFY(onScreen.contains(frame.topLeft()));
+
+    for (int round = 1; round <= 2; ++round) {
+        window.minimise();
+        QTRY_VERIFY(!window.isViewable());
+        window.restore();
+        QTRY_VERIFY(window.isViewable());
+        QVERIFY(window.waitUntilSettled());
+        QCOMPARE(window.frame(), frame);
+    }
+}
+
+void DesktopTest::closingByTheWindowManagerDuringAutostart_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::newRow("console") << Program::Console;
+    QTest::newRow("monitor") << Program::Monitor;
+}
+
+void DesktopTest::closingByTheWindowManagerDuringAutostart()
+{
+    QFETCH(Program, program);
+    VirtualDesktop desktop({1920, 1080});
+    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
+    DesktopProgram window(desktop, traitsOf(program).path, traitsOf(program).simulatorOptions);
+    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
+    QVERIFY2(startAutostart(window, program), "no plot from \"Автозапуск\"");
+
+    window.closeByWindowManager();
+    int exitCode = -2;
+    QVERIFY2(window.waitForExit(10000, &exitCode), "still running 10 s after the window manager closed it");
+    QCOMPARE(exitCode, 0);
+}
+
+void DesktopTest::plotKeptAfterMinimisingAndCovering_data()
+{
+    closingByTheWindowManagerDuringAutostart_data();
+}
+
+void DesktopTest::plotKeptAfterMinimisingAndCovering()
+{
+    QFETCH(Program, program);
+    const ProgramTraits traits = traitsOf(program);
+    VirtualDesktop desktop({1920, 1080});
+    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
+    DesktopProgram window(desktop, traits.path, traits.simulatorOptions);
+    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
+    QVERIFY2(startAutostart(window, program), "no plot from \"Автозапуск\"");
+    window.click(traits.stop);
+    QThread::msleep(1000);
+    const QImage plotted = plotBand(window.grab(), traits);
+    QVERIFY(tracePixels(window.grab(), traits) > 200);
+
+    window.minimise();
+    QTRY_VERIFY(!window.isViewable());
+    window.restore();
+    QTRY_VERIFY(window.isViewable());
+    QTRY_COMPARE_WITH_TIMEOUT(plotBand(window.grab(), traits), plotted, 3000);
+
+    const QRect client = window.clientArea();
+    QProcess cover;
+    cover.setProcessEnvironment(desktop.environment());
+    cover.start(QStringLiteral(DESKTOPHELPER_PATH),
+                {QStringLiteral("cover"), QString::number(client.x() + 200), QString::number(client.y() + traits.plotTop),
+                 QStringLiteral("500"), QStringLiteral("150")});
+    QVERIFY(cover.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(plotBand(window.grab(), traits) != plotted, 5000);   // covered
+    cover.kill();
+    cover.waitForFinished(3000);
+    QTRY_COMPARE_WITH_TIMEOUT(plotBand(window.grab(), traits), plotted, 3000);
+}
+
+void DesktopTest::monitorScrollBars()
+{
+    VirtualDesktop desktop({1920, 1080});
+    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
+    DesktopProgram window(desktop, traitsOf(Program::Monitor).path, {QStringLiteral("--analyzer")});
+    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
+    const QSize designed = window.clientArea().size();
+
+    // Before the first plot the strip along x 784..799 is plain background;
+    // a vertical bar of an 800 pixels wide window lies there.
+    const QRect strip(784, 0, 16, 330);
+    auto stripDiffers = [&] {
+        const QImage shot = window.grab();
+        const QRgb background = shot.pixel(strip.x(), 160);
+        int differing = 0;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                differing += shot.pixel(x, y) != background;
+        return differing;
+    };
+    QCOMPARE(stripDiffers(), 0);
+
+    window.resizeClient({800, 350});
+    QTRY_COMPARE(window.clientArea().size(), QSize(800, 350));
+    QTRY_VERIFY2(stripDiffers() > 100, "no vertical scroll bar at 800x350");
+
+    window.resizeClient(designed);
+    QTRY_COMPARE(window.clientArea().size(), designed);
+    QTRY_COMPARE(stripDiffers(), 0);
+}
+
+QTEST_GUILESS_MAIN(DesktopTest)
+#include "tst_desktop.moc"

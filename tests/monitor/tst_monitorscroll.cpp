@@ -1,0 +1,144 @@
+// The monitor's automatic scroll bars: none at the designed size, the bars
+// that a smaller window needs, and scrolling that moves controls and plot.
+#include "monitor/MonitorWindow.h"
+#include "spectrum/AutoScrollBars.h"
+#include "spectrum/FramePlacement.h"
+#include "support/FrameStreamer.h"
+#include "support/FreePorts.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+using monitor::TForm1;
+
+namespace {
+
+constexpr QRgb Grey = qRgb(128, 128, 128);
+
+// The designed place of every control directly in the window.
+QList<QPair<QWidget *, QPoint>> placesOf(TForm1 &form)
+{
+    QList<QPair<QWidget *, QPoint>> places;
+    for (QWidget *control : form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!qobject_cast<QScrollBar *>(control))
+            places << qMakePair(control, control->pos());
+    return places;
+}
+
+// Shows the window, then gives it a client size as the user would by
+// dragging its frame, once the window is in its place with its designed
+// outer size.
+void showAt(TForm1 &form, QSize client)
+{
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *placement = form.findChild<spectrum::FramePlacement *>();
+    QVERIFY(placement);
+    QTRY_VERIFY(!placement->isWatching());
+    form.resize(client);
+    QCOMPARE(form.size(), client);
+}
+
+} // namespace
+
+class MonitorScrollTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void barsAppearOnlyWhenTheControlsDoNotFit_data();
+    void barsAppearOnlyWhenTheControlsDoNotFit();
+    void scrollingMovesControlsAndPlotTogether();
+    void growingBackShowsTheDesignedLayout();
+};
+
+void MonitorScrollTest::barsAppearOnlyWhenTheControlsDoNotFit_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<bool>("down");
+
+    const QSize extent = TForm1().scrollBars()->extent();
+    QTest::newRow("designed client area") << TForm1::StandardClientSize << false << false;
+    QTest::newRow("openbox's client area") << QSize(1055, 445) << false << false;
+    QTest::newRow("exactly the controls") << extent << false << false;
+    QTest::newRow("one pixel too narrow: both") << extent - QSize(1, 0) << true << true;
+    QTest::newRow("narrow, tall enough for a bar too") << QSize(800, 600) << true << false;
+    QTest::newRow("low, wide enough for a bar too") << QSize(1200, 300) << false << true;
+    QTest::newRow("small") << QSize(600, 300) << true << true;
+}
+
+void MonitorScrollTest::barsAppearOnlyWhenTheControlsDoNotFit()
+{
+    QFETCH(QSize, client);
+    QFETCH(bool, across);
+    QFETCH(bool, down);
+    TForm1 form;
+    const auto designed = placesOf(form);
+    showAt(form, client);
+    const spectrum::AutoScrollBars *bars = form.scrollBars();
+    QCOMPARE(bars->horizontal()->isVisible(), across);
+    QCOMPARE(bars->vertical()->isVisible(), down);
+    // Not scrolled yet: every control stands in its designed place.
+    for (const auto &[control, place] : designed)
+        QCOMPARE(control->pos(), place);
+    if (across)
+        QCOMPARE(bars->horizontal()->geometry().bottom(), client.height() - 1);
+    if (down)
+        QCOMPARE(bars->vertical()->geometry().right(), client.width() - 1);
+}
+
+void MonitorScrollTest::scrollingMovesControlsAndPlotTogether()
+{
+    FreePorts free{"COM1"};
+    TForm1 form;
+    form.FormCreate();
+    showAt(form, {600, 300});
+    {
+        FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x0A));
+        QTimer::singleShot(300, form.Button2, &QPushButton::click);
+        form.Button3->click();
+    }
+    QVERIFY(form.plot().hasPlot());
+    const int gridTop = form.plot().geometry().gridTop();
+    QCOMPARE(form.grab().toImage().pixel(300, gridTop) | 0xFF000000u, Grey);
+
+    const spectrum::AutoScrollBars *bars = form.scrollBars();
+    bars->vertical()->setValue(bars->vertical()->maximum());
+    bars->horizontal()->setValue(50);
+    const QPoint offset(50, bars->vertical()->maximum());
+    QCOMPARE(bars->offset(), offset);
+    QCOMPARE(form.Panel2->pos(), QPoint(47, 16) - offset);
+    QCOMPARE(form.GroupBox1->pos(), QPoint(328, 8) - offset);
+    auto *kHz = form.findChild<QLabel *>(QStringLiteral("Label10"));
+    QCOMPARE(kHz->pos(), QPoint(1016, 392) - offset);
+    // The grid's top line moved up with the labels; the bars stay at the edges.
+    const QImage shot = form.grab().toImage();
+    QCOMPARE(shot.pixel(300, gridTop - offset.y()) | 0xFF000000u, Grey);
+    QCOMPARE(bars->vertical()->geometry().right(), form.width() - 1);
+    QCOMPARE(bars->horizontal()->geometry().bottom(), form.height() - 1);
+}
+
+void MonitorScrollTest::growingBackShowsTheDesignedLayout()
+{
+    TForm1 form;
+    showAt(form, {500, 200});
+    const spectrum::AutoScrollBars *bars = form.scrollBars();
+    bars->horizontal()->setValue(bars->horizontal()->maximum());
+    bars->vertical()->setValue(bars->vertical()->maximum());
+    QVERIFY(form.Panel2->pos() != QPoint(47, 16));
+
+    form.resize(TForm1::StandardClientSize);
+    QCOMPARE(bars->offset(), QPoint(0, 0));
+    QVERIFY(!bars->horizontal()->isVisible() && !bars->vertical()->isVisible());
+    QCOMPARE(form.Panel2->pos(), QPoint(47, 16));
+    QCOMPARE(form.GroupBox1->pos(), QPoint(328, 8));
+    QCOMPARE(form.Button3->pos(), QPoint(144, 40));
+}
+
+QTEST_MAIN(MonitorScrollTest)
+#include "tst_monitorscroll.moc"

@@ -1,0 +1,581 @@
+// Who may have a port: other holders keep it busy, only a terminal that is no
+// console is a port, the line is left as found, a refused permission is told.
+#include "seriallink/ConsoleDevices.h"
+#include "seriallink/PortLockFile.h"
+#include "seriallink/PortNames.h"
+#include "seriallink/PortSelection.h"
+#include "seriallink/SerialPort.h"
+#include "support/FakePortList.h"
+#include "support/FreePorts.h"
+#include "support/Unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace seriallink;
+
+namespace {
+
+enum class Holder {
+    PlainOpen,
+    ExclusiveFlag,
+    LiveLock,
+    LiveQtLock,
+    StaleLock,
+    LockBeingWritten,   // no owner in it yet, just created
+    OwnerlessOldLock,   // no owner in it, a minute old
+    OwnSecondOpen,
+};
+
+QByteArray lockPathOf(const QString &device)
+{
+    return PortLockFile::directory() + '/' + PortLockFile::fileName(QFile::encodeName(device));
+}
+
+QByteArray readFile(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QByteArray &path, const QByteArray &bytes)
+{
+    QFile file(QFile::decodeName(path));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+pid_t deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+bool sameLine(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
+        && a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+termios cookedLine(int fd)
+{
+    termios line{};
+    tcgetattr(fd, &line);
+    line.c_lflag |= ICANON | ECHO;
+    line.c_iflag |= ICRNL;
+    cfsetispeed(&line, B9600);
+    cfsetospeed(&line, B9600);
+    return line;
+}
+
+// Another holder of a port, in one of the ways a port is held.
+class PortHolder {
+public:
+    PortHolder(Holder kind, const QString &device)
+        : kind_(kind), lockPath_(lockPathOf(device))
+    {
+        switch (kind) {
+        case Holder::PlainOpen:
+        case Holder::ExclusiveFlag:
+            fd_ = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            lineBefore_ = cookedLine(fd_);
+            tcsetattr(fd_, TCSANOW, &lineBefore_);
+            if (kind == Holder::ExclusiveFlag)
+                ::ioctl(fd_, TIOCEXCL);
+            break;
+        case Holder::LiveLock:   // the 10-column form of terminal programs
+            writeFile(lockPath_, QByteArray::number(::getppid()).rightJustified(10, ' ') + '\n');
+            break;
+        case Holder::LiveQtLock:
+            writeFile(lockPath_, QByteArray::number(::getppid()) + "\nminicom\nlocalhost\n");
+            break;
+        case Holder::StaleLock:
+            writeFile(lockPath_, QByteArray::number(deadPid()) + "\nminicom\nlocalhost\n");
+            break;
+        case Holder::LockBeingWritten:
+            writeFile(lockPath_, QByteArray());
+            break;
+        case Holder::OwnerlessOldLock: {
+            writeFile(lockPath_, QByteArray("garbage\n"));
+            const timeval aMinuteAgo[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+            ::utimes(lockPath_.constData(), aMinuteAgo);
+            break;
+        }
+        case Holder::OwnSecondOpen:
+            own_.setPortNumber(2);
+            own_.OpenPort(QStringLiteral("COM2"));
+            break;
+        }
+    }
+    ~PortHolder()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (kind_ == Holder::LiveLock || kind_ == Holder::LiveQtLock || kind_ == Holder::LockBeingWritten)
+            ::unlink(lockPath_.constData());
+    }
+
+    // What must hold of the holder after others tried the port.
+    void verifyUndisturbed() const
+    {
+        if (fd_ >= 0) {
+            termios line{};
+            QCOMPARE(tcgetattr(fd_, &line), 0);
+            QVERIFY(sameLine(line, lineBefore_));
+        }
+        if (kind_ == Holder::ExclusiveFlag) {
+            int exclusive = 0;
+            QCOMPARE(::ioctl(fd_, TIOCGEXCL, &exclusive), 0);
+            QCOMPARE(exclusive, 1);
+        }
+        if (kind_ == Holder::LiveLock || kind_ == Holder::LiveQtLock)
+            QVERIFY(readFile(lockPath_).contains(QByteArray::number(::getppid())));
+        if (kind_ == Holder::OwnSecondOpen)
+            QCOMPARE(own_.PortNumber(), std::uint8_t(2));
+    }
+
+private:
+    Holder kind_;
+    QByteArray lockPath_;
+    int fd_ = -1;
+    termios lineBefore_{};
+    SerialPort own_;
+};
+
+QStringList comItems(int count)
+{
+    QStringList items;
+    for (int n = 1; n <= count; ++n)
+        items << QStringLiteral("COM%1").arg(n);
+    return items;
+}
+
+// What `work` printed on stderr (a few lines at most: they wait in a pipe).
+QByteArray stderrOf(const std::function<void()> &work)
+{
+    int channel[2];
+    if (::pipe2(channel, O_NONBLOCK) != 0)
+        return {};
+    std::fflush(stderr);
+    const int savedStderr = ::dup(2);
+    ::dup2(channel[1], 2);
+    work();
+    std::fflush(stderr);
+    ::dup2(savedStderr, 2);
+    ::close(savedStderr);
+    ::close(channel[1]);
+    QByteArray printed(4096, '\0');
+    const ssize_t got = ::read(channel[0], printed.data(), size_t(printed.size()));
+    ::close(channel[0]);
+    printed.resize(got > 0 ? got : 0);
+    return printed;
+}
+
+bool opens(SerialPort &port, const QString &name)
+{
+    port.setPortNumber(1);
+    port.OpenPort(name);
+    return port.PortNumber() != 0;
+}
+
+} // namespace
+
+class PortClaimTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void heldPortsAreBusy_data();
+    void heldPortsAreBusy();
+    void exclusiveFlagFoundSetStaysSet();
+    void onlyTerminalsArePorts_data();
+    void onlyTerminalsArePorts();
+    void kernelConsoleIsNeverOpened();
+    void consolesListedByTheKernel_data();
+    void consolesListedByTheKernel();
+    void lineIsLeftAsFound();
+    void lockFileIsHeldWhileOpen();
+    void lockFileGoesAtExit();
+    void lockDirectoryThatRefusesUsLeavesThePortUsable();
+    void lockOwner_data();
+    void lockOwner();
+    void lockNames_data();
+    void lockNames();
+    void pathsThatAreNotUtf8();
+    void refusedPermissionIsReported();
+};
+
+void PortClaimTest::heldPortsAreBusy_data()
+{
+    QTest::addColumn<Holder>("holder");
+    QTest::addColumn<bool>("inDiscovery");
+    QTest::addColumn<bool>("free");
+    const struct {
+        const char *name;
+        Holder holder;
+        bool free;
+    } holders[] = {
+        {"plain open", Holder::PlainOpen, false},
+        {"exclusive flag", Holder::ExclusiveFlag, false},
+        {"live lock file", Holder::LiveLock, false},
+        {"live lock file, Qt form", Holder::LiveQtLock, false},
+        {"stale lock file", Holder::StaleLock, true},
+        {"lock file being written", Holder::LockBeingWritten, false},
+        {"ownerless old lock file", Holder::OwnerlessOldLock, true},
+        {"our own second open", Holder::OwnSecondOpen, false},
+    };
+    for (const auto &row : holders) {
+        QTest::addRow("%s, discovery", row.name) << row.holder << true << row.free;
+        QTest::addRow("%s, selection", row.name) << row.holder << false << row.free;
+    }
+}
+
+void PortClaimTest::heldPortsAreBusy()
+{
+    QFETCH(Holder, holder);
+    QFETCH(bool, inDiscovery);
+    QFETCH(bool, free);
+
+    FreePorts ports{"COM2", "COM4"};
+    const QString device = ports.line("COM2").slavePath();
+    SerialPort port;
+    {
+        PortHolder other(holder, device);
+        if (inDiscovery) {
+            FakePortList view(comItems(4));
+            discoverPorts(port, view, {4, true});
+            QCOMPARE(view.items, free ? QStringList({"COM2", "COM4"}) : QStringList{"COM4"});
+            QCOMPARE(view.text, free ? QStringLiteral("COM2") : QStringLiteral("COM4"));
+        } else {
+            FakePortList view({}, QStringLiteral("COM4"));
+            QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Opened);
+            view.text = QStringLiteral("COM2");
+            const SelectionOutcome outcome = selectPort(port, view).outcome;
+            QCOMPARE(outcome, free ? SelectionOutcome::Opened : SelectionOutcome::Failed);
+            QCOMPARE(view.status, free ? QStringLiteral("Подключен порт COM2") : QStringLiteral("COM порт не подключен"));
+            QCOMPARE(view.refusedReports, QList<QStringList>());
+        }
+        other.verifyUndisturbed();
+    }
+    if (free) {   // the stale lock gave way to ours
+        QCOMPARE(PortLockFile::ownerPid(readFile(lockPathOf(device))), std::optional<pid_t>(::getpid()));
+        port.ClosePort();
+        QVERIFY(!QFile::exists(QFile::decodeName(lockPathOf(device))));
+    }
+}
+
+void PortClaimTest::exclusiveFlagFoundSetStaysSet()
+{
+    // A holder marked the line exclusive and went away; the flag outlives it.
+    FreePorts ports{"COM1"};
+    const QByteArray device = QFile::encodeName(ports.line("COM1").slavePath());
+    const int marker = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(marker >= 0);
+    QCOMPARE(::ioctl(marker, TIOCEXCL), 0);
+    ::close(marker);
+
+    SerialPort port;
+    const bool opened = opens(port, QStringLiteral("COM1"));
+    QCOMPARE(opened, ::geteuid() == 0);   // only root passes the flag
+    port.ClosePort();
+    if (::geteuid() != 0)
+        return;
+    const int probe = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int exclusive = 0;
+    QCOMPARE(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
+    ::close(probe);
+    QCOMPARE(exclusive, 1);
+}
+
+void PortClaimTest::onlyTerminalsArePorts_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"regular file", "FIFO", "socket", "directory", "/dev/null", "/dev/zero"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void PortClaimTest::onlyTerminalsArePorts()
+{
+    QFETCH(QString, kind);
+    FreePorts ports;
+    QTemporaryDir place;
+    const QByteArray target = QFile::encodeName(place.filePath(QStringLiteral("target")));
+    const QByteArray original("original contents\n");
+    int keep = -1;   // the socket, or the FIFO's reading end
+    if (kind == QLatin1String("regular file")) {
+        writeFile(target, original);
+    } else if (kind == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(target.constData(), 0600), 0);
+        keep = ::open(target.constData(), O_RDONLY | O_NONBLOCK);
+    } else if (kind == QLatin1String("socket")) {
+        keep = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, target.constData(), sizeof address.sun_path);
+        QCOMPARE(::bind(keep, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(QFile::decodeName(target)));
+    }
+    const QString linkTarget = kind.startsWith(QLatin1Char('/')) ? kind : QFile::decodeName(target);
+    QVERIFY(ports.dir.link(QStringLiteral("COM1"), linkTarget));
+
+    SerialPort port;
+    QStringList messages;
+    port.setMessageSink([&](const QString &text) { messages << text; });
+    FakePortList view(comItems(1));
+    discoverPorts(port, view, {1, true});
+    QCOMPARE(view.status, QStringLiteral("Нет свободных СОМ портов"));
+    QCOMPARE(view.items, QStringList());
+    view.text = QStringLiteral("COM1");
+    QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Failed);
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(view.refusedReports, QList<QStringList>());
+
+    if (kind == QLatin1String("regular file"))
+        QCOMPARE(readFile(target), original);
+    if (kind == QLatin1String("FIFO")) {
+        char byte;
+        QCOMPARE(::read(keep, &byte, 1), ssize_t(0));   // no writer ever came
+    }
+    if (keep >= 0)
+        ::close(keep);
+}
+
+void PortClaimTest::kernelConsoleIsNeverOpened()
+{
+    FreePorts ports;
+    QVERIFY(ports.dir.link(QStringLiteral("COM1"), QStringLiteral("/dev/console")));
+    QVERIFY(ports.dir.link(QStringLiteral("COM2"), QStringLiteral("/dev/tty0")));
+    SerialPort port;
+    QVERIFY(!opens(port, QStringLiteral("COM1")));
+    QCOMPARE(port.lastRefusal(), OpenRefusal::Console);
+    if (QFile::exists(QStringLiteral("/dev/tty0"))) {
+        QVERIFY(!opens(port, QStringLiteral("COM2")));
+        QCOMPARE(port.lastRefusal(), OpenRefusal::Console);
+    }
+    // Whatever the kernel lists as its console now.
+    QFile listed(QStringLiteral("/proc/consoles"));
+    if (listed.open(QIODevice::ReadOnly)) {
+        for (dev_t device : devicesInProcConsoles(listed.readAll()))
+            QVERIFY(isKernelConsole(device));
+    }
+}
+
+void PortClaimTest::consolesListedByTheKernel_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<quint64>>("devices");
+    QTest::newRow("serial console") << QByteArray("ttyS0                -W- (EC  p a)    4:64\n")
+                                    << QList<quint64>{makedev(4, 64)};
+    QTest::newRow("two consoles") << QByteArray("tty0                 -WU (E  p  )    4:0\nttyS1                -W- (E    a)    4:65\n")
+                                  << QList<quint64>{makedev(4, 0), makedev(4, 65)};
+    QTest::newRow("netconsole without a device") << QByteArray("netcon0              -W- (E     )\n")
+                                                 << QList<quint64>{};
+    QTest::newRow("empty") << QByteArray() << QList<quint64>{};
+}
+
+void PortClaimTest::consolesListedByTheKernel()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<quint64>, devices);
+    QList<quint64> found;
+    for (dev_t device : devicesInProcConsoles(text))
+        found << quint64(device);
+    QCOMPARE(found, devices);
+}
+
+void PortClaimTest::lineIsLeftAsFound()
+{
+    FreePorts ports{"COM1"};
+    const int master = ports.line("COM1").masterFd();
+    const termios before = cookedLine(master);
+    QCOMPARE(tcsetattr(master, TCSANOW, &before), 0);
+
+    SerialPort port;
+    FakePortList view(comItems(1));
+    discoverPorts(port, view, {1, true});   // opens, closes and opens COM1
+    QCOMPARE(view.text, QStringLiteral("COM1"));
+    termios during{};
+    QCOMPARE(tcgetattr(master, &during), 0);
+    QVERIFY(!sameLine(during, before));   // configured while open
+    port.RaiseRts();
+    port.ClosePort();
+
+    termios after{};
+    QCOMPARE(tcgetattr(master, &after), 0);
+    QVERIFY(sameLine(after, before));
+}
+
+void PortClaimTest::lockFileIsHeldWhileOpen()
+{
+    FreePorts ports{"COM1"};
+    const QByteArray lockPath = lockPathOf(ports.line("COM1").slavePath());
+    SerialPort port;
+    QVERIFY(opens(port, QStringLiteral("COM1")));
+    const QList<QByteArray> lines = readFile(lockPath).split('\n');
+    QCOMPARE(lines.size(), 4);   // PID, program, host, and the end of the last line
+    QCOMPARE(lines[0], QByteArray::number(::getpid()));
+    QCOMPARE(lines[1], QByteArrayLiteral("tst_portclaim"));
+    QVERIFY(!lines[2].isEmpty());
+    port.ClosePort();
+    QVERIFY(!QFile::exists(QFile::decodeName(lockPath)));
+    QVERIFY(QDir(ports.dir.lockDir()).isEmpty());   // no temporary file left either
+}
+
+void PortClaimTest::lockFileGoesAtExit()
+{
+    FreePorts ports{"COM1"};
+    const QByteArray lockPath = lockPathOf(ports.line("COM1").slavePath());
+    QProcess program;   // the ports and lock directories come with the environment
+    program.start(QStringLiteral(EXIT_WITHOUT_CLOSE_PATH), {});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);   // it had the port
+    QVERIFY(!QFile::exists(QFile::decodeName(lockPath)));
+    QVERIFY(QDir(ports.dir.lockDir()).isEmpty());
+}
+
+void PortClaimTest::lockDirectoryThatRefusesUsLeavesThePortUsable()
+{
+    FreePorts ports{"COM1"};
+    qputenv(PortLockFile::DirectoryVariable, QFile::encodeName(ports.dir.path() + QStringLiteral("/missing")));
+    SerialPort port;
+    QVERIFY(opens(port, QStringLiteral("COM1")));
+    SerialPort second;   // still ours alone
+    QVERIFY(!opens(second, QStringLiteral("COM1")));
+    port.ClosePort();
+    QVERIFY(opens(second, QStringLiteral("COM1")));
+}
+
+void PortClaimTest::lockOwner_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("pid");
+    QTest::newRow("Qt form") << QByteArray("1234\nminicom\nhost\n") << 1234;
+    QTest::newRow("10 columns") << QByteArray("      1234\n") << 1234;
+    QTest::newRow("no line end") << QByteArray("77") << 77;
+    QTest::newRow("tab") << QByteArray("\t42\n") << 42;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("words") << QByteArray("minicom\n") << 0;
+    QTest::newRow("digits then letters") << QByteArray("12ab\n") << 0;
+    QTest::newRow("zero") << QByteArray("0\n") << 0;
+    QTest::newRow("negative") << QByteArray("-5\n") << 0;
+    QTest::newRow("too large") << QByteArray("99999999999\n") << 0;
+    QTest::newRow("binary") << QByteArray("\xd2\x04\x00\x00", 4) << 0;
+}
+
+void PortClaimTest::lockOwner()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, pid);
+    QCOMPARE(PortLockFile::ownerPid(text).value_or(0), pid);
+}
+
+void PortClaimTest::lockNames_data()
+{
+    QTest::addColumn<QByteArray>("device");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("USB") << QByteArray("/dev/ttyACM0") << QByteArray("LCK..ttyACM0");
+    QTest::newRow("pseudo-terminal") << QByteArray("/dev/pts/5") << QByteArray("LCK..pts_5");
+    QTest::newRow("outside /dev") << QByteArray("/tmp/x/ttyFAKE") << QByteArray("LCK..ttyFAKE");
+}
+
+void PortClaimTest::lockNames()
+{
+    QFETCH(QByteArray, device);
+    QFETCH(QByteArray, name);
+    QCOMPARE(PortLockFile::fileName(device), name);
+}
+
+void PortClaimTest::pathsThatAreNotUtf8()
+{
+    PtyPair line;
+    QTemporaryDir place;
+    const QByteArray portsDir = QFile::encodeName(place.path()) + "/ports-\xff\xfe";
+    const QByteArray hop = QFile::encodeName(place.path()) + "/hop-\xe9";
+    QCOMPARE(::mkdir(portsDir.constData(), 0700), 0);
+    QCOMPARE(::symlink(QFile::encodeName(line.slavePath()).constData(), hop.constData()), 0);
+    QCOMPARE(::symlink(hop.constData(), (portsDir + "/com1").constData()), 0);
+    qputenv(PortsDirVariable, portsDir);
+    qputenv(PortLockFile::DirectoryVariable, QFile::encodeName(place.path()));
+
+    SerialPort port;
+    QVERIFY(opens(port, QStringLiteral("COM1")));
+    QVERIFY(QFile::exists(QFile::decodeName(lockPathOf(line.slavePath()))));   // named by the device
+    port.ClosePort();
+    qunsetenv(PortsDirVariable);
+    qunsetenv(PortLockFile::DirectoryVariable);
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    QCOMPARE(::unlink((portsDir + "/com1").constData()), 0);
+    QCOMPARE(::rmdir(portsDir.constData()), 0);
+    QCOMPARE(::unlink(hop.constData()), 0);
+}
+
+void PortClaimTest::refusedPermissionIsReported()
+{
+    FreePorts ports{"COM1", "COM2"};
+    // nobody may look into the port directory, but not open the devices.
+    QVERIFY(QFile::setPermissions(ports.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::ExeOther));
+    for (const char *name : {"COM1", "COM2"})
+        QCOMPARE(::chmod(QFile::encodeName(ports.line(name).slavePath()).constData(), 0), 0);
+    const QString com1 = ports.dir.path() + QStringLiteral("/com1");
+    const QString com2 = ports.dir.path() + QStringLiteral("/com2");
+
+    const QByteArray discovered = runUnprivileged([] {
+        SerialPort port;
+        FakePortList view(comItems(2));
+        discoverPorts(port, view, {2, true});
+        return (view.status + QLatin1Char('|') + view.refusedReports.value(0).join(QLatin1Char(','))
+                + QLatin1Char('|') + QString::number(view.refusedReports.size()))
+            .toUtf8();
+    });
+    QCOMPARE(QString::fromUtf8(discovered), QStringLiteral("Нет свободных СОМ портов|%1,%2|1").arg(com2, com1));
+
+    const QByteArray selected = runUnprivileged([] {
+        SerialPort port;
+        FakePortList view({}, QStringLiteral("COM2"));
+        const bool failed = selectPort(port, view).outcome == SelectionOutcome::Failed;
+        return (QString::number(failed) + QLatin1Char('|') + view.status + QLatin1Char('|')
+                + view.refusedReports.value(0).join(QLatin1Char(',')))
+            .toUtf8();
+    });
+    QCOMPARE(QString::fromUtf8(selected), QStringLiteral("1|earlier text|%1").arg(com2));
+
+    // The terminal hears of each device once in a run, however often it is tried.
+    const QByteArray printed = runUnprivileged([] {
+        return stderrOf([] {
+            SerialPort port;
+            FakePortList view(comItems(2));
+            discoverPorts(port, view, {2, true});
+            view.text = QStringLiteral("COM2");
+            selectPort(port, view);
+        });
+    });
+    QCOMPARE(printed.count(QFile::encodeName(com1) + ": permission denied"), 1);
+    QCOMPARE(printed.count(QFile::encodeName(com2) + ": permission denied"), 1);
+    QVERIFY(printed.contains("sudo usermod -aG dialout $USER"));
+}
+
+QTEST_GUILESS_MAIN(PortClaimTest)
+#include "tst_portclaim.moc"
