@@ -1,8 +1,10 @@
 #pragma once
 
 #include "spectrum/FrameCapture.h"
+#include "spectrum/PurgeTiming.h"
 #include "spectrum/SpectrumPlot.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -104,7 +106,6 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     class PortInUse {
@@ -119,6 +120,11 @@ private:
     };
 
     void showPlot();
+    // Keeps the plot layer at the device pixel ratio the window paints at.
+    void followDevicePixelRatio();
+    // Lets events run until the timed purge of the next capture is due, or
+    // until CaptureRunning is cleared.
+    void waitForPurgeTime();
     // The timer's tick: looks at the open port without reading from it.
     void checkLine();
     // Ends running captures as Stop would and, once no handler uses the
@@ -126,6 +132,8 @@ private:
     void handleLostLine();
 
     FrameCapture capture_;
+    PurgeTiming purgeTiming_;
+    QElapsedTimer clock_;
     SpectrumPlot plot_;
     QList<QLabel *> axisLabels_;
     QTimer lineCheck_;
