@@ -2,6 +2,7 @@
 
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortNames.h"
+#include "seriallink/WireLog.h"
 
 #include <chrono>
 #include <cerrno>
@@ -123,6 +124,7 @@ int SerialPort::ReadPort()
         else
             break;   // end of file or a failed read
     }
+    logWire(WireEvent::Received, QByteArrayView(rxBuffer_.data(), count));
     // A read that cannot go on waits out its time-out like a silent line, so
     // that a capture on a dead line waits instead of spinning.
     if (count < RxBufferSize)
@@ -152,8 +154,10 @@ bool SerialPort::writeByte(std::uint8_t byte)
 
 void SerialPort::ClrCom()
 {
-    if (portHandle_ >= 0)
-        ::tcflush(portHandle_, TCIFLUSH);
+    if (portHandle_ < 0)
+        return;
+    ::tcflush(portHandle_, TCIFLUSH);
+    logWire(WireEvent::Purged);
 }
 
 void SerialPort::RaiseRts()
