@@ -124,7 +124,10 @@ int SerialPort::ReadPort()
         else
             break;   // end of file or a failed read
     }
-    logWire(WireEvent::Received, QByteArrayView(rxBuffer_.data(), count));
+    const QByteArrayView received(rxBuffer_.data(), count);
+    logWire(WireEvent::Received, received);
+    if (receiveTap_)
+        receiveTap_(received);
     // A read that cannot go on waits out its time-out like a silent line, so
     // that a capture on a dead line waits instead of spinning.
     if (count < RxBufferSize)
