@@ -11,7 +11,7 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 build_dir=$(cd "$1" && pwd)
-programs=(rxpanel monitor km40sim)
+programs=(rxpanel monitor km40sim km40ctl)
 window_programs=(rxpanel monitor)
 
 missing=()
@@ -68,6 +68,7 @@ for program in "${programs[@]}"; do
   [ -z "$mode" ] || [ "${mode:3:1}" = "x" ] || fail "./usr/bin/$program is not executable ($mode)"
   expect_file "./usr/share/man/man1/$program.1.gz"
 done
+expect_file "./usr/share/bash-completion/completions/km40ctl"
 for program in "${window_programs[@]}"; do
   expect_file "./usr/share/applications/km40-$program.desktop"
   expect_file "./usr/share/icons/hicolor/scalable/apps/km40-$program.svg"
