@@ -62,6 +62,15 @@ ExitCode exitFor(ConsoleSession::Outcome outcome)
     return NotConfirmed;
 }
 
+// The analyzer stream's sync marker: 03h, 04h, ... 1Fh.
+QByteArray syncMarker()
+{
+    QByteArray marker;
+    for (int k = 0; k < spectrum::SyncMarkerLength; ++k)
+        marker += char(spectrum::SyncMarkerFirstByte + k);
+    return marker;
+}
+
 bool writeFile(const QString &name, const QByteArray &contents)
 {
     QSaveFile file(name);
@@ -212,10 +221,20 @@ ExitCode CtlCommands::analyzer()
 
 ExitCode CtlCommands::capture()
 {
-    QByteArray received;
-    if (!request_.rawFile.isEmpty())
-        port_.setReceiveTap([&received](QByteArrayView bytes) { received.append(bytes); });
+    return request_.rawFile.isEmpty() ? captureFrames() : recordStream();
+}
 
+ExitCode CtlCommands::noStream(int frame)
+{
+    printError(QStringLiteral("%1: no analyzer stream (frame %2 of %3 did not come)")
+                   .arg(request_.port)
+                   .arg(frame)
+                   .arg(request_.frames));
+    return NotConfirmed;
+}
+
+ExitCode CtlCommands::captureFrames()
+{
     QByteArray csv("frame,index,value\n");
     spectrum::FrameCapture frame;
     for (int number = 1; number <= request_.frames; ++number) {
@@ -227,22 +246,43 @@ ExitCode CtlCommands::capture()
                 frame.CaptureRunning = 0;
         };
         spectrum::runCapture(port_, frame, hooks);
-        if (!frame.FrameSynced) {
-            printError(QStringLiteral("%1: no analyzer stream (frame %2 of %3 did not come)")
-                           .arg(request_.port)
-                           .arg(number)
-                           .arg(request_.frames));
-            return NotConfirmed;
-        }
+        if (!frame.FrameSynced)
+            return noStream(number);
         for (int index = 1; index < frame.SampleCount; ++index)
             csv += QByteArray::number(number) + ',' + QByteArray::number(index) + ','
                  + QByteArray::number(frame.Samples[std::size_t(index)]) + '\n';
     }
-    port_.setReceiveTap({});
+    return writeFile(request_.csvFile, csv) ? Ok : Usage;
+}
 
-    const bool saved = request_.rawFile.isEmpty() ? writeFile(request_.csvFile, csv)
-                                                  : writeFile(request_.rawFile, received);
-    return saved ? Ok : Usage;
+ExitCode CtlCommands::recordStream()
+{
+    // One purge, then every byte as it comes: a capture per frame would purge
+    // the line between frames and leave gaps in the recording. The recording
+    // ends once it holds the frames asked for whole, up to the next marker.
+    const QByteArray marker = syncMarker();
+    QByteArray received;
+    port_.setReceiveTap([&received](QByteArrayView bytes) { received.append(bytes); });
+    port_.ClrCom();
+    int markers = 0;
+    qsizetype searchedUpTo = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (markers <= request_.frames) {
+        if (waited.elapsed() > request_.timeoutMs) {
+            port_.setReceiveTap({});
+            return noStream(std::max(markers, 1));
+        }
+        port_.ReadPort();
+        for (qsizetype at = received.indexOf(marker, searchedUpTo); at >= 0; at = received.indexOf(marker, at + 1)) {
+            ++markers;
+            waited.restart();
+            searchedUpTo = at + 1;
+        }
+        searchedUpTo = std::max(searchedUpTo, received.size() - marker.size() + 1);
+    }
+    port_.setReceiveTap({});
+    return writeFile(request_.rawFile, received) ? Ok : Usage;
 }
 
 } // namespace km40ctl

@@ -22,6 +22,11 @@ private:
     ExitCode write();
     ExitCode analyzer();
     ExitCode capture();
+    // The frames' samples by the windows' capture, as CSV.
+    ExitCode captureFrames();
+    // The bytes as received, for km40sim --replay.
+    ExitCode recordStream();
+    ExitCode noStream(int frame);
 
     // Opens the request's port for this program alone, or says why not.
     bool openPort();

@@ -21,7 +21,44 @@ private slots:
     void portsListsFreeAndBusyPorts();
     void captureWritesTheFramesAsCsv();
     void captureWritesTheBytesAsReceived();
+    void replayedRecordingGivesTheSameFrames();
+
+private:
+    // Records `frames` frames off the simulated receiver into `file`.
+    static void record(const RunningSimulator &sim, int frames, const QString &file);
 };
+
+namespace {
+
+QByteArray syncMarker()
+{
+    QByteArray marker;
+    for (char byte = 0x03; byte <= 0x1F; ++byte)
+        marker += byte;
+    return marker;
+}
+
+// The whole frames of a recording, each from its status bytes to the next
+// frame's: the parts between its first and its last sync marker.
+QList<QByteArray> wholeFrames(const QByteArray &recording)
+{
+    const QByteArray marker = syncMarker();
+    QList<qsizetype> starts;
+    for (qsizetype at = recording.indexOf(marker, 3); at >= 0; at = recording.indexOf(marker, at + 1))
+        starts << at - 3;
+    QList<QByteArray> frames;
+    for (qsizetype i = 0; i + 1 < starts.size(); ++i)
+        frames << recording.mid(starts[i], starts[i + 1] - starts[i]);
+    return frames;
+}
+
+QByteArray contentsOf(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
 {
@@ -199,11 +236,41 @@ void Km40ctlTest::captureWritesTheBytesAsReceived()
     QFile file(rawFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray raw = file.readAll();
-    QByteArray marker;
-    for (char byte = 0x03; byte <= 0x1F; ++byte)
-        marker += byte;
+    const QByteArray marker = syncMarker();
     // Two frames from their first marker on need at least two markers.
     QVERIFY2(raw.count(marker) >= 2, QByteArray::number(raw.size()).constData());
+}
+
+void Km40ctlTest::record(const RunningSimulator &sim, int frames, const QString &file)
+{
+    QCOMPARE(runCtl(sim.portsDir(), {"capture", "-n", QString::number(frames), "--raw", file}).exitCode, 0);
+}
+
+void Km40ctlTest::replayedRecordingGivesTheSameFrames()
+{
+    QTemporaryDir out;
+    const QString fieldFile = out.filePath("field.raw");
+    const QString labFile = out.filePath("lab.raw");
+    {
+        RunningSimulator field({"--analyzer", "--button-toggle", "0.1"});
+        QVERIFY(field.isReady());
+        record(field, 4, fieldFile);
+    }
+    const QList<QByteArray> recorded = wholeFrames(contentsOf(fieldFile));
+    QVERIFY(recorded.size() >= 3);
+
+    RunningSimulator lab({"--analyzer", "--replay", fieldFile});
+    QVERIFY(lab.isReady());
+    // More frames than recorded: the replay loops.
+    record(lab, 2 * int(recorded.size()) + 2, labFile);
+    const QList<QByteArray> replayed = wholeFrames(contentsOf(labFile));
+    QVERIFY(replayed.size() > recorded.size());
+
+    // Frame after frame as recorded, from wherever the capture came in.
+    const qsizetype first = recorded.indexOf(replayed.first());
+    QVERIFY(first >= 0);
+    for (qsizetype i = 0; i < replayed.size(); ++i)
+        QCOMPARE(replayed[i], recorded[(first + i) % recorded.size()]);
 }
 
 QTEST_GUILESS_MAIN(Km40ctlTest)
