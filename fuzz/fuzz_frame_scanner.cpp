@@ -3,11 +3,13 @@
 // The input is a sequence of reads, each a control byte, a count byte and
 // then `count` bytes (fewer at the end of the input) that land in the receive
 // buffer from index 0 on; the rest of the buffer keeps what earlier reads
-// left, as after a short read of the port. Control byte:
+// left, as after a short read of the port, and only the `count` bytes that
+// the read delivered are scanned. Control byte:
 //   bit 0     adds 256 to the count (counts above 256 are cut to 256)
 //   bit 1     the first marker found while scanning this block runs a whole
 //             nested capture on the same state and buffer, as the window's
-//             event pump can
+//             event pump can (deeper than the console lets "Старт" go, so
+//             that nested captures can fill Samples)
 //   bit 2     Stop: CaptureRunning is cleared after this block
 // Captures run like the capture loop: begin, mark the buffer with FFh, then
 // read and scan until the frame is complete or the capture ends.
@@ -16,6 +18,7 @@
 #include "spectrum/FrameCapture.h"
 #include "spectrum/Samples.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +32,9 @@ using seriallink::RxBlock;
 using seriallink::RxBufferSize;
 using spectrum::FrameCapture;
 
-constexpr int MaxNesting = 4;
+// The console ignores a "Старт" once four captures run; seven levels of
+// nesting more than fill Samples (766 + 6 x 255 > 2051).
+constexpr int MaxNesting = 12;
 constexpr std::uint8_t UnusedSlotCanary = 0xA5;
 
 enum ControlBit : std::uint8_t {
@@ -48,8 +53,9 @@ class ReadStream {
 public:
     ReadStream(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
 
-    // The next read into `buffer`, or false when the input is used up.
-    bool read(RxBlock &buffer, std::uint8_t &control)
+    // The next read into `buffer` with the count it delivered, or false when
+    // the input is used up.
+    bool read(RxBlock &buffer, int &delivered, std::uint8_t &control)
     {
         if (at_ + 2 > size_)
             return false;
@@ -61,6 +67,7 @@ public:
             count = size_ - at_;
         std::memcpy(buffer.data(), data_ + at_, count);
         at_ += count;
+        delivered = int(count);
         return true;
     }
 
@@ -94,22 +101,32 @@ private:
         state.begin();
         for (int i = 1; i < RxBufferSize; ++i)
             (*rxBuffer_)[std::size_t(i)] = 0xFF;
+        delivered_ = std::min(delivered_, 1);
 
-        const FrameCapture::FirstMarkerHandler onFirstMarker = [this, depth](std::uint8_t, std::uint8_t) {
+        bool nested = false;
+        const FrameCapture::FirstMarkerHandler onFirstMarker = [this, depth, &nested](std::uint8_t, std::uint8_t) {
             if (nestPending_ && depth < MaxNesting) {
                 nestPending_ = false;
+                nested = true;
                 capture(depth + 1);
             }
         };
 
         for (;;) {
             std::uint8_t control = 0;
-            if (!stream_.read(*rxBuffer_, control))
+            if (!stream_.read(*rxBuffer_, delivered_, control))
                 return;
             nestPending_ = (control & NestAtFirstMarker) != 0;
-            const FrameCapture::BlockEnd end = state.scanBlock(*rxBuffer_, onFirstMarker);
+            nested = false;
+            const int countBefore = state.SampleCount;
+            const int delivered = delivered_;
+            const FrameCapture::BlockEnd end = state.scanBlock(*rxBuffer_, delivered_, onFirstMarker);
             nestPending_ = false;
             checkInvariants();
+            // Without a nested capture, a block adds at most the samples that
+            // its read delivered (position 0 is never one).
+            if (!nested && state.SampleCount - countBefore > std::max(delivered - 1, 0))
+                fail("a block stored more samples than its read delivered");
             if (control & StopAfterBlock)
                 state.CaptureRunning = 0;
             if (end == FrameCapture::BlockEnd::FrameComplete) {
@@ -139,6 +156,7 @@ private:
     // On the heap, so that a write past Samples or the buffer hits a redzone.
     std::unique_ptr<FrameCapture> capture_;
     std::unique_ptr<RxBlock> rxBuffer_;
+    int delivered_ = 0;
     bool nestPending_ = false;
 };
 

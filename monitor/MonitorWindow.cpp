@@ -45,10 +45,10 @@ TForm1::~TForm1() = default;
 
 void TForm1::wireHandlers()
 {
-    connect(ComboBox2, &seriallink::PortListBox::userChangedText, this, &TForm1::ComboBox2Change);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ComboBox2, &seriallink::PortListBox::userChangedText, this, usingPort(this, &TForm1::ComboBox2Change));
+    connect(Button3, &QPushButton::clicked, this, usingPort(this, &TForm1::Button3Click));
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, usingPort(this, &TForm1::Button1Click));
 }
 
 void TForm1::FormCreate()

@@ -58,6 +58,7 @@ private:
     void FormClose();
 
     seriallink::SerialPort &capturePort() override { return port_; }
+    seriallink::PortListView &portListView() override { return *portList_; }
     void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
     seriallink::SerialPort port_;

@@ -10,6 +10,10 @@ namespace rxpanel {
 
 void TForm1::Button5Click()
 {
+    // Each "Старт" during a capture runs nested inside it; past a few levels
+    // further clicks are ignored, so that a storm of them cannot exhaust the stack.
+    if (!mayStartAnotherCapture())
+        return;
     Receive();
 }
 

@@ -50,16 +50,16 @@ TForm1::~TForm1() = default;
 
 void TForm1::wireHandlers()
 {
-    connect(ComboBox2, &seriallink::PortListBox::userChangedText, this, &TForm1::ComboBox2Change);
-    connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
-    connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
-    connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ComboBox2, &seriallink::PortListBox::userChangedText, this, usingPort(this, &TForm1::ComboBox2Change));
+    connect(Button12, &QPushButton::clicked, this, usingPort(this, &TForm1::Button12Click));
+    connect(Button1, &QPushButton::clicked, this, usingPort(this, &TForm1::Button1Click));
+    connect(Button8, &QPushButton::clicked, this, usingPort(this, &TForm1::Button8Click));
+    connect(Button9, &QPushButton::clicked, this, usingPort(this, &TForm1::Button9Click));
+    connect(Button14, &QPushButton::clicked, this, usingPort(this, &TForm1::Button14Click));
+    connect(Button15, &QPushButton::clicked, this, usingPort(this, &TForm1::Button15Click));
+    connect(Button2, &QPushButton::clicked, this, usingPort(this, &TForm1::Button2Click));
+    connect(Button5, &QPushButton::clicked, this, usingPort(this, &TForm1::Button5Click));
+    connect(Button3, &QPushButton::clicked, this, usingPort(this, &TForm1::Button3Click));
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
 }
 

@@ -105,6 +105,7 @@ private:
     void reportJumperTest(std::uint32_t jumpers, bool passed);
 
     seriallink::CommandPort &capturePort() override { return port_; }
+    seriallink::PortListView &portListView() override { return *portList_; }
     void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
     seriallink::CommandPort port_;

@@ -9,6 +9,8 @@ namespace seriallink {
 
 namespace {
 
+const QString NotConnected = QStringLiteral("COM порт не подключен");
+
 QString comName(int number)
 {
     return QStringLiteral("COM%1").arg(number);
@@ -96,7 +98,7 @@ SelectionResult selectPort(SerialPort &port, PortListView &view)
         // open under it.
         port.ClosePort();
         if (wasOpen)
-            view.reportSelection(QStringLiteral("COM порт не подключен"), QStringLiteral("red"));
+            view.reportSelection(NotConnected, QStringLiteral("red"));
         if (refused)
             view.reportPermissionRefused({device});
         return {SelectionOutcome::Failed, numberText};
@@ -104,6 +106,12 @@ SelectionResult selectPort(SerialPort &port, PortListView &view)
     view.reportSelection(QStringLiteral("Подключен порт COM") + numberText, QStringLiteral("gray"));
     port.RaiseRts();
     return {SelectionOutcome::Opened, numberText};
+}
+
+void closeLostLine(SerialPort &port, PortListView &view)
+{
+    port.ClosePort();
+    view.reportSelection(NotConnected, QStringLiteral("red"));
 }
 
 } // namespace seriallink

@@ -57,4 +57,9 @@ struct SelectionResult {
 // they were; the caller shows invalidIntegerMessage(numberText) and stops.
 SelectionResult selectPort(SerialPort &port, PortListView &view);
 
+// The open port's line went away (unplugged, hung up): closes the port and
+// says so in the status line, as a selection that did not open would. Picking
+// the port again once the device is back reopens it.
+void closeLostLine(SerialPort &port, PortListView &view);
+
 } // namespace seriallink

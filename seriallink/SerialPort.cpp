@@ -11,6 +11,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace seriallink {
@@ -102,11 +103,15 @@ void SerialPort::configureLine()
 
 int SerialPort::ReadPort()
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
     int count = 0;
+    if (portHandle_ < 0) {
+        rxDelivered_ = 0;
+        return 0;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
     while (count < RxBufferSize) {
         const int left = millisecondsUntil(deadline);
-        if (left == 0 || portHandle_ < 0)
+        if (left == 0)
             break;
         pollfd request{portHandle_, POLLIN, 0};
         const int ready = ::poll(&request, 1, left);
@@ -114,16 +119,13 @@ int SerialPort::ReadPort()
             continue;
         if (ready <= 0)
             break;
-        if (!(request.revents & POLLIN))
-            break;   // hung up or failed: nothing more will come
-        const ssize_t got = ::read(portHandle_, rxBuffer_.data() + count, size_t(RxBufferSize - count));
-        if (got > 0)
-            count += int(got);
-        else if (got < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        else
-            break;   // end of file or a failed read
+        // A hung-up line may still hold bytes that arrived before: take them.
+        if (!(request.revents & POLLIN) || !readWaiting(count)) {
+            lineLost_ = true;
+            break;
+        }
     }
+    rxDelivered_ = count;
     const QByteArrayView received(rxBuffer_.data(), count);
     logWire(WireEvent::Received, received);
     if (receiveTap_)
@@ -133,6 +135,37 @@ int SerialPort::ReadPort()
     if (count < RxBufferSize)
         sleepUntil(deadline);
     return count;
+}
+
+bool SerialPort::readWaiting(int &count)
+{
+    for (;;) {
+        const ssize_t got = ::read(portHandle_, rxBuffer_.data() + count, size_t(RxBufferSize - count));
+        if (got > 0) {
+            count += int(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        // Nothing although the line polled readable: with no minimum byte
+        // count set, a terminal reads 0 only at its end (hung up). EIO and
+        // the like mean the same.
+        return got < 0 && errno == EAGAIN;
+    }
+}
+
+bool SerialPort::checkLine()
+{
+    if (portHandle_ < 0 || lineLost_)
+        return lineLost();
+    pollfd request{portHandle_, 0, 0};   // asks for no data: only hang-up and errors report
+    if (::poll(&request, 1, 0) > 0 && (request.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        lineLost_ = true;
+    // An unplugged device's node is removed while we still hold it open.
+    struct stat node {};
+    if (::fstat(portHandle_, &node) != 0 || node.st_nlink == 0)
+        lineLost_ = true;
+    return lineLost();
 }
 
 bool SerialPort::writeByte(std::uint8_t byte)
@@ -177,6 +210,7 @@ void SerialPort::ClosePort()
     releaseDevice();
     portNumber_ = 0;
     rtsRaised_ = false;
+    lineLost_ = false;
 }
 
 void SerialPort::releaseDevice()

@@ -60,10 +60,22 @@ public:
     QByteArray lastDevice() const { return lastDevice_; }
 
     // One read into RxBuffer from index 0: returns once 256 bytes are in or
-    // ReadTimeoutMs after it began, with the count delivered. A read that
-    // cannot read (no port, a failed read, a hung-up line) waits out the same
-    // time-out and returns what it got, usually 0.
+    // ReadTimeoutMs after it began, with the count delivered. With no port
+    // open it returns 0 at once. A read that meets a line that went away
+    // (hang-up, a failed read) notes it (lineLost()), waits out the same
+    // time-out and returns what it got before, usually 0.
     int ReadPort();
+    // How many bytes of RxBuffer, from index 0 on, the latest read delivered;
+    // the positions behind them hold older bytes or a capture's fill.
+    const int &RxDelivered() const { return rxDelivered_; }
+
+    // The idle check of an open port: looks for a hang-up (the device
+    // unplugged, the other end closed) or a device node that is gone, without
+    // taking a byte off the line. Returns lineLost().
+    bool checkLine();
+    // True once a read or checkLine() has found that the open port's line went
+    // away; the port stays open until its owner closes it (ClosePort()).
+    bool lineLost() const { return lineLost_ && portHandle_ >= 0; }
 
     // Discards what the driver has received and not yet delivered.
     void ClrCom();
@@ -75,11 +87,14 @@ public:
     void setPortNumber(std::uint8_t number) { portNumber_ = number; }
     const RxBlock &RxBuffer() const { return rxBuffer_; }
     // Sets RxBuffer[from..to] (clipped to the buffer) to `value`; the capture
-    // marks the positions that no read of it has filled yet.
+    // marks the positions that no read of it has filled yet. Filled positions
+    // no longer count as delivered.
     void fillRxBuffer(int from, int to, std::uint8_t value)
     {
         for (int i = from < 0 ? 0 : from; i <= to && i < RxBufferSize; ++i)
             rxBuffer_[std::size_t(i)] = value;
+        if (from < rxDelivered_ && to >= from)
+            rxDelivered_ = from < 0 ? 0 : from;
     }
 
     // The RTS state this program asked for since the port was opened. The
@@ -92,6 +107,8 @@ protected:
 private:
     void configureLine();
     void clearModemLines();
+    // Reads what is waiting into RxBuffer[count..]; false when the line went away.
+    bool readWaiting(int &count);
     // Puts the line back as OpenPort found it and lets go of the device.
     void releaseDevice();
 
@@ -102,7 +119,9 @@ private:
     int portHandle_ = -1;
     std::uint8_t portNumber_ = 0;
     RxBlock rxBuffer_{};
+    int rxDelivered_ = 0;
     bool rtsRaised_ = false;
+    bool lineLost_ = false;
     MessageSink showMessage_;
     ReceiveTap receiveTap_;
 };

@@ -2,6 +2,9 @@
 
 #include "seriallink/SerialPort.h"
 
+#include <chrono>
+#include <thread>
+
 namespace spectrum {
 
 namespace {
@@ -29,10 +32,15 @@ void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureHook
 
     for (;;) {
         pumpEvents();
-        // The count does not matter: positions this read did not reach hold
-        // what the previous block left there, and are scanned again.
         port.ReadPort();
-        if (capture.scanBlock(port.RxBuffer(), onFirstMarker) == FrameCapture::BlockEnd::FrameComplete)
+        // With no port open the read returns at once; a capture that goes on
+        // waits as on a silent line instead of spinning.
+        if (port.PortHandle() < 0 && capture.CaptureRunning)
+            std::this_thread::sleep_for(std::chrono::milliseconds(seriallink::SerialPort::ReadTimeoutMs));
+        // Only what this read delivered is scanned: a short read or a silent
+        // line adds no samples made of older bytes.
+        if (capture.scanBlock(port.RxBuffer(), port.RxDelivered(), onFirstMarker)
+            == FrameCapture::BlockEnd::FrameComplete)
             return;
         if (capture.endsAfterBlock())
             return;

@@ -20,7 +20,14 @@ void FrameCapture::begin()
 FrameCapture::BlockEnd FrameCapture::scanBlock(const seriallink::RxBlock &rxBuffer,
                                                const FirstMarkerHandler &onFirstMarker)
 {
-    for (int i = 1; i < seriallink::RxBufferSize; ++i) {
+    static constexpr int WholeBlock = seriallink::RxBufferSize;
+    return scanBlock(rxBuffer, WholeBlock, onFirstMarker);
+}
+
+FrameCapture::BlockEnd FrameCapture::scanBlock(const seriallink::RxBlock &rxBuffer, const int &delivered,
+                                               const FirstMarkerHandler &onFirstMarker)
+{
+    for (int i = 1; i < delivered && i < seriallink::RxBufferSize; ++i) {
         if (i >= FirstMarkerTestPosition && markerEndsBefore(rxBuffer, i)) {
             if (FrameSynced == 0) {
                 SampleCount = 1;

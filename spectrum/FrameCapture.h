@@ -48,9 +48,15 @@ public:
     // The start of a capture: not synced, running, nothing stored yet.
     void begin();
 
-    // Scans positions 1 to 255 of the receive buffer. The buffer is read
-    // through the reference at every position: a nested capture run by the
-    // handler refills it, and the scan goes on with what that capture left.
+    // Scans the positions from 1 on that the latest read delivered
+    // (`delivered` bytes from index 0): bytes that an earlier read left
+    // behind, or that never arrived, are not scanned again. The buffer and
+    // the count are read through their references at every position: a
+    // nested capture run by the handler reads anew, and the scan goes on with
+    // what that capture left.
+    BlockEnd scanBlock(const seriallink::RxBlock &rxBuffer, const int &delivered,
+                       const FirstMarkerHandler &onFirstMarker);
+    // A block that a read delivered whole.
     BlockEnd scanBlock(const seriallink::RxBlock &rxBuffer, const FirstMarkerHandler &onFirstMarker);
 
     // The test made after a whole block.

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopeGuard>
 
 namespace spectrum {
 
@@ -43,6 +44,43 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
     showWarning = [this](const QString &text) {
         QMessageBox::warning(this, QApplication::applicationName(), text);
     };
+
+    lineCheck_.setInterval(LineCheckIntervalMs);
+    connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
+}
+
+void SpectrumWindow::showEvent(QShowEvent *event)
+{
+    // From the first show on: the start-up discovery, which may wait in a
+    // message box, is not disturbed.
+    if (!lineCheck_.isActive())
+        lineCheck_.start();
+    QWidget::showEvent(event);
+}
+
+SpectrumWindow::PortInUse::PortInUse(SpectrumWindow &window)
+    : window_(window)
+{
+    ++window_.portUsers_;
+}
+
+SpectrumWindow::PortInUse::~PortInUse()
+{
+    if (--window_.portUsers_ == 0 && window_.capturePort().lineLost())
+        window_.handleLostLine();
+}
+
+void SpectrumWindow::checkLine()
+{
+    if (capturePort().checkLine())
+        handleLostLine();
+}
+
+void SpectrumWindow::handleLostLine()
+{
+    capture_.CaptureRunning = 0;
+    if (portUsers_ == 0)
+        seriallink::closeLostLine(capturePort(), portListView());
 }
 
 void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
@@ -68,6 +106,8 @@ void SpectrumWindow::enableAutoScroll()
 
 void SpectrumWindow::Receive()
 {
+    ++capturesRunning_;
+    const auto captureEnded = qScopeGuard([this] { --capturesRunning_; });
     CaptureHooks hooks;
     hooks.pumpEvents = [] { QCoreApplication::processEvents(); };
     hooks.showStatus = [this](std::uint8_t jumperByte, std::uint8_t buttonByte) {
@@ -106,6 +146,14 @@ void SpectrumWindow::showPlot()
     plot_.plot(capture_.Samples);
     // The plot is on screen before Receive returns, as a window refresh would put it.
     repaint();
+}
+
+bool SpectrumWindow::event(QEvent *event)
+{
+    // Closing cannot be refused: once asked, the window is done with.
+    if (event->type() == QEvent::Close)
+        closed_ = true;
+    return QWidget::event(event);
 }
 
 void SpectrumWindow::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 #include "spectrum/SpectrumPlot.h"
 
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -35,9 +36,17 @@ struct AxisLabelPlace {
 // feeds it. Each program adds its controls, its port and its indicators.
 class SpectrumWindow : public QWidget {
 public:
+    // A "Старт" that arrives while this many captures run nested in one
+    // another is ignored: the nesting stays, its depth has a floor.
+    static constexpr int MaxNestedCaptures = 4;
+    // How often an open port is checked for a line that went away.
+    static constexpr int LineCheckIntervalMs = 500;
+
     // The capture state of the program, shared by every capture.
     FrameCapture &capture() { return capture_; }
     const SpectrumPlot &plot() const { return plot_; }
+    // Captures running now, nested ones included.
+    int capturesRunning() const { return capturesRunning_; }
     // The window's scroll bars; null where the window has none.
     const AutoScrollBars *scrollBars() const { return scrollBars_; }
 
@@ -62,6 +71,7 @@ protected:
 
     // One capture on the program's port, then its plot.
     void Receive();
+    bool mayStartAnotherCapture() const { return capturesRunning_ < MaxNestedCaptures; }
     // Captures back to back, letting events run after each, until a stop
     // or the window's closing clears CaptureRunning.
     void captureUntilStopped();
@@ -71,19 +81,57 @@ protected:
     // Names the refused devices and how to get access to them.
     void reportPermissionRefused(const QStringList &devices);
 
+    // A handler that may use the port, for connect(): a line that goes away
+    // while handlers run is closed once the outermost of them has ended, so
+    // that a command keeps its own outcome and a capture ends as after Stop.
+    template <typename Window>
+    auto usingPort(Window *window, void (Window::*handler)())
+    {
+        return [this, window, handler] {
+            // Clicks still queued when the window closed start nothing more.
+            if (closed_)
+                return;
+            const PortInUse inUse(*this);
+            (window->*handler)();
+        };
+    }
+
     virtual seriallink::SerialPort &capturePort() = 0;
+    virtual seriallink::PortListView &portListView() = 0;
     // Shows the status bytes of a capture's first frame.
     virtual void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) = 0;
 
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class PortInUse {
+    public:
+        explicit PortInUse(SpectrumWindow &window);
+        ~PortInUse();
+        PortInUse(const PortInUse &) = delete;
+        PortInUse &operator=(const PortInUse &) = delete;
+
+    private:
+        SpectrumWindow &window_;
+    };
+
     void showPlot();
+    // The timer's tick: looks at the open port without reading from it.
+    void checkLine();
+    // Ends running captures as Stop would and, once no handler uses the
+    // port, closes the port of a line that went away and says so.
+    void handleLostLine();
 
     FrameCapture capture_;
     SpectrumPlot plot_;
     QList<QLabel *> axisLabels_;
+    QTimer lineCheck_;
+    int capturesRunning_ = 0;
+    int portUsers_ = 0;
+    bool closed_ = false;
     AutoScrollBars *scrollBars_ = nullptr;
 };
 

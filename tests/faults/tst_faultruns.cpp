@@ -1,13 +1,16 @@
 // What a technician meets in the field, run end to end against the simulated
-// receiver: a pulled cable, a stalled or garbled stream, a late receiver, a
-// port that another program holds, and a window closed in the middle of
-// every kind of operation. No crash, no hang, and a waiting program idles.
+// receiver: a pulled cable in every state of both programs, a stalled,
+// broken-off or garbled stream, a storm of clicks, a late receiver, a port
+// that another program holds, and a window closed in the middle of every
+// kind of operation. No crash, no hang, and a waiting program idles.
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
 #include "sim/SimulatorThread.h"
 #include "support/CpuClock.h"
+#include "support/FrameStreamer.h"
 #include "support/FreePorts.h"
+#include "support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,6 +19,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -85,15 +93,90 @@ void enterAnalyzerView(rxpanel::TForm1 &form)
     form.Button8->click();
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+qint64 millisecondsSince(SteadyClock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
+}
+
+// A receiver that hangs up in the middle of a command: the line goes away
+// as soon as the first command frame has arrived.
+class HangUpAtFirstCommand {
+public:
+    explicit HangUpAtFirstCommand(PtyPair &line)
+        : thread_([this, &line] {
+            line.receive(5000, 5);   // the shortest frame: letter, code, CR LF
+            hungUpAt_ = SteadyClock::now();
+            line.hangUp();
+            hungUp_ = true;
+        })
+    {
+    }
+    ~HangUpAtFirstCommand() { thread_.join(); }
+    bool hungUp() const { return hungUp_; }
+    SteadyClock::time_point hungUpAt() const { return hungUpAt_; }
+
+private:
+    std::atomic<bool> hungUp_{false};
+    SteadyClock::time_point hungUpAt_;
+    std::thread thread_;
+};
+
+// One program's window as a fault run drives and reads it.
+struct ProgramUnderTest {
+    std::unique_ptr<spectrum::SpectrumWindow> window;
+    QLineEdit *status = nullptr;
+    seriallink::PortListBox *portList = nullptr;
+    QPushButton *start = nullptr;
+    QPushButton *autostart = nullptr;
+    QPushButton *stop = nullptr;
+    std::function<int()> portNumber;
+    std::function<void()> connectReceiver;   // empty for the monitor
+
+    static ProgramUnderTest make(const QString &program)
+    {
+        ProgramUnderTest p;
+        if (program == QLatin1String("console")) {
+            auto form = std::make_unique<rxpanel::TForm1>();
+            form->FormCreate();
+            rxpanel::TForm1 *f = form.get();
+            p.status = f->Edit2;
+            p.portList = f->ComboBox2;
+            p.start = f->Button5;
+            p.autostart = f->Button3;
+            p.stop = f->Button4;
+            p.portNumber = [f] { return int(f->port().PortNumber()); };
+            p.connectReceiver = [f] { f->Button12->click(); };
+            p.window = std::move(form);
+        } else {
+            auto form = std::make_unique<monitor::TForm1>();
+            form->FormCreate();
+            monitor::TForm1 *f = form.get();
+            p.status = f->Edit2;
+            p.portList = f->ComboBox2;
+            p.start = f->Button1;
+            p.autostart = f->Button3;
+            p.stop = f->Button2;
+            p.portNumber = [f] { return int(f->port().PortNumber()); };
+            p.window = std::move(form);
+        }
+        p.window->show();
+        return p;
+    }
+};
+
 } // namespace
 
 class FaultRunsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void consoleHangUpDuringAutostart();
-    void monitorHangUpDuringAutostart();
-    void stalledStreamStillEndsCaptures();
+    void lineGoesAwayInEachState_data();
+    void lineGoesAwayInEachState();
+    void clickStormOnStart();
+    void streamThatStopsMidFramePlotsNothingStale();
+    void stalledStreamWaitsIdleUntilStop();
     void garbageStreamNeverFindsAFrame();
     void receiverLaterThanTheReadTimeOut();
     void portHeldByAnotherProgram();
@@ -102,40 +185,191 @@ private slots:
     void monitorClosedDuringAutostart();
 };
 
-void FaultRunsTest::consoleHangUpDuringAutostart()
+void FaultRunsTest::lineGoesAwayInEachState_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("state");
+    for (const char *program : {"console", "monitor"})
+        for (const char *state : {"idle", "command", "Старт", "Автозапуск"}) {
+            if (QByteArray(program) == "monitor" && QByteArray(state) == "command")
+                continue;   // the monitor sends no commands
+            QTest::addRow("%s, %s", program, state) << QString::fromLatin1(program) << QString::fromUtf8(state);
+        }
+}
+
+// The receiver goes away (pulled cable, km40sim's hang-up) while the program
+// is idle, in a command, or capturing: within 2 s the port is closed and the
+// status line says so, a capture ends as after "Стоп", the program idles,
+// and picking the port again once the receiver is back reopens it.
+void FaultRunsTest::lineGoesAwayInEachState()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, state);
+    const bool console = program == QLatin1String("console");
+    const bool inCommand = state == QLatin1String("command");
+    const bool inStart = state == QLatin1String("Старт");
+    const bool inAutostart = state == QLatin1String("Автозапуск");
+
+    // The capture states need time to reach the stream; the idle one waits.
+    sim::SimulatorSettings settings;
+    settings.analyzerAtStart = !console;
+    settings.stallAfterFrames = inStart ? 0 : -1;   // "Старт" on a silent line runs until the line goes
+    settings.hangUpAfterMs = console && !state.startsWith(QLatin1String("idle")) ? 2500 : 1500;
+    PortsDir dir;
+    std::unique_ptr<SimulatorThread> simulator;
+    std::unique_ptr<PtyPair> line;
+    if (inCommand) {
+        line = std::make_unique<PtyPair>();
+        dir.link(QStringLiteral("COM1"), line->slavePath());
+    } else {
+        simulator = std::make_unique<SimulatorThread>(settings);
+        dir.link(QStringLiteral("COM1"), simulator->slavePath());
+    }
+    const SteadyClock::time_point simulatorStart = SteadyClock::now();
+
+    ProgramUnderTest p = ProgramUnderTest::make(program);
+    QCOMPARE(p.portNumber(), 1);
+    QStringList statusTexts;
+    qint64 reportedAt = -1;
+    QObject::connect(p.status, &QLineEdit::textChanged, p.window.get(), [&](const QString &text) {
+        statusTexts << text;
+        if (text == QStringLiteral("COM порт не подключен") && reportedAt < 0)
+            reportedAt = millisecondsSince(simulatorStart);
+    });
+    if (console && (inStart || inAutostart))
+        enterAnalyzerView(*static_cast<rxpanel::TForm1 *>(p.window.get()));
+
+    // Bounds the run should the loss go unnoticed.
+    QTimer::singleShot(8000, p.window.get(), [&] { p.window->capture().CaptureRunning = 0; });
+    qint64 hungUpAt = settings.hangUpAfterMs;
+    if (inCommand) {
+        HangUpAtFirstCommand hangUp(*line);
+        p.connectReceiver();
+        QVERIFY(hangUp.hungUp());
+        hungUpAt = std::chrono::duration_cast<std::chrono::milliseconds>(hangUp.hungUpAt() - simulatorStart).count();
+        // The command keeps its own outcome; the loss is reported after it.
+        const qsizetype outcome = statusTexts.indexOf(QStringLiteral("Плата не подтверждает команду подключения"));
+        QVERIFY2(outcome >= 0 && outcome < statusTexts.size() - 1, qPrintable(statusTexts.join(QLatin1String(" | "))));
+    } else if (inStart) {
+        p.start->click();
+    } else if (inAutostart) {
+        p.autostart->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(reportedAt >= 0, 5000);
+
+    QVERIFY2(reportedAt - hungUpAt < 2000, qPrintable(QStringLiteral("noticed %1 ms late").arg(reportedAt - hungUpAt)));
+    QCOMPARE(p.status->text(), QStringLiteral("COM порт не подключен"));
+    QCOMPARE(p.portNumber(), 0);
+    QCOMPARE(p.window->capturesRunning(), 0);
+    // The controls are those after "Стоп" (or after the command).
+    QVERIFY(!p.stop->isEnabled());
+    QVERIFY(p.portList->isEnabled());
+    if (!console || inStart || inAutostart) {
+        QVERIFY(p.autostart->isEnabled());
+        QVERIFY(p.start->isEnabled());
+    }
+    if (console && inAutostart) {
+        auto *form = static_cast<rxpanel::TForm1 *>(p.window.get());
+        QVERIFY(form->Button12->isEnabled());
+        QVERIFY(!form->Button1->isEnabled());
+        QVERIFY(!form->Button8->isEnabled());
+    }
+    if (console) {
+        const QColor background = p.status->palette().color(QPalette::Base);
+        QCOMPARE(background.rgb(), qRgb(255, 0, 255));   // "red"
+    }
+
+    CpuClock idle;
+    QTest::qWait(1000);
+    QVERIFY2(idle.load() < 0.1, qPrintable(QString::number(idle.load())));
+
+    // The receiver comes back under the same name; the user picks it again.
+    simulator.reset();
+    line.reset();
+    dir.unlink(QStringLiteral("COM1"));
+    SimulatorThread returned(sim::SimulatorSettings{});
+    QVERIFY(dir.link(QStringLiteral("COM1"), returned.slavePath()));
+    QCOMPARE(p.portList->currentText(), QStringLiteral("COM1"));
+    pickEntry(*p.portList, p.portList->findText(QStringLiteral("COM1")));
+    QCOMPARE(p.status->text(), QStringLiteral("Подключен порт COM1"));
+    QCOMPARE(p.portNumber(), 1);
+}
+
+// Thousands of "Старт" clicks pile up while a capture waits on a silent
+// line: each would start a capture nested in the one running, until the
+// stack gave out. Past the floor they are ignored.
+void FaultRunsTest::clickStormOnStart()
 {
     sim::SimulatorSettings settings;
-    settings.hangUpAfterMs = 2500;
+    settings.stallAfterFrames = 0;   // analyzer mode, but the stream never comes
     Receiver receiver(settings);
     rxpanel::TForm1 form;
     form.FormCreate();
     form.show();
     enterAnalyzerView(form);
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Режим анализатора включен"));
+    QVERIFY(form.Button5->isEnabled());
 
-    const double load = autostartLoad(form, form.Button3, form.Button4, 4500);
-    QVERIFY2(load >= 0 && load < 0.3, qPrintable(QString::number(load)));
-    QVERIFY(form.Button3->isEnabled());
-    QVERIFY(!form.Button4->isEnabled());
-    QVERIFY(form.port().PortNumber() != 0);   // an unplugged receiver is not detected
+    // Clicks as fast as the program takes them: before each click the next
+    // round is queued, so that a capture that the click starts dispatches it
+    // from its event pump and the clicking goes on nested inside it.
+    int clicksLeft = 10000;
+    int deepest = 0;
+    std::function<void()> clickAgain = [&] {
+        while (clicksLeft > 0) {
+            --clicksLeft;
+            QMetaObject::invokeMethod(&form, clickAgain, Qt::QueuedConnection);
+            form.Button5->click();
+            deepest = std::max(deepest, form.capturesRunning());
+        }
+    };
+    QMetaObject::invokeMethod(&form, clickAgain, Qt::QueuedConnection);
+    bool responsive = false;
+    QElapsedTimer closing;
+    QTimer::singleShot(1500, &form, [&] {
+        responsive = clicksLeft == 0;
+        deepest = std::max(deepest, form.capturesRunning());
+        closing.start();
+        form.close();
+    });
+    form.Button5->click();
+
+    QVERIFY(responsive);
+    QCOMPARE(deepest, rxpanel::TForm1::MaxNestedCaptures);
+    QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(form.capturesRunning(), 0);
+    QVERIFY(!form.isVisible());
 }
 
-void FaultRunsTest::monitorHangUpDuringAutostart()
+// One frame head and 100 samples, then silence: the capture waits for the
+// rest as on a silent line, "Стоп" ends it, and the plot holds nothing but
+// the samples that arrived.
+void FaultRunsTest::streamThatStopsMidFramePlotsNothingStale()
 {
-    sim::SimulatorSettings settings = streaming();
-    settings.hangUpAfterMs = 2000;
-    Receiver receiver(settings);
+    FreePorts ports{"COM1"};
     monitor::TForm1 form;
     form.FormCreate();
     form.show();
 
-    const double load = autostartLoad(form, form.Button3, form.Button2, 4000);
-    QVERIFY2(load >= 0 && load < 0.3, qPrintable(QString::number(load)));
+    constexpr int Arrived = 100;
+    const QByteArray fragment = QByteArray(8, 'x') + FrameStreamer::frame(0x81, 0x01, Arrived, 0x40);
+    QTimer::singleShot(300, &form, [&] { ports.line("COM1").send(fragment); });
+    QTimer::singleShot(1500, &form, [&] {
+        QCOMPARE(form.capture().FrameSynced, std::uint8_t(1));
+        QCOMPARE(form.capture().SampleCount, Arrived + 1);   // still waiting
+        form.Button2->click();
+    });
+    form.Button3->click();
+
+    QCOMPARE(form.capture().SampleCount, Arrived + 1);
+    QVERIFY(form.CheckBox18->isChecked());
+    for (int i = 1; i <= Arrived; ++i)
+        QCOMPARE(form.capture().Samples[std::size_t(i)], std::uint8_t(0x40));
+    for (int i = Arrived + 1; i <= 766; ++i)
+        QCOMPARE(form.capture().Samples[std::size_t(i)], std::uint8_t(0));   // never written
     QVERIFY(form.Button3->isEnabled());
-    QVERIFY(form.ComboBox2->isEnabled());
 }
 
-void FaultRunsTest::stalledStreamStillEndsCaptures()
+void FaultRunsTest::stalledStreamWaitsIdleUntilStop()
 {
     sim::SimulatorSettings settings = streaming();
     settings.stallAfterFrames = 2;

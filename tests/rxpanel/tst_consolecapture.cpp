@@ -176,25 +176,24 @@ void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
     form.show();
     enterAnalyzerView(form);
 
-    double cpuWhileWaiting = 0;
-    double wallWhileWaiting = 0;
-    QTimer::singleShot(100, &form, [&] { ports.line("COM1").hangUp(); });
-    QTimer::singleShot(400, &form, [&] {
-        const double cpuStart = CpuClock::processSeconds();
-        QElapsedTimer clock;
-        clock.start();
-        QTimer::singleShot(1200, &form, [&, cpuStart, clock] {
-            cpuWhileWaiting = CpuClock::processSeconds() - cpuStart;
-            wallWhileWaiting = clock.elapsed() / 1000.0;
-            form.Button4->click();   // "Стоп" still works
-        });
+    QElapsedTimer sinceHangUp;
+    QTimer::singleShot(100, &form, [&] {
+        ports.line("COM1").hangUp();
+        sinceHangUp.start();
     });
+    QTimer::singleShot(5000, &form, [&] { form.Button4->click(); });   // bounds the run if unnoticed
     form.Button3->click();
 
-    QVERIFY(wallWhileWaiting > 1.0);
-    QVERIFY2(cpuWhileWaiting < 0.3 * wallWhileWaiting,
-             qPrintable(QStringLiteral("cpu %1 s over %2 s").arg(cpuWhileWaiting).arg(wallWhileWaiting)));
+    // The loop ended by itself, as after "Стоп", and the port was closed.
+    QVERIFY2(sinceHangUp.elapsed() < 2000, qPrintable(QString::number(sinceHangUp.elapsed())));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("COM порт не подключен"));
+    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
     QVERIFY(form.Button3->isEnabled());
+    QVERIFY(!form.Button4->isEnabled());
+
+    CpuClock idle;
+    QTest::qWait(1000);
+    QVERIFY2(idle.load() < 0.1, qPrintable(QString::number(idle.load())));
 }
 
 void ConsoleCaptureTest::wholeCourseAgainstTheSimulatedReceiver()

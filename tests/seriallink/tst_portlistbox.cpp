@@ -1,5 +1,6 @@
 #include "seriallink/PortListBox.h"
 #include "support/PortsDir.h"
+#include "support/WidgetQueries.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -31,11 +32,7 @@ QStringList comItems(int count)
 void pick(PortListBox &box, int row)
 {
     box.show();
-    box.showPopup();
-    QAbstractItemView *list = box.view();
-    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-    const QPoint itemCentre = list->visualRect(box.model()->index(row, 0)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemCentre);
+    pickEntry(box, row);
 }
 
 } // namespace

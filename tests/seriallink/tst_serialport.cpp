@@ -35,8 +35,11 @@ private slots:
     void readWithNothingWaitingTimesOut();
     void readTakesAtMostOneBlock();
     void shortReadLeavesTheRestOfTheBuffer();
-    void readWithNoPortOpenWaitsOutItsTimeOut();
+    void readWithNoPortOpenReturnsAtOnce();
     void hungUpLineWaitsInsteadOfSpinning();
+    void idleCheckFindsALineThatWentAway_data();
+    void idleCheckFindsALineThatWentAway();
+    void idleCheckTakesNoBytes();
     void writeSendsOneByte();
     void purgeDiscardsWhatArrived();
     void secondOpenOfAHeldPortFails();
@@ -107,13 +110,17 @@ void SerialPortTest::shortReadLeavesTheRestOfTheBuffer()
         QCOMPARE(port_->RxBuffer()[i], std::uint8_t(0xAA));
 }
 
-void SerialPortTest::readWithNoPortOpenWaitsOutItsTimeOut()
+void SerialPortTest::readWithNoPortOpenReturnsAtOnce()
 {
+    line_->send("left over");
+    QCOMPARE(port_->ReadPort(), 9);
     port_->ClosePort();
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(port_->ReadPort(), 0);
-    QVERIFY(clock.elapsed() >= SerialPort::ReadTimeoutMs - 5);
+    QVERIFY(clock.elapsed() < SerialPort::ReadTimeoutMs / 2);
+    QCOMPARE(port_->RxDelivered(), 0);
+    QCOMPARE(char(port_->RxBuffer()[0]), 'l');   // the buffer is left as it was
 }
 
 void SerialPortTest::hungUpLineWaitsInsteadOfSpinning()
@@ -128,7 +135,38 @@ void SerialPortTest::hungUpLineWaitsInsteadOfSpinning()
     const double cpu = CpuClock::processSeconds() - cpuBefore;
     QVERIFY2(wall >= 4 * (SerialPort::ReadTimeoutMs - 5) / 1000.0, qPrintable(QString::number(wall)));
     QVERIFY2(cpu < 0.3 * wall, qPrintable(QStringLiteral("cpu %1 s over %2 s").arg(cpu).arg(wall)));
-    QVERIFY(port_->PortNumber() != 0);   // an unplugged device is not detected
+    // Noticed, and left to the port's owner to close.
+    QVERIFY(port_->lineLost());
+    QVERIFY(port_->PortNumber() != 0);
+    port_->ClosePort();
+    QVERIFY(!port_->lineLost());
+}
+
+void SerialPortTest::idleCheckFindsALineThatWentAway_data()
+{
+    QTest::addColumn<bool>("goesAway");
+    QTest::newRow("healthy line") << false;
+    QTest::newRow("other end closed") << true;
+}
+
+void SerialPortTest::idleCheckFindsALineThatWentAway()
+{
+    QFETCH(bool, goesAway);
+    QVERIFY(!port_->checkLine());
+    if (goesAway)
+        line_->hangUp();
+    QCOMPARE(port_->checkLine(), goesAway);
+    QCOMPARE(port_->lineLost(), goesAway);
+    QVERIFY(port_->PortNumber() != 0);
+}
+
+void SerialPortTest::idleCheckTakesNoBytes()
+{
+    line_->send("waiting");
+    QTest::qWait(20);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!port_->checkLine());
+    QCOMPARE(port_->ReadPort(), 7);
 }
 
 void SerialPortTest::writeSendsOneByte()

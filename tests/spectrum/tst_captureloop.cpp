@@ -48,7 +48,7 @@ private slots:
     void cleanup();
     void capturesAFrameAfterPurging();
     void stopEndsAfterTheCurrentBlock();
-    void shortReadLeavesFFhBehind();
+    void streamThatStopsMidFrameAddsNothingStale();
     void nestedCaptureLeavesItsFrame();
     void hungUpLineWaitsInsteadOfSpinning();
     void noPortWaitsForStop();
@@ -134,12 +134,13 @@ void TestCaptureLoop::stopEndsAfterTheCurrentBlock()
     QCOMPARE(pumps, 3);
 }
 
-void TestCaptureLoop::shortReadLeavesFFhBehind()
+void TestCaptureLoop::streamThatStopsMidFrameAddsNothingStale()
 {
     // An earlier read left other bytes in the whole buffer.
     pty_->send(bytes(fillerBlock(7)));
     QCOMPARE(port_->ReadPort(), 256);
 
+    // A frame head and a few samples, then silence.
     const RxBlock head = blockWithHead(1, 4, 0x01, 0x02);
     FrameCapture capture;
     int pumps = 0;
@@ -148,14 +149,17 @@ void TestCaptureLoop::shortReadLeavesFFhBehind()
         ++pumps;
         if (pumps == 1)
             pty_->send(bytes(head, 0, 99));
-        else if (pumps == 2)
+        else if (pumps == 5)
             capture.CaptureRunning = 0;
     };
 
     spectrum::runCapture(*port_, capture, hooks);
 
-    QCOMPARE(capture.SampleCount, 224);
-    QCOMPARE(storedSamples(capture), bytes(head, 33, 99) + QByteArray(156, char(0xFF)));
+    // Only the bytes that arrived are samples: neither the FFh fill behind
+    // them nor the earlier block, however often the silent line is read.
+    QCOMPARE(capture.FrameSynced, std::uint8_t(1));
+    QCOMPARE(storedSamples(capture), bytes(head, 33, 99));
+    QCOMPARE(capture.Samples[68], std::uint8_t(0));
 }
 
 void TestCaptureLoop::nestedCaptureLeavesItsFrame()

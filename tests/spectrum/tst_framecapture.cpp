@@ -67,6 +67,8 @@ class TestFrameCapture : public QObject {
 private slots:
     void scansBlocks_data();
     void scansBlocks();
+    void scansOnlyWhatTheReadDelivered_data();
+    void scansOnlyWhatTheReadDelivered();
     void laterMarkerKeepsTheFirstStatus();
     void samplesAreZeroBeforeTheFirstCapture();
     void nestedCaptureThatCompletesEndsTheOuterAtOnce();
@@ -190,6 +192,38 @@ void TestFrameCapture::scansBlocks()
     QCOMPARE(capture.SampleCount, samples.size() + 1);
     QCOMPARE(storedSamples(capture), samples);
     QCOMPARE(capture.CaptureRunning, std::uint8_t(1));
+}
+
+void TestFrameCapture::scansOnlyWhatTheReadDelivered_data()
+{
+    QTest::addColumn<int>("delivered");
+    QTest::addColumn<int>("markerStart");
+    QTest::addColumn<int>("samples");   // stored; -1: no marker found
+    QTest::newRow("whole block") << 256 << 4 << 223;
+    QTest::newRow("100 bytes") << 100 << 4 << 67;
+    QTest::newRow("marker and its first sample") << 34 << 4 << 1;
+    QTest::newRow("marker without a sample") << 33 << 4 << -1;
+    QTest::newRow("marker cut short") << 32 << 4 << -1;
+    QTest::newRow("position 0 only") << 1 << 4 << -1;
+    QTest::newRow("nothing") << 0 << 4 << -1;
+}
+
+// The bytes behind what a read delivered are older (or a fill): a marker
+// there is not found again, and none of them becomes a sample.
+void TestFrameCapture::scansOnlyWhatTheReadDelivered()
+{
+    QFETCH(int, delivered);
+    QFETCH(int, markerStart);
+    QFETCH(int, samples);
+    const RxBlock block = blockWithHead(1, markerStart);
+    FrameCapture capture;
+    capture.begin();
+    int statusUpdates = 0;
+    capture.scanBlock(block, delivered, [&](std::uint8_t, std::uint8_t) { ++statusUpdates; });
+
+    QCOMPARE(capture.FrameSynced, std::uint8_t(samples >= 0 ? 1 : 0));
+    QCOMPARE(statusUpdates, samples >= 0 ? 1 : 0);
+    QCOMPARE(storedSamples(capture), samples > 0 ? bytes(block, 33, 32 + samples) : QByteArray());
 }
 
 void TestFrameCapture::laterMarkerKeepsTheFirstStatus()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,6 +31,16 @@ inline QStringList entriesOf(QComboBox *box)
     for (int i = 0; i < box->count(); ++i)
         entries << box->itemText(i);
     return entries;
+}
+
+// What a user does to pick an entry: open the drop-down list and click it.
+inline void pickEntry(QComboBox &box, int row)
+{
+    box.showPopup();
+    QAbstractItemView *list = box.view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    const QPoint itemCentre = list->visualRect(box.model()->index(row, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemCentre);
 }
 
 // The next control that Tab moves the keyboard focus to.
