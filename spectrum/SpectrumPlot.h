@@ -36,6 +36,8 @@ public:
     const QImage &layer() const { return layer_; }
     const PlotGeometry &geometry() const { return geometry_; }
     bool hasPlot() const { return hasPlot_; }
+    // The samples of the last plot.
+    const SampleArray &samples() const { return samples_; }
 
 private:
     void redraw();
@@ -45,6 +47,7 @@ private:
     PlotGeometry geometry_;
     QImage layer_;
     bool hasPlot_ = false;
+    SampleArray samples_{};
     // Segment k - 1 runs from P(k-1) to Pk.
     std::array<QLine, PlotGeometry::TraceSampleCount> trace_{};
 };

@@ -11,6 +11,8 @@
 
 #include <span>
 
+class QAction;
+class QContextMenuEvent;
 class QLabel;
 
 namespace seriallink {
@@ -105,6 +107,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     class PortInUse {
@@ -119,6 +122,13 @@ private:
     };
 
     void showPlot();
+    // The plot's own menu (right click on the plot area, Ctrl+S, Ctrl+C):
+    // the last plot as PNG or to the clipboard, its samples as CSV.
+    void createPlotExport();
+    void savePlotImage();
+    void copyPlotImage();
+    void savePlotSamples();
+    bool writeExport(const QString &fileName, const QByteArray &contents);
     // The timer's tick: looks at the open port without reading from it.
     void checkLine();
     // Ends running captures as Stop would and, once no handler uses the
@@ -133,6 +143,9 @@ private:
     int portUsers_ = 0;
     bool closed_ = false;
     AutoScrollBars *scrollBars_ = nullptr;
+    QAction *savePlotAction_ = nullptr;
+    QAction *copyPlotAction_ = nullptr;
+    QAction *savePlotSamplesAction_ = nullptr;
 };
 
 } // namespace spectrum
