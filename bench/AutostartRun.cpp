@@ -4,7 +4,7 @@
 #include "spectrum/SpectrumWindow.h"
 
 #include <QElapsedTimer>
-#include <QPaintEvent>
+#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -61,8 +61,8 @@ AutostartRun::Result AutostartRun::run(double seconds)
 
 bool AutostartRun::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &window_ && event->type() == QEvent::Paint
-        && static_cast<QPaintEvent *>(event)->rect().contains(window_.rect())) {
+    // Every plot repaints the plot's area with a layer drawn anew.
+    if (watched == &window_ && event->type() == QEvent::Paint) {
         const qint64 key = window_.plot().layer().cacheKey();
         if (key != shownLayerKey_) {
             shownLayerKey_ = key;

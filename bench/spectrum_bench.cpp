@@ -1,8 +1,15 @@
-// Time spent beside the serial line per capture: scanning one received block
-// and drawing one plot into the window's layer. Prints one figure per line,
-// in microseconds.
+// Time spent beside the serial line per capture: scanning one received block,
+// and a plot with the window's repaint of what changed, for a typical and the
+// costliest trace, each beside a bare QImage raster of the same area (cleared
+// whole, the same lines drawn with a one-pixel pen) and its repaint. Run with
+// QT_QPA_PLATFORM=offscreen. One figure per line, in microseconds:
+// name value [reference ratio].
 #include "spectrum/FrameCapture.h"
 #include "spectrum/SpectrumPlot.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
 
 #include <chrono>
 #include <cmath>
@@ -64,10 +71,72 @@ spectrum::SampleArray extremeSamples()
     return samples;
 }
 
+// A window that shows a plot layer, as the programs' windows do.
+class LayerWindow : public QWidget {
+public:
+    explicit LayerWindow(const spectrum::SpectrumPlot &plot) : plot_(plot) { resize(1059, 554); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        plot_.paint(painter);
+    }
+
+private:
+    const spectrum::SpectrumPlot &plot_;
+};
+
+// The reference: a plain image of the plot's area, drawn the plain way.
+class BareRasterWindow : public QWidget {
+public:
+    BareRasterWindow(spectrum::PlotGeometry geometry, QRect area)
+        : geometry_(geometry), area_(area), image_(area.size(), QImage::Format_ARGB32_Premultiplied)
+    {
+        resize(1059, 554);
+    }
+
+    void plotAndRepaint(const spectrum::SampleArray &samples)
+    {
+        image_.fill(Qt::transparent);
+        {
+            QPainter painter(&image_);
+            painter.translate(-area_.topLeft());
+            painter.setPen(QPen(QColor(128, 128, 128), 1));
+            for (int i = 0; i < spectrum::PlotGeometry::HorizontalLineCount; ++i)
+                painter.drawLine(geometry_.horizontalLine(i));
+            for (int j = 0; j < spectrum::PlotGeometry::VerticalLineCount; ++j)
+                painter.drawLine(geometry_.verticalLine(j));
+            painter.setPen(QPen(QColor(0, 128, 0), 1));
+            for (int k = 1; k <= spectrum::PlotGeometry::TraceSampleCount; ++k)
+                painter.drawLine(geometry_.tracePoint(k - 1, samples), geometry_.tracePoint(k, samples));
+        }
+        repaint(area_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawImage(area_.topLeft(), image_);
+    }
+
+private:
+    spectrum::PlotGeometry geometry_;
+    QRect area_;
+    QImage image_;
+};
+
+void figure(const char *name, double value, double reference)
+{
+    std::printf("%s %.1f reference %.1f ratio %.3f\n", name, value, reference, value / reference);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char *argv[])
 {
+    QApplication app(argc, argv);
     int sink = 0;
     const spectrum::FrameCapture::FirstMarkerHandler onFirstMarker = [&sink](std::uint8_t j, std::uint8_t b) {
         sink += j + b;
@@ -89,16 +158,32 @@ int main()
         syncing.scanBlock(headBlock, onFirstMarker);
     });
 
-    // The console's geometry on a client area of its size.
-    spectrum::SpectrumPlot plot(spectrum::PlotGeometry(320, 350), QSize(1059, 560));
+    // The console's geometry in a window of its size.
+    const spectrum::PlotGeometry geometry(320, 350);
+    spectrum::SpectrumPlot plot(geometry);
+    LayerWindow window(plot);
+    BareRasterWindow bare(geometry, plot.area());
+    window.show();
+    bare.show();
+    QCoreApplication::processEvents();
+
     const spectrum::SampleArray typical = spectrumLikeSamples();
-    const double plotUs = microsecondsPerRun(1000, [&] { plot.plot(typical); });
     const spectrum::SampleArray extremes = extremeSamples();
-    const double plotExtremesUs = microsecondsPerRun(200, [&] { plot.plot(extremes); });
+    const auto plotAndRepaint = [&](const spectrum::SampleArray &samples) {
+        window.repaint(plot.plot(samples));
+    };
+    // Alternate with a flat trace, so that each plot changes what is shown.
+    const spectrum::SampleArray flat{};
+    const auto perPlot = [](int runs, auto &&work) { return microsecondsPerRun(runs, work) / 2; };
+    const double plotTypicalUs = perPlot(500, [&] { plotAndRepaint(typical); plotAndRepaint(flat); });
+    const double bareTypicalUs = perPlot(500, [&] { bare.plotAndRepaint(typical); bare.plotAndRepaint(flat); });
+    const double plotWorstUs = perPlot(200, [&] { plotAndRepaint(extremes); plotAndRepaint(flat); });
+    const double bareWorstUs = perPlot(200, [&] { bare.plotAndRepaint(extremes); bare.plotAndRepaint(flat); });
 
     std::printf("scan_block_us %.3f\n", scanWaitingUs);
     std::printf("scan_block_synced_us %.3f\n", scanSyncingUs);
-    std::printf("plot_us %.1f\n", plotUs);
-    std::printf("plot_extremes_us %.1f\n", plotExtremesUs);
+    figure("plot_repaint_typical_us", plotTypicalUs, bareTypicalUs);
+    figure("plot_repaint_worst_us", plotWorstUs, bareWorstUs);
+    std::printf("plot_repaint_worst_to_1ms %.3f\n", plotWorstUs / 1000);
     return sink == -1 ? 1 : 0;
 }

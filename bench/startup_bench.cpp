@@ -7,8 +7,11 @@
 // (startup_bench --child console|monitor), with no port present and with
 // every candidate port present as a pseudo-terminal. Median of several runs.
 //
+// Start-up beside the same-sized window empty (min_window) and with one label.
+//
 // Peak memory: the real program binaries and min_window, each started
-// offscreen with no port present, left for two seconds, then VmHWM.
+// offscreen with no port present, left for two seconds, then VmHWM; and the
+// monitor's window at 3840×2160 beside its designed size.
 //
 // Run with QT_QPA_PLATFORM=offscreen; one figure per line: name value.
 #include "bench/ProcessStatus.h"
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QProcess>
 #include <QThread>
 
@@ -33,12 +37,6 @@
 namespace {
 
 constexpr int Runs = 7;
-
-void figure(const QByteArray &name, double value)
-{
-    std::printf("%s %.3f\n", name.constData(), value);
-    std::fflush(stdout);
-}
 
 class FirstPaint : public QObject {
 public:
@@ -53,10 +51,24 @@ protected:
     }
 };
 
-template <typename Form>
-int showFirstWindow()
+// A window of the programs' size: empty, or with one label.
+class FloorWindow : public QWidget {
+public:
+    explicit FloorWindow(bool withLabel)
+    {
+        resize(1059, 554);
+        if (withLabel)
+            (new QLabel(QStringLiteral("Порт"), this))->move(10, 10);
+    }
+    void FormCreate() {}
+};
+
+// Shows the window, says so once it is painted, and with `hold` stays until
+// it is terminated (for its memory); `size`, when valid, is the window's.
+template <typename Form, typename... Args>
+int showFirstWindow(QSize size, bool hold, Args... args)
 {
-    Form form;
+    Form form(args...);
     FirstPaint firstPaint;
     form.installEventFilter(&firstPaint);
     form.FormCreate();
@@ -69,14 +81,29 @@ int showFirstWindow()
         return 1;
     std::printf("shown\n");
     std::fflush(stdout);
-    return 0;
+    // Resized once shown: a window may set its own size as it is shown.
+    if (size.isValid())
+        form.resize(size);
+    return hold ? QCoreApplication::exec() : 0;
 }
 
-int runChild(int argc, char *argv[], const char *program)
+// startup_bench --child console|monitor|min_window|one_label [--hold [WxH]]
+int runChild(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return std::strcmp(program, "console") == 0 ? showFirstWindow<rxpanel::TForm1>()
-                                                : showFirstWindow<monitor::TForm1>();
+    const QByteArray kind = argv[2];
+    const bool hold = argc > 3 && std::strcmp(argv[3], "--hold") == 0;
+    QSize size;
+    if (argc > 4) {
+        const QList<QByteArray> parts = QByteArray(argv[4]).split('x');
+        if (parts.size() == 2)
+            size = QSize(parts[0].toInt(), parts[1].toInt());
+    }
+    if (kind == "console")
+        return showFirstWindow<rxpanel::TForm1>(size, hold);
+    if (kind == "monitor")
+        return showFirstWindow<monitor::TForm1>(size, hold);
+    return showFirstWindow<FloorWindow>(size, hold, kind == "one_label");
 }
 
 QProcessEnvironment environmentWithPorts(const QString &portsDir)
@@ -111,12 +138,11 @@ double startupMilliseconds(const char *program, const QString &portsDir)
     return times[times.size() / 2];
 }
 
-long peakRssKib(const QString &binary, const QString &portsDir)
+long peakRssKib(const QString &binary, const QStringList &arguments, const QString &portsDir)
 {
     QProcess child;
     child.setProcessEnvironment(environmentWithPorts(portsDir));
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.start(binary, {});
+    child.start(binary, arguments);
     if (!child.waitForStarted(5000))
         return -1;
     QThread::msleep(2000);
@@ -129,12 +155,19 @@ long peakRssKib(const QString &binary, const QString &portsDir)
     return kib;
 }
 
+void figure(const QByteArray &name, double value, double reference)
+{
+    std::printf("%s %.3f reference %.3f ratio %.3f\n", name.constData(), value, reference,
+                reference > 0 ? value / reference : 0.0);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
-        return runChild(argc, argv, argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
 
     QCoreApplication app(argc, argv);
     const QDir build(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
@@ -145,18 +178,45 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    figure("rxpanel_startup_ms_no_port", startupMilliseconds("console", noPorts.path()));
-    figure("rxpanel_startup_ms_99_ports", startupMilliseconds("console", allPorts.path()));
-    figure("monitor_startup_ms_no_port", startupMilliseconds("monitor", noPorts.path()));
-    figure("monitor_startup_ms_30_ports", startupMilliseconds("monitor", allPorts.path()));
+    // Start-up, beside the same window empty and with one label.
+    const double floorMs = startupMilliseconds("min_window", noPorts.path());
+    const double labelMs = startupMilliseconds("one_label", noPorts.path());
+    figure("one_label_startup_ms", labelMs, floorMs);
+    const QList<std::tuple<QByteArray, const char *, QString>> startups{
+        {"rxpanel_startup_ms_no_port", "console", noPorts.path()},
+        {"rxpanel_startup_ms_99_ports", "console", allPorts.path()},
+        {"monitor_startup_ms_no_port", "monitor", noPorts.path()},
+        {"monitor_startup_ms_30_ports", "monitor", allPorts.path()},
+    };
+    for (const auto &[name, program, ports] : startups) {
+        const double milliseconds = startupMilliseconds(program, ports);
+        figure(name + "_to_min_window", milliseconds, floorMs);
+        figure(name + "_to_one_label", milliseconds, labelMs);
+    }
 
-    const long floorKib = peakRssKib(build.filePath(QStringLiteral("bench/min_window")), noPorts.path());
-    const long rxpanelKib = peakRssKib(build.filePath(QStringLiteral("rxpanel/rxpanel")), noPorts.path());
-    const long monitorKib = peakRssKib(build.filePath(QStringLiteral("monitor/monitor")), noPorts.path());
-    figure("floor_peak_rss_kib", floorKib);
-    figure("rxpanel_peak_rss_kib", rxpanelKib);
-    figure("monitor_peak_rss_kib", monitorKib);
-    figure("rxpanel_peak_rss_to_floor", double(rxpanelKib) / floorKib);
-    figure("monitor_peak_rss_to_floor", double(monitorKib) / floorKib);
+    // Peak memory of the real programs beside the floor.
+    const QString self = QCoreApplication::applicationFilePath();
+    const long floorKib = peakRssKib(build.filePath(QStringLiteral("bench/min_window")), {}, noPorts.path());
+    const long rxpanelKib = peakRssKib(build.filePath(QStringLiteral("rxpanel/rxpanel")), {}, noPorts.path());
+    const long monitorKib = peakRssKib(build.filePath(QStringLiteral("monitor/monitor")), {}, noPorts.path());
+    figure("rxpanel_peak_rss_kib", rxpanelKib, floorKib);
+    figure("monitor_peak_rss_kib", monitorKib, floorKib);
+
+    // A large window: what it adds beyond the designed size, beside what
+    // the same size adds to the empty window (the window's own backing store).
+    const QString large = QStringLiteral("3840x2160");
+    const auto heldKib = [&](const char *kind, const QString &size) {
+        QStringList arguments{QStringLiteral("--child"), QString::fromLatin1(kind), QStringLiteral("--hold")};
+        if (!size.isEmpty())
+            arguments << size;
+        return peakRssKib(self, arguments, noPorts.path());
+    };
+    const long monitorDesigned = heldKib("monitor", QString());
+    const long monitorLarge = heldKib("monitor", large);
+    const long floorDesigned = heldKib("min_window", QString());
+    const long floorLarge = heldKib("min_window", large);
+    figure("monitor_3840x2160_added_mib", (monitorLarge - monitorDesigned) / 1024.0, (floorLarge - floorDesigned) / 1024.0);
+    std::printf("monitor_3840x2160_added_beyond_backing_store_mib %.1f\n",
+                ((monitorLarge - monitorDesigned) - (floorLarge - floorDesigned)) / 1024.0);
     return floorKib > 0 && rxpanelKib > 0 && monitorKib > 0 ? 0 : 1;
 }

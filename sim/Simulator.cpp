@@ -15,7 +15,8 @@ namespace {
 // is not buried in samples; a frame that never ends releases it after this.
 constexpr qint64 FrameHoldMs = 100;
 constexpr int IdlePollMs = 50;
-constexpr int StreamPollMs = 5;
+constexpr int StreamPollMs = 1;
+constexpr double CreditSeconds = 0.2;
 constexpr int ClosedLinePollMs = 20;
 
 QString printable(const QByteArray &bytes)
@@ -207,10 +208,12 @@ void Simulator::pumpStream()
         return;
     const int rate = settings_.rateBytesPerSecond;
     if (rate > 0) {
-        // A token bucket: the credit grows with the time at the line's rate and
-        // is capped, so a reader that fell behind gets no burst.
+        // A token bucket: the credit grows with the time at the line's rate.
+        // Its cap holds 200 ms of the line, so that a late wake-up of this
+        // process loses no bytes; what a full line's buffer refused is
+        // offered again on the next pass.
         const qint64 now = clock_.nsecsElapsed();
-        const double cap = std::max(rate / 50.0, 2.0);
+        const double cap = std::max(rate * CreditSeconds, 2.0);
         credit_ = std::min(credit_ + double(now - creditNs_) * rate / 1e9, cap);
         creditNs_ = now;
     }

@@ -26,13 +26,17 @@ void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureHook
         };
 
     port.ClrCom();
+    if (hooks.purged)
+        hooks.purged();
     capture.begin();
     port.fillRxBuffer(1, seriallink::RxBufferSize - 1, UnreadByte);
     pumpEvents();
 
     for (;;) {
         pumpEvents();
-        port.ReadPort();
+        const int count = port.ReadPort();
+        if (hooks.blockRead)
+            hooks.blockRead(port.RxBuffer(), count);
         // With no port open the read returns at once; a capture that goes on
         // waits as on a silent line instead of spinning.
         if (port.PortHandle() < 0 && capture.CaptureRunning)

@@ -13,6 +13,10 @@ struct CaptureHooks {
     std::function<void()> pumpEvents;
     // Shows the status bytes of the first marker on the window's indicators.
     FrameCapture::FirstMarkerHandler showStatus;
+    // Told of the purge and of every read with the count it delivered, for
+    // timing the next capture's purge (PurgeTiming).
+    std::function<void()> purged;
+    std::function<void(const seriallink::RxBlock &block, int count)> blockRead;
 };
 
 // One capture on the program's port and capture state: purges the port,

@@ -62,9 +62,10 @@ public:
     // The test made after a whole block.
     bool endsAfterBlock() const;
 
-private:
     // True when the marker ends right before position i (i > 32).
     static bool markerEndsBefore(const seriallink::RxBlock &rxBuffer, int i);
+
+private:
     // Stores into the next free slot; once the last slot is written, further
     // samples are dropped (nested captures could otherwise run past it).
     void store(std::uint8_t sample);

@@ -2,24 +2,17 @@
 
 #include <QPainter>
 
-#include <algorithm>
-
 namespace spectrum {
-
-QRect plotArea(const PlotGeometry &geometry)
-{
-    const int top = std::min(geometry.gridTop(), geometry.zeroLevel() - PlotGeometry::MaxHeight);
-    const int bottom = std::max(geometry.gridBottom(), geometry.zeroLevel() + PlotGeometry::MaxHeight);
-    return QRect(QPoint(0, std::max(top, 0)), QPoint(PlotGeometry::GridRight, bottom));
-}
 
 QImage plotImage(const SpectrumPlot &plot, QColor background)
 {
-    const QRect area = plotArea(plot.geometry()).intersected(plot.layer().rect());
-    QImage image(area.size(), QImage::Format_RGB32);
+    QImage image(plot.layer().size(), QImage::Format_RGB32);
     image.fill(background);
-    QPainter painter(&image);
-    painter.drawImage(QPoint(0, 0), plot.layer(), area);
+    {
+        QPainter painter(&image);
+        painter.drawImage(QPoint(0, 0), plot.layer());
+    }
+    image.setDevicePixelRatio(plot.devicePixelRatio());
     return image;
 }
 

@@ -5,16 +5,12 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
-#include <QRect>
 
 namespace spectrum {
 
-// The part of the client area a plot covers: the grid and the furthest the
-// trace can reach above and below it.
-QRect plotArea(const PlotGeometry &geometry);
-
-// The last plot as the window shows it: the plot area of the layer over the
-// window's background colour.
+// The last plot as the window shows it, in the device pixels it was drawn
+// at: the plot's layer over the window's background colour. Client point p
+// lies at p * devicePixelRatio - layerOrigin in it.
 QImage plotImage(const SpectrumPlot &plot, QColor background);
 
 // The samples of the last plot, one line each for the samples the trace runs

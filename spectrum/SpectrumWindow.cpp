@@ -8,11 +8,13 @@
 #include "seriallink/PortSelection.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 
 namespace spectrum {
 
@@ -31,6 +33,7 @@ QFont SpectrumWindow::designFont()
 SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
     : plot_(geometry)
 {
+    clock_.start();
     setFont(designFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, background);
@@ -102,7 +105,6 @@ void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
 void SpectrumWindow::enableAutoScroll()
 {
     scrollBars_ = new AutoScrollBars(this);
-    plot_.setClientSize(size().expandedTo(scrollBars_->extent()));
 }
 
 void SpectrumWindow::Receive()
@@ -114,16 +116,52 @@ void SpectrumWindow::Receive()
     hooks.showStatus = [this](std::uint8_t jumperByte, std::uint8_t buttonByte) {
         showStatusBytes(jumperByte, buttonByte);
     };
+    hooks.purged = [this] { purgeTiming_.purged(clock_.nsecsElapsed()); };
+    hooks.blockRead = [this](const seriallink::RxBlock &block, int count) {
+        purgeTiming_.blockRead(clock_.nsecsElapsed(), block, count);
+    };
     runCapture(capturePort(), capture_, hooks);
+    purgeTiming_.captureEnded();
     showPlot();
 }
 
 void SpectrumWindow::captureUntilStopped()
 {
-    do {
+    purgeTiming_.forget();
+    for (;;) {
         Receive();
         QCoreApplication::processEvents();
-    } while (capture_.CaptureRunning);
+        if (!capture_.CaptureRunning)
+            return;
+        waitForPurgeTime();
+        if (!capture_.CaptureRunning)
+            return;
+    }
+}
+
+void SpectrumWindow::waitForPurgeTime()
+{
+    const std::optional<qint64> purgeNs = purgeTiming_.planNextPurge(clock_.nsecsElapsed());
+    if (!purgeNs)
+        return;
+    // Timers wake up late by a fraction of a millisecond, more on a busy
+    // machine: events run under a timer until shortly before the purge,
+    // the rest is slept.
+    constexpr qint64 NsPerMs = 1'000'000;
+    constexpr qint64 SleptNs = 2 * NsPerMs;
+    for (;;) {
+        const qint64 remainingNs = *purgeNs - clock_.nsecsElapsed();
+        if (remainingNs <= 0 || !capture_.CaptureRunning)
+            return;
+        if (remainingNs <= SleptNs) {
+            QThread::usleep(std::uint64_t(remainingNs / 1000));
+            return;
+        }
+        QEventLoop waiting;
+        QTimer::singleShot(int((remainingNs - SleptNs) / NsPerMs) + 1, Qt::PreciseTimer, &waiting,
+                           &QEventLoop::quit);
+        waiting.exec();
+    }
 }
 
 bool SpectrumWindow::selectPort(seriallink::SerialPort &port, seriallink::PortListView &view)
@@ -144,9 +182,17 @@ void SpectrumWindow::showPlot()
 {
     for (QLabel *label : std::as_const(axisLabels_))
         label->setVisible(true);
-    plot_.plot(capture_.Samples);
-    // The plot is on screen before Receive returns, as a window refresh would put it.
-    repaint();
+    followDevicePixelRatio();
+    const QRect changed = plot_.plot(capture_.Samples);
+    // The plot is on screen before Receive returns, as a window refresh
+    // would put it; nothing outside the plot's area has changed.
+    repaint(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);
+}
+
+void SpectrumWindow::followDevicePixelRatio()
+{
+    if (plot_.devicePixelRatio() != devicePixelRatioF())
+        plot_.setDevicePixelRatio(devicePixelRatioF());
 }
 
 bool SpectrumWindow::event(QEvent *event)
@@ -159,18 +205,14 @@ bool SpectrumWindow::event(QEvent *event)
 
 void SpectrumWindow::paintEvent(QPaintEvent *)
 {
+    // The window may have moved to a screen of another scale since the
+    // last plot: the layer follows before it is shown.
+    followDevicePixelRatio();
     QPainter painter(this);
     // The plot scrolls with the controls.
     if (scrollBars_)
         painter.translate(-scrollBars_->offset());
     plot_.paint(painter);
-}
-
-void SpectrumWindow::resizeEvent(QResizeEvent *event)
-{
-    // A scrolled window keeps the plot of its whole scrolling area.
-    plot_.setClientSize(scrollBars_ ? event->size().expandedTo(scrollBars_->extent()) : event->size());
-    QWidget::resizeEvent(event);
 }
 
 } // namespace spectrum

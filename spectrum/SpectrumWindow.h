@@ -1,8 +1,10 @@
 #pragma once
 
 #include "spectrum/FrameCapture.h"
+#include "spectrum/PurgeTiming.h"
 #include "spectrum/SpectrumPlot.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -106,7 +108,6 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -122,6 +123,11 @@ private:
     };
 
     void showPlot();
+    // Keeps the plot layer at the device pixel ratio the window paints at.
+    void followDevicePixelRatio();
+    // Lets events run until the timed purge of the next capture is due, or
+    // until CaptureRunning is cleared.
+    void waitForPurgeTime();
     // The plot's own menu (right click on the plot area, Ctrl+S, Ctrl+C):
     // the last plot as PNG or to the clipboard, its samples as CSV.
     void createPlotExport();
@@ -136,6 +142,8 @@ private:
     void handleLostLine();
 
     FrameCapture capture_;
+    PurgeTiming purgeTiming_;
+    QElapsedTimer clock_;
     SpectrumPlot plot_;
     QList<QLabel *> axisLabels_;
     QTimer lineCheck_;

@@ -36,7 +36,7 @@ void SpectrumWindow::createPlotExport()
 void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
 {
     const QPoint offset = scrollBars_ ? scrollBars_->offset() : QPoint();
-    if (!plotArea(plot_.geometry()).contains(event->pos() + offset)) {
+    if (!plot_.area().contains(event->pos() + offset)) {
         QWidget::contextMenuEvent(event);
         return;
     }

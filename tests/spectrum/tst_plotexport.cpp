@@ -35,7 +35,7 @@ SpectrumPlot PlotExportTest::knownPlot()
     samples[2] = 0x7F;
     samples[3] = 0x80;
     samples[4] = 0xFF;
-    SpectrumPlot plot(Geometry, QSize(1100, 600));
+    SpectrumPlot plot(Geometry);
     plot.plot(samples);
     return plot;
 }
@@ -57,15 +57,15 @@ void PlotExportTest::imageIsThePlotOverTheBackground()
 {
     const SpectrumPlot plot = knownPlot();
     const QImage image = spectrum::plotImage(plot, Background);
-    const QRect area = spectrum::plotArea(Geometry);
-    QCOMPARE(image.size(), area.size());
+    QCOMPARE(image.size(), plot.layer().size());
+    QVERIFY(image.size().width() > PlotGeometry::GridWidth);
 
-    const auto at = [&](QPoint clientPoint) { return image.pixel(clientPoint - area.topLeft()); };
+    const auto at = [&](QPoint clientPoint) { return image.pixel(clientPoint - plot.layerOrigin()); };
     QCOMPARE(at(Geometry.tracePoint(2, plot.samples())), SpectrumPlot::TraceColour);
     QCOMPARE(at(Geometry.tracePoint(3, plot.samples())), SpectrumPlot::TraceColour);
     QCOMPARE(at(Geometry.horizontalLine(0).p1()), SpectrumPlot::GridColour);
     QCOMPARE(at(Geometry.verticalLine(24).p2()), SpectrumPlot::GridColour);
-    QCOMPARE(at(QPoint(5, Geometry.gridTop() + 5)), Background.rgb());
+    QCOMPARE(at(QPoint(PlotGeometry::GridLeft + 1, Geometry.gridTop() + 1)), Background.rgb());
 }
 
 void PlotExportTest::imageSurvivesPngEncoding()
@@ -77,6 +77,7 @@ void PlotExportTest::imageSurvivesPngEncoding()
     QVERIFY(image.save(&buffer, "PNG"));
     QImage decoded;
     QVERIFY(decoded.loadFromData(png, "PNG"));
+    decoded.setDevicePixelRatio(image.devicePixelRatio());
     QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), image);
 }
 
