@@ -12,7 +12,7 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 build_dir=$(cd "$1" && pwd)
-programs=(km40-rxpanel km40-monitor km40sim)
+programs=(km40-rxpanel km40-monitor km40sim km40ctl)
 window_programs=(km40-rxpanel km40-monitor)
 
 missing=()
@@ -69,6 +69,7 @@ for program in "${programs[@]}"; do
   [ -z "$mode" ] || [ "${mode:3:1}" = "x" ] || fail "./usr/bin/$program is not executable ($mode)"
   expect_file "./usr/share/man/man1/$program.1.gz"
 done
+expect_file "./usr/share/bash-completion/completions/km40ctl"
 for program in "${window_programs[@]}"; do
   expect_file "./usr/share/applications/$program.desktop"
   expect_file "./usr/share/icons/hicolor/scalable/apps/$program.svg"

@@ -2,6 +2,8 @@
 
 #include "rxpanel/CommandFrame.h"
 
+#include "seriallink/WireLog.h"
+
 #include <chrono>
 #include <thread>
 
@@ -16,6 +18,10 @@ void CommandExchange::send(const CommandFrame &frame)
 {
     for (const char byte : frame.bytes())
         port_.WritePort(static_cast<std::uint8_t>(byte));
+    // The frame is logged as the one unit the receiver reads, after its last
+    // byte went out: the port sees single bytes and cannot tell where a
+    // frame ends.
+    seriallink::logWire(seriallink::WireEvent::Sent, frame.bytes());
 }
 
 void CommandExchange::pause(int milliseconds)

@@ -1,17 +1,13 @@
-// The console's receiver commands: connect, write settings, the hardware
-// checks and analyzer mode. Each follows the receiver's exchange step by
-// step: purge, the frame one byte per write, the pause the command needs,
-// one read, the acknowledgement.
+// The console's receiver commands. Connect, write settings and analyzer mode
+// run in the console session; the hardware checks, which the window never
+// shows, follow the same exchange here: purge, the frame one byte per write,
+// the pause the command needs, one read, the acknowledgement.
 #include "rxpanel/ConsoleWindow.h"
 
 #include "rxpanel/CommandExchange.h"
 #include "rxpanel/CommandFrame.h"
 
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace rxpanel {
 
@@ -28,80 +24,12 @@ void TForm1::Button12Click()
 {
     if (!selectPort(port_, *portList_))
         return;
-    Buttons_false();
-
-    CommandExchange exchange(port_);
-    const CommandFrame identify(CommandCode::Identify);
-    exchange.purge();
-    exchange.send(identify);
-    exchange.pause(PauseMs);
-    exchange.purge();
-    Buttons_false();
-    exchange.purge();
-    exchange.send(identify);
-    exchange.pause(PauseMs);
-    const Reply identity = exchange.read();
-    if (!identity.confirmed()) {
-        Edit2Text(QStringLiteral("Плата не подтверждает команду подключения"), QStringLiteral("red"));
-        Button12->setEnabled(true);
-        return;
-    }
-    Buttons_true();
-
-    ReceiverType_ = ReceiverType(std::uint8_t(identity.value(Reply::DataStart, 2)));
-    Label8->setText(ReceiverType_.modelText());
-    Label8->adjustSize();
-    if (!ReceiverType_.isKnown())
-        return;
-
-    exchange.pause(PauseMs);
-    exchange.purge();
-    exchange.send(CommandFrame(CommandCode::ReadSettings));
-    exchange.pause(PauseMs);
-    const Reply settingsReply = exchange.read();
-    if (!settingsReply.confirmed()) {
-        reportNotConfirmed();
-        Buttons_true();
-        return;
-    }
-
-    SettingsControls controls = settingsControls();
-    showSettings(SettingsRecord::fromReply(settingsReply).decode(), ReceiverType_, controls);
-    setSettingsControls(controls);
-    Edit2Text(QStringLiteral("Приемник подключен, настройки считаны "), QStringLiteral("gray"));
-    Buttons_true();
-    GroupBox3->hide();
-    if (ReceiverType_.hasOptionsByte())
-        GroupBox2->show();
+    session_.connect();
 }
 
 void TForm1::Button1Click()
 {
-    const ControlsReading reading = readSettingsControls(settingsControls());
-    switch (reading.outcome) {
-    case ControlsReading::Outcome::NotANumber:
-        showError(reading.message);
-        return;
-    case ControlsReading::Outcome::LetterOutOfRange:
-        Edit2Text(reading.message, QStringLiteral("red"));
-        return;
-    case ControlsReading::Outcome::Accepted:
-        break;
-    }
-    const SettingsRecord record = SettingsRecord::encode(reading.settings, ReceiverType_);
-
-    CommandExchange exchange(port_);
-    exchange.purge();
-    exchange.send(CommandFrame(CommandCode::WriteSettings, record.payloadDigits()));
-    if (!exchange.read().confirmed()) {
-        reportNotConfirmed();
-        return;
-    }
-    // The receiver answers a write at length; what follows is not examined.
-    for (int i = 0; i < 4; ++i)
-        exchange.read();
-    Edit2Text(QStringLiteral("Настройки записаны "), QStringLiteral("gray"));
-    Buttons_true();
+    session_.writeSettings();
 }
 
 std::optional<Reply> TForm1::beginCheckCommand(CommandExchange &exchange, CommandCode code, int pauseMs)
@@ -178,17 +106,7 @@ void TForm1::Button2Click()
 
 void TForm1::Button8Click()
 {
-    CommandExchange exchange(port_);
-    if (!beginCheckCommand(exchange, CommandCode::AnalyzerMode))
-        return;
-    Edit2Text(QStringLiteral("Режим анализатора включен"), QStringLiteral("gray"));
-    Button12->setEnabled(true);
-    Button3->setEnabled(true);
-    Button5->setEnabled(true);
-    Button1->setEnabled(false);
-    GroupBox3->show();
-    GroupBox1->hide();
-    Button8->setEnabled(false);
+    session_.enterAnalyzerMode();
 }
 
 } // namespace rxpanel

@@ -143,4 +143,79 @@ void TForm1::setSettingsControls(const SettingsControls &controls)
         RadioButton6->setChecked(true);
 }
 
+void TForm1::showStatus(const QString &text, StatusTone tone)
+{
+    switch (tone) {
+    case StatusTone::Neutral:
+        Edit2Text(text, QStringLiteral("gray"));
+        return;
+    case StatusTone::Failure:
+        Edit2Text(text, QStringLiteral("red"));
+        return;
+    case StatusTone::Warning:
+        Edit2Text(text, QStringLiteral("yellow"));
+        return;
+    case StatusTone::Success:
+        Edit2Text(text, QStringLiteral("green"));
+        return;
+    }
+}
+
+void TForm1::setCommandButtons(bool enabled)
+{
+    if (enabled)
+        Buttons_true();
+    else
+        Buttons_false();
+}
+
+void TForm1::setButtonEnabled(ConsoleButton button, bool enabled)
+{
+    switch (button) {
+    case ConsoleButton::Connect:
+        Button12->setEnabled(enabled);
+        return;
+    case ConsoleButton::WriteSettings:
+        Button1->setEnabled(enabled);
+        return;
+    case ConsoleButton::Analyzer:
+        Button8->setEnabled(enabled);
+        return;
+    case ConsoleButton::Autostart:
+        Button3->setEnabled(enabled);
+        return;
+    case ConsoleButton::Start:
+        Button5->setEnabled(enabled);
+        return;
+    }
+}
+
+void TForm1::showModel(const QString &text)
+{
+    Label8->setText(text);
+    Label8->adjustSize();
+}
+
+void TForm1::setGroupVisible(ConsoleGroup group, bool visible)
+{
+    QGroupBox *box = nullptr;
+    switch (group) {
+    case ConsoleGroup::HardwareChecks:
+        box = GroupBox1;
+        break;
+    case ConsoleGroup::Analyzer:
+        box = GroupBox3;
+        break;
+    case ConsoleGroup::Km40bOptions:
+        box = GroupBox2;
+        break;
+    }
+    box->setVisible(visible);
+}
+
+void TForm1::reportInputError(const QString &text)
+{
+    showError(text);
+}
+
 } // namespace rxpanel

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "rxpanel/CommandFrame.h"
+#include "rxpanel/ConsoleSession.h"
+#include "rxpanel/ConsoleView.h"
 #include "rxpanel/ReceiverType.h"
 #include "rxpanel/Reply.h"
 #include "rxpanel/SettingsRecord.h"
@@ -35,7 +37,7 @@ class CommandExchange;
 // Every handler runs on the window's thread. The status line lets pending
 // events run, and so does a capture: a click pending then runs nested inside
 // the running handler, guarded only by which controls are enabled.
-class TForm1 : public spectrum::SpectrumWindow {
+class TForm1 : public spectrum::SpectrumWindow, private ConsoleView {
     Q_OBJECT
 
 public:
@@ -55,7 +57,7 @@ public:
     void Buttons_false();
 
     seriallink::CommandPort &port() { return port_; }
-    ReceiverType receiverType() const { return ReceiverType_; }
+    ReceiverType receiverType() const { return session_.receiverType(); }
 
 public slots:
     void ComboBox2Change();
@@ -83,8 +85,16 @@ private:
     void wireHandlers();
     void FormClose();
 
-    SettingsControls settingsControls() const;
-    void setSettingsControls(const SettingsControls &controls);
+    // The view the console session drives.
+    void showStatus(const QString &text, StatusTone tone) override;
+    void setCommandButtons(bool enabled) override;
+    void setButtonEnabled(ConsoleButton button, bool enabled) override;
+    void showModel(const QString &text) override;
+    SettingsControls settingsControls() const override;
+    void setSettingsControls(const SettingsControls &controls) override;
+    void setGroupVisible(ConsoleGroup group, bool visible) override;
+    void reportInputError(const QString &text) override;
+
     // The common failure of a command the receiver did not confirm.
     void reportNotConfirmed();
     // How every check and mode command begins: the command buttons off, the
@@ -99,7 +109,7 @@ private:
     void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
     seriallink::CommandPort port_;
-    ReceiverType ReceiverType_;
+    ConsoleSession session_{port_, *this};
     std::unique_ptr<seriallink::PortListControls> portList_;
 
 public:

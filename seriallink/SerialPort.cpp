@@ -2,6 +2,7 @@
 
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortNames.h"
+#include "seriallink/WireLog.h"
 
 #include <chrono>
 #include <cerrno>
@@ -125,6 +126,10 @@ int SerialPort::ReadPort()
         }
     }
     rxDelivered_ = count;
+    const QByteArrayView received(rxBuffer_.data(), count);
+    logWire(WireEvent::Received, received);
+    if (receiveTap_)
+        receiveTap_(received);
     // A read that cannot go on waits out its time-out like a silent line, so
     // that a capture on a dead line waits instead of spinning.
     if (count < RxBufferSize)
@@ -185,8 +190,10 @@ bool SerialPort::writeByte(std::uint8_t byte)
 
 void SerialPort::ClrCom()
 {
-    if (portHandle_ >= 0)
-        ::tcflush(portHandle_, TCIFLUSH);
+    if (portHandle_ < 0)
+        return;
+    ::tcflush(portHandle_, TCIFLUSH);
+    logWire(WireEvent::Purged);
 }
 
 void SerialPort::RaiseRts()

@@ -3,6 +3,7 @@
 #include "seriallink/PortClaim.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -41,6 +42,11 @@ public:
     SerialPort &operator=(const SerialPort &) = delete;
 
     void setMessageSink(MessageSink sink) { showMessage_ = std::move(sink); }
+
+    // Sees the bytes of every read as they arrived, before anyone scans them
+    // (a recording of the line). It must not touch the port.
+    using ReceiveTap = std::function<void(QByteArrayView bytes)>;
+    void setReceiveTap(ReceiveTap tap) { receiveTap_ = std::move(tap); }
 
     // Opens the port by its name ("COM3", or what the user typed) exclusively
     // and configures the line: raw 115200 8N1, no flow control, DTR and RTS low.
@@ -117,6 +123,7 @@ private:
     bool rtsRaised_ = false;
     bool lineLost_ = false;
     MessageSink showMessage_;
+    ReceiveTap receiveTap_;
 };
 
 // The console's port: the receiving side plus the one-byte write of its

@@ -221,7 +221,7 @@ void Simulator::pumpStream()
         if (streamBytes_.isEmpty()) {
             if (stalled_)
                 return;
-            streamBytes_ = stream_.nextFrame(nowMs() / 1000.0);
+            streamBytes_ = nextStreamPart();
             ++sessionFrames_;
             ++framesSent_;
             if (settings_.stallAfterFrames >= 0 && sessionFrames_ >= settings_.stallAfterFrames) {
@@ -243,6 +243,13 @@ void Simulator::pumpStream()
         if (n < wanted)
             return;
     }
+}
+
+QByteArray Simulator::nextStreamPart()
+{
+    if (!settings_.replay.isEmpty())
+        return settings_.replay;
+    return stream_.nextFrame(nowMs() / 1000.0);
 }
 
 void Simulator::log(const QString &message) const

@@ -21,6 +21,8 @@ struct SimulatorSettings {
     StreamSettings stream;
     // The stream's pace in bytes per second; 0: as fast as the reader takes it.
     int rateBytesPerSecond = 11520;
+    // A recorded stream played in a loop in place of generated frames.
+    QByteArray replay;
     // Stream from the start, whenever a program has the line open, without
     // waiting for the analyzer-mode command.
     bool analyzerAtStart = false;
@@ -80,6 +82,9 @@ private:
     void startStream();
     void stopStream(const QString &why);
     void pumpStream();
+    // The next stretch of the stream: one generated frame, or the whole
+    // recording being replayed.
+    QByteArray nextStreamPart();
     void log(const QString &message) const;
 
     PtyLine &line_;

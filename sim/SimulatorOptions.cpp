@@ -1,6 +1,9 @@
 #include "sim/SimulatorOptions.h"
 
+#include "sim/Recording.h"
+
 #include <QCommandLineParser>
+#include <QFile>
 
 #include <cmath>
 
@@ -127,12 +130,16 @@ SimulatorOptionsParser::Outcome SimulatorOptionsParser::parse(const QStringList 
     const QCommandLineOption hangUpAfter(QStringLiteral("hangup-after"),
         QStringLiteral("Fault: close the line after SECONDS, like a pulled cable, and exit."),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption replay(QStringLiteral("replay"),
+        QStringLiteral("Stream this recording (km40ctl capture --raw) in a loop, cut to whole frames, "
+                       "in place of generated frames, at the --rate pace."),
+        QStringLiteral("FILE"));
     const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
         QStringLiteral("Log every frame received and every reply sent on stderr."));
 
     parser.addOptions({version, model, portsDir, port, settings, adc, jumperTest, analyzer, samples, jumpers,
                        button, buttonToggle, jumperWalk, rate, seed, silent, nak, replyDelay, garbage,
-                       stallAfter, hangUpAfter, verbose});
+                       stallAfter, hangUpAfter, replay, verbose});
     help_ = parser.helpText();
 
     if (!parser.parse(arguments))
@@ -216,6 +223,15 @@ SimulatorOptionsParser::Outcome SimulatorOptionsParser::parse(const QStringList 
     }
     if (parser.isSet(hangUpAfter) && !seconds(hangUpAfter, s.hangUpAfterMs))
         return Outcome::Error;
+
+    if (parser.isSet(replay)) {
+        QFile recording(parser.value(replay));
+        if (!recording.open(QIODevice::ReadOnly))
+            return failed(QStringLiteral("--replay: %1: %2").arg(recording.fileName(), recording.errorString()));
+        s.replay = wholeFramesOf(recording.readAll());
+        if (s.replay.isEmpty())
+            return failed(QStringLiteral("--replay: %1 is empty").arg(recording.fileName()));
+    }
 
     options_.portsDir = parser.value(portsDir);
     options_.portName = parser.value(port);

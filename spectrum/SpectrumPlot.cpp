@@ -39,6 +39,7 @@ void SpectrumPlot::setDevicePixelRatio(qreal ratio)
 
 QRect SpectrumPlot::plot(const SampleArray &samples)
 {
+    samples_ = samples;
     QPoint previous = geometry_.tracePoint(0, samples);
     for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k) {
         const QPoint point = geometry_.tracePoint(k, samples);

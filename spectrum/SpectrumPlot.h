@@ -49,6 +49,8 @@ public:
     QPoint layerOrigin() const { return origin_; }
     const PlotGeometry &geometry() const { return geometry_; }
     bool hasPlot() const { return hasPlot_; }
+    // The samples of the last plot.
+    const SampleArray &samples() const { return samples_; }
 
 private:
     int penWidth() const;
@@ -68,6 +70,7 @@ private:
     QImage layer_;
     QRect drawn_; // in layer pixels
     bool hasPlot_ = false;
+    SampleArray samples_{};
     // Segment k - 1 runs from P(k-1) to Pk, in design pixels.
     std::array<QLine, PlotGeometry::TraceSampleCount> trace_{};
 };

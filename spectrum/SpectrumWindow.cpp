@@ -50,6 +50,7 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
 
     lineCheck_.setInterval(LineCheckIntervalMs);
     connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
+    createPlotExport();
 }
 
 void SpectrumWindow::showEvent(QShowEvent *event)

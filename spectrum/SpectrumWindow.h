@@ -13,6 +13,8 @@
 
 #include <span>
 
+class QAction;
+class QContextMenuEvent;
 class QLabel;
 
 namespace seriallink {
@@ -106,6 +108,7 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     class PortInUse {
@@ -125,6 +128,13 @@ private:
     // Lets events run until the timed purge of the next capture is due, or
     // until CaptureRunning is cleared.
     void waitForPurgeTime();
+    // The plot's own menu (right click on the plot area, Ctrl+S, Ctrl+C):
+    // the last plot as PNG or to the clipboard, its samples as CSV.
+    void createPlotExport();
+    void savePlotImage();
+    void copyPlotImage();
+    void savePlotSamples();
+    bool writeExport(const QString &fileName, const QByteArray &contents);
     // The timer's tick: looks at the open port without reading from it.
     void checkLine();
     // Ends running captures as Stop would and, once no handler uses the
@@ -141,6 +151,9 @@ private:
     int portUsers_ = 0;
     bool closed_ = false;
     AutoScrollBars *scrollBars_ = nullptr;
+    QAction *savePlotAction_ = nullptr;
+    QAction *copyPlotAction_ = nullptr;
+    QAction *savePlotSamplesAction_ = nullptr;
 };
 
 } // namespace spectrum

@@ -4,6 +4,10 @@
 #include "support/PortsDir.h"
 #include "support/PtyPair.h"
 
+#include "seriallink/WireLog.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -29,8 +33,13 @@ private slots:
     void silentReceiverAfterAGoodReplyIsNotConfirmed();
     void openJumperSecondReadLeavesOrReplacesTheLowDigit();
     void noPortOpenDeliversNothing();
+    void wireLogShowsOneExchangeByteForByte();
+    void wireLogIsOffByDefault();
 
 private:
+    // Runs one identify exchange and returns the wire log's lines it wrote.
+    QStringList wireLogOfOneIdentify();
+
     // Lets bytes the receiver sent reach the port's input queue.
     static void letTheLineSettle() { QTest::qSleep(50); }
 
@@ -173,6 +182,63 @@ void TestCommandExchange::noPortOpenDeliversNothing()
     const Reply reply = exchange.read();
     QCOMPARE(reply.delivered(), 0);
     QVERIFY(!reply.confirmed());
+}
+
+
+namespace {
+
+QStringList *capturedLog = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (capturedLog && QByteArrayView(context.category) == "km40.wire")
+        capturedLog->append(text);
+}
+
+} // namespace
+
+QStringList TestCommandExchange::wireLogOfOneIdentify()
+{
+    QStringList lines;
+    capturedLog = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+
+    CommandExchange exchange(*port_);
+    exchange.purge();
+    exchange.send(CommandFrame(CommandCode::Identify));
+    receiver_->receive(1000, 5);
+    receiver_->send("M0014\r\n");
+    exchange.read();
+
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+    return lines;
+}
+
+void TestCommandExchange::wireLogShowsOneExchangeByteForByte()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("km40.wire.debug=true"));
+    const QStringList lines = wireLogOfOneIdentify();
+    QLoggingCategory::setFilterRules(QString());
+
+    const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (.*)$"));
+    QStringList events;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = stamped.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        events << match.captured(1);
+    }
+    const QStringList expected{
+        QStringLiteral("PURGE"),
+        QStringLiteral("TX 4D 30 30 0D 0A | M00.."),
+        QStringLiteral("RX 4D 30 30 31 34 0D 0A | M0014.."),
+    };
+    QCOMPARE(events, expected);
+}
+
+void TestCommandExchange::wireLogIsOffByDefault()
+{
+    QVERIFY(wireLogOfOneIdentify().isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestCommandExchange)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "rxpanel/ConsoleView.h"
+
+#include <QString>
+
+namespace km40ctl {
+
+// The console session's view on a terminal: failures go to stderr at once,
+// the rest is kept for the command to print as its result.
+class TextView : public rxpanel::ConsoleView {
+public:
+    void showStatus(const QString &text, rxpanel::StatusTone tone) override;
+    void setCommandButtons(bool) override {}
+    void setButtonEnabled(rxpanel::ConsoleButton, bool) override {}
+    void showModel(const QString &text) override { model_ = text; }
+    rxpanel::SettingsControls settingsControls() const override { return controls_; }
+    void setSettingsControls(const rxpanel::SettingsControls &controls) override { controls_ = controls; }
+    void setGroupVisible(rxpanel::ConsoleGroup, bool) override {}
+    void reportInputError(const QString &text) override;
+
+    QString model() const { return model_; }
+    QString lastStatus() const { return status_; }
+
+private:
+    QString model_;
+    QString status_;
+    rxpanel::SettingsControls controls_;
+};
+
+// One line on stderr, "km40ctl: " first.
+void printError(const QString &text);
+
+} // namespace km40ctl

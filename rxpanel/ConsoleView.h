@@ -1,0 +1,44 @@
+#pragma once
+
+#include "rxpanel/SettingsRecord.h"
+
+#include <QString>
+
+namespace rxpanel {
+
+// How a status text is meant: the console paints its status line by it, a
+// textual front end picks its output stream by it.
+enum class StatusTone {
+    Neutral,   // a command went through
+    Failure,   // the receiver did not confirm, or the input was refused
+    Warning,   // the port list's "no free port" and the like
+    Success,
+};
+
+// The command buttons a sequence turns on or off one by one.
+enum class ConsoleButton { Connect, WriteSettings, Analyzer, Autostart, Start };
+
+// The groups of controls a sequence shows or hides.
+enum class ConsoleGroup { HardwareChecks, Analyzer, Km40bOptions };
+
+// What a console session drives: the console window, or a textual front end.
+// Every call runs on the session's thread.
+class ConsoleView {
+public:
+    virtual ~ConsoleView() = default;
+
+    virtual void showStatus(const QString &text, StatusTone tone) = 0;
+    // All command buttons at once: off while a command runs.
+    virtual void setCommandButtons(bool enabled) = 0;
+    virtual void setButtonEnabled(ConsoleButton button, bool enabled) = 0;
+    // The receiver's model as identified ("Приемник KM40B", "Тип не определен").
+    virtual void showModel(const QString &text) = 0;
+    // The settings as the user edits them; a write starts from these.
+    virtual SettingsControls settingsControls() const = 0;
+    virtual void setSettingsControls(const SettingsControls &controls) = 0;
+    virtual void setGroupVisible(ConsoleGroup group, bool visible) = 0;
+    // An input the user must correct, shown so that it cannot be missed.
+    virtual void reportInputError(const QString &text) = 0;
+};
+
+} // namespace rxpanel

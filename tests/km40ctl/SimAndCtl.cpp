@@ -1,0 +1,52 @@
+#include "SimAndCtl.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+RunningSimulator::RunningSimulator(const QStringList &arguments)
+{
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral(KM40SIM_PATH),
+                   QStringList{QStringLiteral("--ports-dir"), dir_.path()} + arguments);
+    QElapsedTimer clock;
+    clock.start();
+    const QString link = dir_.filePath(QStringLiteral("com1"));
+    while (clock.elapsed() < 5000 && process_.state() != QProcess::NotRunning) {
+        if (QFileInfo::exists(link)) {
+            ready_ = true;
+            return;
+        }
+        process_.waitForReadyRead(20);
+    }
+}
+
+RunningSimulator::~RunningSimulator()
+{
+    // The end of its input ends km40sim, which removes its link.
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(3000)) {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+}
+
+CtlResult runCtl(const QString &portsDir, const QStringList &arguments)
+{
+    QProcess ctl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KM40_PORTS_DIR"), portsDir);
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    ctl.setProcessEnvironment(environment);
+    ctl.start(QStringLiteral(KM40CTL_PATH), arguments);
+    CtlResult result;
+    if (!ctl.waitForFinished(30000)) {
+        ctl.kill();
+        ctl.waitForFinished(3000);
+        return result;
+    }
+    result.exitCode = ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1;
+    result.out = ctl.readAllStandardOutput();
+    result.err = ctl.readAllStandardError();
+    return result;
+}

@@ -1,0 +1,277 @@
+// km40ctl end to end: each command against km40sim, its output, its exit
+// status, and the port refusals.
+#include "SimAndCtl.h"
+
+#include "seriallink/SerialPort.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class Km40ctlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandGivesItsOutputAndExitStatus_data();
+    void commandGivesItsOutputAndExitStatus();
+    void readAsJsonHasTheModelsFields_data();
+    void readAsJsonHasTheModelsFields();
+    void writeChangesOnlyWhatIsGivenAndReadsItBack();
+    void busyPortIsRefused();
+    void portsListsFreeAndBusyPorts();
+    void captureWritesTheFramesAsCsv();
+    void captureWritesTheBytesAsReceived();
+    void replayedRecordingGivesTheSameFrames();
+
+private:
+    // Records `frames` frames off the simulated receiver into `file`.
+    static void record(const RunningSimulator &sim, int frames, const QString &file);
+};
+
+namespace {
+
+QByteArray syncMarker()
+{
+    QByteArray marker;
+    for (char byte = 0x03; byte <= 0x1F; ++byte)
+        marker += byte;
+    return marker;
+}
+
+// The whole frames of a recording, each from its status bytes to the next
+// frame's: the parts between its first and its last sync marker.
+QList<QByteArray> wholeFrames(const QByteArray &recording)
+{
+    const QByteArray marker = syncMarker();
+    QList<qsizetype> starts;
+    for (qsizetype at = recording.indexOf(marker, 3); at >= 0; at = recording.indexOf(marker, at + 1))
+        starts << at - 3;
+    QList<QByteArray> frames;
+    for (qsizetype i = 0; i + 1 < starts.size(); ++i)
+        frames << recording.mid(starts[i], starts[i + 1] - starts[i]);
+    return frames;
+}
+
+QByteArray contentsOf(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QStringList km40b{"--model", "KM40B", "--settings", "2E0F"};
+    QTest::newRow("identify") << QStringList{"--model", "KM40C"} << QStringList{"identify"} << 0
+                              << "Приемник KM40C\n" << "";
+    QTest::newRow("identify, unknown model") << QStringList{"--model", "5"} << QStringList{"identify"} << 1
+                                             << "Тип не определен\n" << "";
+    QTest::newRow("identify, silent receiver")
+        << QStringList{"--silent"} << QStringList{"identify"} << 1 << ""
+        << "km40ctl: Плата не подтверждает команду подключения\n";
+    QTest::newRow("read") << km40b << QStringList{"read", "-p", "COM1"} << 0
+                          << "model: Приемник KM40B\nrecord: 2E0F\nrelay: На 3 секунды\nletter: 4\n"
+                             "silent-alarm: on\ninterval: 20\nindication: partitions\n"
+                          << "";
+    QTest::newRow("read, refused acknowledgement") << QStringList{"--nak"} << QStringList{"read"} << 1 << ""
+                                                   << "km40ctl: Плата не подтверждает команду подключения\n";
+    QTest::newRow("analyzer") << km40b << QStringList{"analyzer"} << 0 << "Режим анализатора включен\n" << "";
+    QTest::newRow("write, letter out of range")
+        << km40b << QStringList{"write", "--letter", "5"} << 2 << ""
+        << "km40ctl: Частотная литера должна быть от 1 до 4\n";
+    QTest::newRow("write, letter not a number")
+        << km40b << QStringList{"write", "--letter", "x"} << 2 << "" << "km40ctl: 'x' is not a valid integer value\n";
+    QTest::newRow("write, unknown relay mode")
+        << km40b << QStringList{"write", "--relay", "Всегда"} << 2 << ""
+        << "km40ctl: --relay takes one of: До сброса, ";
+    QTest::newRow("no command") << km40b << QStringList{} << 2 << ""
+                                << "km40ctl: one command expected: ports, identify, read, write, analyzer, capture\n";
+    QTest::newRow("capture without a file") << km40b << QStringList{"capture", "-n", "2"} << 2 << ""
+                                            << "km40ctl: capture writes either --csv FILE or --raw FILE\n";
+    QTest::newRow("missing port") << km40b << QStringList{"identify", "-p", "COM9"} << 3 << "" << "";
+    QTest::newRow("capture, no stream") << km40b
+                                        << QStringList{"capture", "--timeout", "300", "--csv", "/dev/null"} << 1
+                                        << "" << "km40ctl: COM1: no analyzer stream (frame 1 of 1 did not come)\n";
+}
+
+void Km40ctlTest::commandGivesItsOutputAndExitStatus()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    RunningSimulator sim(simulator);
+    QVERIFY(sim.isReady());
+    const CtlResult result = runCtl(sim.portsDir(), command);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(result.out), out);
+    if (!err.isEmpty())
+        QVERIFY2(QString::fromUtf8(result.err).startsWith(err), result.err.constData());
+    else if (exitCode == 3)
+        QVERIFY(result.err.contains("missing"));
+}
+
+void Km40ctlTest::readAsJsonHasTheModelsFields_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("KM40A") << "KM40A" << QStringList{"armingIndication", "frequencyLetter", "relayMode", "tarvelMode"};
+    QTest::newRow("KM40B") << "KM40B"
+                           << QStringList{"frequencyLetter", "indication", "linkCheckInterval", "relayMode",
+                                          "silentAlarm"};
+}
+
+void Km40ctlTest::readAsJsonHasTheModelsFields()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, fields);
+
+    RunningSimulator sim({"--model", model, "--settings", "2E0F"});
+    QVERIFY(sim.isReady());
+    const CtlResult result = runCtl(sim.portsDir(), {"read", "--json"});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject json = QJsonDocument::fromJson(result.out).object();
+    QCOMPARE(json.keys(), (QStringList{"model", "port", "record", "settings", "typeCode"}));
+    QCOMPARE(json.value("model").toString(), "Приемник " + model);
+    QCOMPARE(json.value("port").toString(), "COM1");
+    QCOMPARE(json.value("record").toString(), "2E0F");
+    const QJsonObject settings = json.value("settings").toObject();
+    QCOMPARE(settings.keys(), fields);
+    QCOMPARE(settings.value("relayMode").toString(), "На 3 секунды");
+    QCOMPARE(settings.value("frequencyLetter").toInt(), 4);
+}
+
+void Km40ctlTest::writeChangesOnlyWhatIsGivenAndReadsItBack()
+{
+    RunningSimulator sim({"--model", "KM40B", "--settings", "2E0F"});
+    QVERIFY(sim.isReady());
+    const CtlResult written =
+        runCtl(sim.portsDir(), {"write", "--letter", "2", "--relay", "Триггерный", "--interval", "60"});
+    QCOMPARE(written.exitCode, 0);
+    QCOMPARE(written.out, QByteArray("Настройки записаны\n"));
+
+    const CtlResult read = runCtl(sim.portsDir(), {"read", "--json"});
+    const QJsonObject settings = QJsonDocument::fromJson(read.out).object().value("settings").toObject();
+    QCOMPARE(settings.value("relayMode").toString(), "Триггерный");
+    QCOMPARE(settings.value("frequencyLetter").toInt(), 2);
+    QCOMPARE(settings.value("linkCheckInterval").toInt(), 60);
+    QCOMPARE(settings.value("silentAlarm").toBool(), true);
+    QCOMPARE(settings.value("indication").toString(), "partitions");
+}
+
+void Km40ctlTest::busyPortIsRefused()
+{
+    RunningSimulator sim({});
+    QVERIFY(sim.isReady());
+    qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
+    seriallink::SerialPort holder;
+    holder.setPortNumber(1);
+    holder.OpenPort("COM1");
+    QCOMPARE(int(holder.PortNumber()), 1);
+
+    const CtlResult result = runCtl(sim.portsDir(), {"read"});
+    QCOMPARE(result.exitCode, 3);
+    QVERIFY2(result.err.endsWith("com1): busy\n"), result.err.constData());
+    QVERIFY(result.out.isEmpty());
+}
+
+void Km40ctlTest::portsListsFreeAndBusyPorts()
+{
+    RunningSimulator sim({});
+    QVERIFY(sim.isReady());
+    const QString device = sim.portsDir() + "/com1";
+    QCOMPARE(runCtl(sim.portsDir(), {"ports"}).out, ("COM1\t" + device + "\tfree\n").toUtf8());
+
+    qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
+    seriallink::SerialPort holder;
+    holder.setPortNumber(1);
+    holder.OpenPort("COM1");
+    const CtlResult result = runCtl(sim.portsDir(), {"ports"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, ("COM1\t" + device + "\tbusy\n").toUtf8());
+}
+
+void Km40ctlTest::captureWritesTheFramesAsCsv()
+{
+    RunningSimulator sim({"--analyzer", "--samples", "600", "--rate", "0"});
+    QVERIFY(sim.isReady());
+    QTemporaryDir out;
+    const QString csvFile = out.filePath("frames.csv");
+    const CtlResult result = runCtl(sim.portsDir(), {"capture", "-n", "3", "--csv", csvFile});
+    QCOMPARE(result.exitCode, 0);
+
+    QFile file(csvFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.first(), QByteArray("frame,index,value"));
+    QCOMPARE(lines.last(), QByteArray());
+    QSet<QByteArray> frames;
+    for (const QByteArray &line : lines.mid(1, lines.size() - 2)) {
+        const QList<QByteArray> fields = line.split(',');
+        QCOMPARE(fields.size(), 3);
+        frames.insert(fields[0]);
+        const int value = fields[2].toInt();
+        QVERIFY(value >= 0 && value <= 255);
+    }
+    QCOMPARE(frames, (QSet<QByteArray>{"1", "2", "3"}));
+}
+
+void Km40ctlTest::captureWritesTheBytesAsReceived()
+{
+    RunningSimulator sim({"--analyzer"});
+    QVERIFY(sim.isReady());
+    QTemporaryDir out;
+    const QString rawFile = out.filePath("stream.raw");
+    QCOMPARE(runCtl(sim.portsDir(), {"capture", "-n", "2", "--raw", rawFile}).exitCode, 0);
+
+    QFile file(rawFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
+    const QByteArray marker = syncMarker();
+    // Two frames from their first marker on need at least two markers.
+    QVERIFY2(raw.count(marker) >= 2, QByteArray::number(raw.size()).constData());
+}
+
+void Km40ctlTest::record(const RunningSimulator &sim, int frames, const QString &file)
+{
+    QCOMPARE(runCtl(sim.portsDir(), {"capture", "-n", QString::number(frames), "--raw", file}).exitCode, 0);
+}
+
+void Km40ctlTest::replayedRecordingGivesTheSameFrames()
+{
+    QTemporaryDir out;
+    const QString fieldFile = out.filePath("field.raw");
+    const QString labFile = out.filePath("lab.raw");
+    {
+        RunningSimulator field({"--analyzer", "--button-toggle", "0.1"});
+        QVERIFY(field.isReady());
+        record(field, 4, fieldFile);
+    }
+    const QList<QByteArray> recorded = wholeFrames(contentsOf(fieldFile));
+    QVERIFY(recorded.size() >= 3);
+
+    RunningSimulator lab({"--analyzer", "--replay", fieldFile});
+    QVERIFY(lab.isReady());
+    // More frames than recorded: the replay loops.
+    record(lab, 2 * int(recorded.size()) + 2, labFile);
+    const QList<QByteArray> replayed = wholeFrames(contentsOf(labFile));
+    QVERIFY(replayed.size() > recorded.size());
+
+    // Frame after frame as recorded, from wherever the capture came in.
+    const qsizetype first = recorded.indexOf(replayed.first());
+    QVERIFY(first >= 0);
+    for (qsizetype i = 0; i < replayed.size(); ++i)
+        QCOMPARE(replayed[i], recorded[(first + i) % recorded.size()]);
+}
+
+QTEST_GUILESS_MAIN(Km40ctlTest)
+#include "tst_km40ctl.moc"
