@@ -141,8 +141,8 @@ done
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
   fail "the package's architecture is not $(dpkg --print-architecture)"
 
-# lintian: errors (E:) and warnings (W:) fail; information (I:), pedantic
-# notes and the package's own documented overrides do not.
+# lintian: errors (E:) and warnings (W:) fail; information (I:) and pedantic
+# notes do not. The package carries no overrides.
 lintian_report=$(lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [ -z "$lintian_report" ] || echo "$lintian_report"
 if grep -qE '^[EW]: ' <<<"$lintian_report"; then
