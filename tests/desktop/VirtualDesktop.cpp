@@ -4,17 +4,36 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 VirtualDesktop::VirtualDesktop(QSize screen)
     : screen_(screen)
 {
-    if (!home_.isValid())
+    if (!home_.isValid()) {
         failure_ = QStringLiteral("no temporary directory");
-    else if (!startServer())
-        failure_ = QStringLiteral("Xvfb did not start");
-    else if (!startWindowManager())
-        failure_ = QStringLiteral("openbox did not start");
+        return;
+    }
+    // The desktop is the test's environment, not what it tests: a server or
+    // window manager that fails to come up once is given one more try.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        failure_.clear();
+        if (!startServer())
+            failure_ = QStringLiteral("Xvfb did not start");
+        else if (!startWindowManager())
+            failure_ = QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(windowManagerLog());
+        if (failure_.isEmpty())
+            return;
+        qWarning("desktop attempt %d: %s", attempt, qPrintable(failure_));
+        endChildProcess(windowManager_);
+        endChildProcess(server_);
+    }
+}
+
+QByteArray VirtualDesktop::windowManagerLog() const
+{
+    QFile log(home_.filePath(QStringLiteral("openbox.log")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll().right(400) : QByteArray("(no log)");
 }
 
 VirtualDesktop::~VirtualDesktop()
@@ -49,7 +68,7 @@ bool VirtualDesktop::startWindowManager()
 {
     windowManager_.setProcessEnvironment(environment());
     windowManager_.setStandardOutputFile(QProcess::nullDevice());
-    windowManager_.setStandardErrorFile(QProcess::nullDevice());
+    windowManager_.setStandardErrorFile(home_.filePath(QStringLiteral("openbox.log")));
     windowManager_.start(QStringLiteral("openbox"), {});
     if (!windowManager_.waitForStarted(5000))
         return false;

@@ -32,6 +32,8 @@ public:
 private:
     bool startServer();
     bool startWindowManager();
+    // The end of what openbox wrote to its standard error.
+    QByteArray windowManagerLog() const;
 
     QSize screen_;
     QTemporaryDir home_;
