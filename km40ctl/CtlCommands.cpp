@@ -57,6 +57,7 @@ ExitCode exitFor(ConsoleSession::Outcome outcome)
         return Usage;
     case ConsoleSession::Outcome::NotConfirmed:
     case ConsoleSession::Outcome::UnknownModel:
+    case ConsoleSession::Outcome::Faulty:
         return NotConfirmed;
     }
     return NotConfirmed;

@@ -119,4 +119,79 @@ ConsoleSession::Outcome ConsoleSession::enterAnalyzerMode()
     return Outcome::Done;
 }
 
+std::optional<Reply> ConsoleSession::beginCheck(CommandExchange &exchange, CommandCode code, int pauseMs)
+{
+    view_.setCommandButtons(false);
+    exchange.purge();
+    exchange.send(CommandFrame(code));
+    if (pauseMs > 0)
+        exchange.pause(pauseMs);
+    const Reply reply = exchange.read();
+    if (reply.confirmed())
+        return reply;
+    reportNotConfirmed();
+    view_.setCommandButtons(true);
+    return std::nullopt;
+}
+
+ConsoleSession::Outcome ConsoleSession::reportJumperTest(std::uint32_t jumpers, bool passed)
+{
+    view_.showCheckReading(jumpers);
+    if (passed)
+        view_.showStatus(QStringLiteral("Тест успешно пройден"), StatusTone::Neutral);
+    else
+        view_.showStatus(QStringLiteral("Неисправность ") + QString::number(jumpers), StatusTone::Failure);
+    view_.setCommandButtons(true);
+    return passed ? Outcome::Done : Outcome::Faulty;
+}
+
+ConsoleSession::Outcome ConsoleSession::readAdc()
+{
+    CommandExchange exchange(port_);
+    const std::optional<Reply> reply = beginCheck(exchange, CommandCode::AdcRead);
+    if (!reply)
+        return Outcome::NotConfirmed;
+    view_.showCheckReading(reply->value(Reply::DataStart, 4));
+    view_.showStatus(QStringLiteral("Код АЦП считан"), StatusTone::Neutral);
+    view_.setCommandButtons(true);
+    return Outcome::Done;
+}
+
+ConsoleSession::Outcome ConsoleSession::testClosedJumpers()
+{
+    CommandExchange exchange(port_);
+    const std::optional<Reply> reply = beginCheck(exchange, CommandCode::JumperTest);
+    if (!reply)
+        return Outcome::NotConfirmed;
+    const std::uint32_t jumpers = reply->value(Reply::DataStart, 2);
+    const bool bothClosed = (jumpers & 0x03) == 0x03;
+    return reportJumperTest(jumpers, bothClosed);
+}
+
+ConsoleSession::Outcome ConsoleSession::testOpenJumpers()
+{
+    CommandExchange exchange(port_);
+    const std::optional<Reply> reply = beginCheck(exchange, CommandCode::JumperTest);
+    if (!reply)
+        return Outcome::NotConfirmed;
+    const std::uint32_t highDigit = reply->digit(Reply::DataStart);
+    // The low digit is taken only after one more read, from the buffer as
+    // that read leaves it.
+    const Reply laterReply = exchange.read().overlaying(*reply);
+    const std::uint32_t jumpers = 16 * highDigit + laterReply.digit(Reply::DataStart + 1);
+    const bool bothOpen = (jumpers & 0x03) == 0;
+    return reportJumperTest(jumpers, bothOpen);
+}
+
+ConsoleSession::Outcome ConsoleSession::testHardware()
+{
+    CommandExchange exchange(port_);
+    if (!beginCheck(exchange, CommandCode::HardwareTest, PauseMs))
+        return Outcome::NotConfirmed;
+    view_.showStatus(QStringLiteral("Тест аппаратуры"), StatusTone::Neutral);
+    exchange.pause(CommandExchange::HardwareTestPauseMs);
+    view_.setCommandButtons(true);
+    return Outcome::Done;
+}
+
 } // namespace rxpanel

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "rxpanel/CommandFrame.h"
 #include "rxpanel/ConsoleView.h"
 #include "rxpanel/ReceiverType.h"
+#include "rxpanel/Reply.h"
 #include "rxpanel/SettingsRecord.h"
 
 #include "seriallink/SerialPort.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace rxpanel {
 
+class CommandExchange;
+
 // The console's command sequences on an open port, independent of any window:
 // connect (identify, read the settings), write the settings, switch to
-// analyzer mode. Each follows the receiver's exchange step by step (purge,
+// analyzer mode, and the hardware checks (ADC read, the two jumper tests, the
+// hardware test). Each follows the receiver's exchange step by step (purge,
 // the frame one byte per write, the pause the command needs, one read, the
 // acknowledgement) and tells its view what to show.
 class ConsoleSession {
@@ -22,6 +28,7 @@ public:
         NotConfirmed,   // the receiver did not acknowledge a command
         UnknownModel,   // identified, but not as a model the console knows
         Refused,        // the settings to write are not acceptable
+        Faulty,         // a jumper test found the jumpers not as it expects
     };
 
     ConsoleSession(seriallink::CommandPort &port, ConsoleView &view) : port_(port), view_(view) {}
@@ -30,12 +37,25 @@ public:
     Outcome writeSettings();
     Outcome enterAnalyzerMode();
 
+    // The hardware checks. The ADC read and the jumper tests show the number
+    // they read as the check's reading; the closed-jumper test passes with
+    // jumpers 1 and 2 closed, the open-jumper test with both open.
+    Outcome readAdc();
+    Outcome testClosedJumpers();
+    Outcome testOpenJumpers();
+    Outcome testHardware();
+
     ReceiverType receiverType() const { return type_; }
     // The record the last connect read, if it read one.
     std::optional<SettingsRecord> settingsRead() const { return settingsRead_; }
 
 private:
     void reportNotConfirmed();
+    // How every check begins: the command buttons off, the frame sent, the
+    // pause the command needs, one read. Without the receiver's confirmation
+    // it reports the failure, turns the buttons back on and gives nothing.
+    std::optional<Reply> beginCheck(CommandExchange &exchange, CommandCode code, int pauseMs = 0);
+    Outcome reportJumperTest(std::uint32_t jumpers, bool passed);
 
     seriallink::CommandPort &port_;
     ConsoleView &view_;

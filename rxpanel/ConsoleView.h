@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace rxpanel {
 
 // How a status text is meant: the console paints its status line by it, a
@@ -37,6 +39,8 @@ public:
     virtual SettingsControls settingsControls() const = 0;
     virtual void setSettingsControls(const SettingsControls &controls) = 0;
     virtual void setGroupVisible(ConsoleGroup group, bool visible) = 0;
+    // The number a hardware check read: the ADC code or the jumper state byte.
+    virtual void showCheckReading(std::uint32_t value) = 0;
     // An input the user must correct, shown so that it cannot be missed.
     virtual void reportInputError(const QString &text) = 0;
 };

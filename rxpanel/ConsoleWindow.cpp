@@ -218,4 +218,9 @@ void TForm1::reportInputError(const QString &text)
     showError(text);
 }
 
+void TForm1::showCheckReading(std::uint32_t value)
+{
+    Edit8->setText(QString::number(value));
+}
+
 } // namespace rxpanel

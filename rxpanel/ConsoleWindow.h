@@ -28,8 +28,6 @@ class PortListBox;
 
 namespace rxpanel {
 
-class CommandExchange;
-
 // The receiver console "Пульт приемников KM40": the settings editor, the port
 // list, the connect button with the receiver's model, the status line, the
 // hardware checks (never shown), the analyzer buttons and the spectrum plot.
@@ -94,15 +92,7 @@ private:
     void setSettingsControls(const SettingsControls &controls) override;
     void setGroupVisible(ConsoleGroup group, bool visible) override;
     void reportInputError(const QString &text) override;
-
-    // The common failure of a command the receiver did not confirm.
-    void reportNotConfirmed();
-    // How every check and mode command begins: the command buttons off, the
-    // frame sent, the pause the command needs, one read. Without the
-    // receiver's confirmation it reports the failure, turns the buttons back
-    // on and gives nothing.
-    std::optional<Reply> beginCheckCommand(CommandExchange &exchange, CommandCode code, int pauseMs = 0);
-    void reportJumperTest(std::uint32_t jumpers, bool passed);
+    void showCheckReading(std::uint32_t value) override;
 
     seriallink::CommandPort &capturePort() override { return port_; }
     seriallink::PortListView &portListView() override { return *portList_; }
