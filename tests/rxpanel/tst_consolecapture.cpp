@@ -6,6 +6,7 @@
 #include "support/CpuClock.h"
 #include "support/FrameStreamer.h"
 #include "support/FreePorts.h"
+#include "support/ScriptedReceiver.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -30,13 +31,17 @@ QRgb pixel(const QImage &image, int x, int y)
     return image.pixel(x, y) | 0xFF000000u;
 }
 
-// The console after a confirmed analyzer-mode command.
-void enterAnalyzerView(TForm1 &form)
+// The console after a connect and a confirmed analyzer-mode command, both
+// answered by a receiver on `line` that then falls silent.
+void enterAnalyzerView(TForm1 &form, PtyPair &line)
 {
-    form.Button12->setEnabled(true);
-    form.Button3->setEnabled(true);
-    form.Button5->setEnabled(true);
-    form.GroupBox3->show();
+    ScriptedReceiver receiver(line.masterFd(), [](const QByteArray &frame) {
+        const QByteArray code = frame.mid(1, 2);
+        return ScriptedReceiver::reply(frame, code == "00" ? "08" : code == "06" ? "0000" : "");
+    });
+    form.Button12->click();
+    form.Button8->click();
+    QCOMPARE(form.Edit2->text(), QStringLiteral("Режим анализатора включен"));
 }
 
 QList<QPushButton *> enabledButtons(TForm1 &form)
@@ -69,7 +74,7 @@ void ConsoleCaptureTest::startCapturesOneFrameAndPlotsIt()
     TForm1 form;
     form.FormCreate();
     form.show();
-    enterAnalyzerView(form);
+    enterAnalyzerView(form, ports.line("COM1"));
     FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x01, 512, 0x0A));
 
     QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label26"))->isHidden());
@@ -93,7 +98,7 @@ void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
     TForm1 form;
     form.FormCreate();
     form.show();
-    enterAnalyzerView(form);
+    enterAnalyzerView(form, ports.line("COM1"));
 
     // Stopped before any frame, the capture plots the samples it holds.
     const std::uint8_t pattern[] = {0x00, 0x01, 0x0A, 0x7F, 0x80, 0xFE, 0xFF};
@@ -129,7 +134,7 @@ void ConsoleCaptureTest::autostartRunsUntilStop()
     TForm1 form;
     form.FormCreate();
     form.show();
-    enterAnalyzerView(form);
+    enterAnalyzerView(form, ports.line("COM1"));
     FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
 
     QList<QPushButton *> whileRunning;
@@ -156,7 +161,7 @@ void ConsoleCaptureTest::closingDuringAutostartEndsIt()
     TForm1 form;
     form.FormCreate();
     form.show();
-    enterAnalyzerView(form);
+    enterAnalyzerView(form, ports.line("COM1"));
     FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
 
     QTimer::singleShot(400, &form, [&] { form.close(); });
@@ -174,7 +179,7 @@ void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
     TForm1 form;
     form.FormCreate();
     form.show();
-    enterAnalyzerView(form);
+    enterAnalyzerView(form, ports.line("COM1"));
 
     QElapsedTimer sinceHangUp;
     QTimer::singleShot(100, &form, [&] {
