@@ -3,10 +3,10 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
 #include "sim/SimulatorThread.h"
+#include "support/ConsoleAnalyzerView.h"
 #include "support/CpuClock.h"
 #include "support/FrameStreamer.h"
 #include "support/FreePorts.h"
-#include "support/ScriptedReceiver.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -29,19 +29,6 @@ constexpr int ZeroLevel = 350;
 QRgb pixel(const QImage &image, int x, int y)
 {
     return image.pixel(x, y) | 0xFF000000u;
-}
-
-// The console after a connect and a confirmed analyzer-mode command, both
-// answered by a receiver on `line` that then falls silent.
-void enterAnalyzerView(TForm1 &form, PtyPair &line)
-{
-    ScriptedReceiver receiver(line.masterFd(), [](const QByteArray &frame) {
-        const QByteArray code = frame.mid(1, 2);
-        return ScriptedReceiver::reply(frame, code == "00" ? "08" : code == "06" ? "0000" : "");
-    });
-    form.Button12->click();
-    form.Button8->click();
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Режим анализатора включен"));
 }
 
 QList<QPushButton *> enabledButtons(TForm1 &form)

@@ -1,6 +1,7 @@
 // The console's plot on a screen scaled by 1.5, where a plot drawn at design
 // resolution and scaled up mixes lines of one and two pixels.
 #include "rxpanel/ConsoleWindow.h"
+#include "support/ConsoleAnalyzerView.h"
 #include "support/FreePorts.h"
 
 #include <QApplication>
@@ -56,8 +57,7 @@ void ConsoleScaledTest::plotIsDrawnAtTheScreensResolution()
     TForm1 form;
     form.FormCreate();
     form.show();
-    form.Button3->setEnabled(true);
-    form.GroupBox3->show();
+    enterAnalyzerView(form, ports.line("COM1"));
     for (int k = 1; k <= 510; ++k)
         form.capture().Samples[k] = 0x0A; // 13 above the zero level
     QTimer::singleShot(300, form.Button4, &QPushButton::click);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "rxpanel/ConsoleWindow.h"
+#include "support/PtyPair.h"
+#include "support/ScriptedReceiver.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// Brings the console into its analyzer view as a user does: a connect, then
+// the analyzer-mode command, both answered by a KM40A on `line` that falls
+// silent afterwards.
+inline void enterAnalyzerView(rxpanel::TForm1 &form, PtyPair &line)
+{
+    ScriptedReceiver receiver(line.masterFd(), [](const QByteArray &frame) {
+        const QByteArray code = frame.mid(1, 2);
+        return ScriptedReceiver::reply(frame, code == "00" ? "08" : code == "06" ? "0000" : "");
+    });
+    form.findChild<QPushButton *>(QStringLiteral("Button12"))->click();
+    form.findChild<QPushButton *>(QStringLiteral("Button8"))->click();
+    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(), QStringLiteral("Режим анализатора включен"));
+}
