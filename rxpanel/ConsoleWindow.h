@@ -1,10 +1,8 @@
 #pragma once
 
-#include "rxpanel/CommandFrame.h"
 #include "rxpanel/ConsoleSession.h"
 #include "rxpanel/ConsoleView.h"
 #include "rxpanel/ReceiverType.h"
-#include "rxpanel/Reply.h"
 #include "rxpanel/SettingsRecord.h"
 
 #include "seriallink/PortListControls.h"
@@ -12,7 +10,6 @@
 #include "spectrum/SpectrumWindow.h"
 
 #include <memory>
-#include <optional>
 
 class QCheckBox;
 class QComboBox;

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <map>
 #include <thread>
 
 using rxpanel::ConsoleButton;
@@ -32,60 +33,29 @@ using Answers = QMap<QByteArray, QByteArray>;
 
 const QString NotConfirmed = QStringLiteral("Failure: Плата не подтверждает команду ");
 
-QString toneName(StatusTone tone)
-{
-    switch (tone) {
-    case StatusTone::Neutral:
-        return QStringLiteral("Neutral");
-    case StatusTone::Failure:
-        return QStringLiteral("Failure");
-    case StatusTone::Warning:
-        return QStringLiteral("Warning");
-    case StatusTone::Success:
-        return QStringLiteral("Success");
-    }
-    return QString();
-}
+// The enumerators' names, in their declared order.
+const char *const ToneNames[] = {"Neutral", "Failure", "Warning", "Success"};
+const char *const ButtonNames[] = {"Connect", "WriteSettings", "Analyzer", "Autostart", "Start"};
+const char *const GroupNames[] = {"HardwareChecks", "Analyzer", "Km40bOptions"};
 
-QString buttonName(ConsoleButton button)
+template <typename Enum, std::size_t Count>
+QString nameOf(Enum value, const char *const (&names)[Count])
 {
-    switch (button) {
-    case ConsoleButton::Connect:
-        return QStringLiteral("Connect");
-    case ConsoleButton::WriteSettings:
-        return QStringLiteral("WriteSettings");
-    case ConsoleButton::Analyzer:
-        return QStringLiteral("Analyzer");
-    case ConsoleButton::Autostart:
-        return QStringLiteral("Autostart");
-    case ConsoleButton::Start:
-        return QStringLiteral("Start");
-    }
-    return QString();
-}
-
-QString groupName(ConsoleGroup group)
-{
-    switch (group) {
-    case ConsoleGroup::HardwareChecks:
-        return QStringLiteral("HardwareChecks");
-    case ConsoleGroup::Analyzer:
-        return QStringLiteral("Analyzer");
-    case ConsoleGroup::Km40bOptions:
-        return QStringLiteral("Km40bOptions");
-    }
-    return QString();
+    return QString::fromLatin1(names[std::size_t(value)]);
 }
 
 // Writes down every call, one line each ("buttons off", "Failure: <text>",
 // "reading 1000", ...); the settings the session shows are kept.
 class RecordingView : public rxpanel::ConsoleView {
 public:
-    void showStatus(const QString &text, StatusTone tone) override { log << toneName(tone) + QLatin1String(": ") + text; }
+    void showStatus(const QString &text, StatusTone tone) override
+    {
+        log << nameOf(tone, ToneNames) + QLatin1String(": ") + text;
+    }
     void setCommandButtons(bool enabled) override { log << (enabled ? "buttons on" : "buttons off"); }
     void setButtonEnabled(ConsoleButton button, bool enabled) override
     {
-        log << buttonName(button) + (enabled ? " on" : " off");
+        log << nameOf(button, ButtonNames) + (enabled ? " on" : " off");
     }
     void showModel(const QString &text) override { log << QLatin1String("model: ") + text; }
     SettingsControls settingsControls() const override { return controls; }
@@ -96,7 +66,7 @@ public:
     }
     void setGroupVisible(ConsoleGroup group, bool visible) override
     {
-        log << groupName(group) + (visible ? " shown" : " hidden");
+        log << nameOf(group, GroupNames) + (visible ? " shown" : " hidden");
     }
     void reportInputError(const QString &text) override { log << QLatin1String("input error: ") + text; }
     void showCheckReading(std::uint32_t value) override { log << QStringLiteral("reading %1").arg(value); }
@@ -136,21 +106,16 @@ struct Session {
 
     Outcome run(const QString &command)
     {
-        if (command == QLatin1String("connect"))
-            return session.connect();
-        if (command == QLatin1String("write"))
-            return session.writeSettings();
-        if (command == QLatin1String("analyzer"))
-            return session.enterAnalyzerMode();
-        if (command == QLatin1String("adc"))
-            return session.readAdc();
-        if (command == QLatin1String("closed jumpers"))
-            return session.testClosedJumpers();
-        if (command == QLatin1String("open jumpers"))
-            return session.testOpenJumpers();
-        if (command == QLatin1String("hardware"))
-            return session.testHardware();
-        qFatal("unknown command %s", qPrintable(command));
+        static const std::map<QString, Outcome (ConsoleSession::*)()> commands{
+            {QStringLiteral("connect"), &ConsoleSession::connect},
+            {QStringLiteral("write"), &ConsoleSession::writeSettings},
+            {QStringLiteral("analyzer"), &ConsoleSession::enterAnalyzerMode},
+            {QStringLiteral("adc"), &ConsoleSession::readAdc},
+            {QStringLiteral("closed jumpers"), &ConsoleSession::testClosedJumpers},
+            {QStringLiteral("open jumpers"), &ConsoleSession::testOpenJumpers},
+            {QStringLiteral("hardware"), &ConsoleSession::testHardware},
+        };
+        return (session.*commands.at(command))();
     }
 
     Answers answers;
@@ -187,6 +152,7 @@ void ConsoleSessionTest::commands_data()
     QTest::addColumn<QStringList>("log");
 
     const QStringList connectStart{"buttons off", "buttons off"};
+    const QStringList unconfirmed{"buttons off", NotConfirmed, "buttons on"};
     QTest::newRow("connect KM40B") << "connect" << Answers{{"00", "0A"}, {"06", "2E0F"}}
                                    << QByteArray("M00\r\nM00\r\nM06\r\n") << Outcome::Done
                                    << connectStart + QStringList{"buttons on", "model: Приемник KM40B",
@@ -219,8 +185,7 @@ void ConsoleSessionTest::commands_data()
                                                   "Autostart on", "Start on", "WriteSettings off", "Analyzer shown",
                                                   "HardwareChecks hidden", "Analyzer off"};
     QTest::newRow("analyzer mode not confirmed")
-        << "analyzer" << Answers{{"0B", "!N0B\r\n"}} << QByteArray("M0B\r\n") << Outcome::NotConfirmed
-        << QStringList{"buttons off", NotConfirmed, "buttons on"};
+        << "analyzer" << Answers{{"0B", "!N0B\r\n"}} << QByteArray("M0B\r\n") << Outcome::NotConfirmed << unconfirmed;
 
     const auto check = [](const QString &reading, const QString &status) {
         return QStringList{"buttons off", reading, status, "buttons on"};
@@ -232,7 +197,7 @@ void ConsoleSessionTest::commands_data()
     QTest::newRow("ADC 0000") << "adc" << Answers{{"05", "0000"}} << QByteArray("M05\r\n") << Outcome::Done
                               << check("reading 0", "Neutral: Код АЦП считан");
     QTest::newRow("ADC not confirmed") << "adc" << Answers{{"05", "!N05\r\n"}} << QByteArray("M05\r\n")
-                                       << Outcome::NotConfirmed << QStringList{"buttons off", NotConfirmed, "buttons on"};
+                                       << Outcome::NotConfirmed << unconfirmed;
     QTest::newRow("closed 03") << "closed jumpers" << Answers{{"0A", "03"}} << QByteArray("M0A\r\n") << Outcome::Done
                                << check("reading 3", "Neutral: Тест успешно пройден");
     QTest::newRow("closed 07") << "closed jumpers" << Answers{{"0A", "07"}} << QByteArray("M0A\r\n") << Outcome::Done
@@ -240,7 +205,7 @@ void ConsoleSessionTest::commands_data()
     QTest::newRow("closed 02") << "closed jumpers" << Answers{{"0A", "02"}} << QByteArray("M0A\r\n")
                                << Outcome::Faulty << check("reading 2", "Failure: Неисправность 2");
     QTest::newRow("closed, silent") << "closed jumpers" << Answers{} << QByteArray("M0A\r\n") << Outcome::NotConfirmed
-                                    << QStringList{"buttons off", NotConfirmed, "buttons on"};
+                                    << unconfirmed;
     QTest::newRow("open 00") << "open jumpers" << Answers{{"0A", "00"}} << QByteArray("M0A\r\n") << Outcome::Done
                              << check("reading 0", "Neutral: Тест успешно пройден");
     QTest::newRow("open 04") << "open jumpers" << Answers{{"0A", "04"}} << QByteArray("M0A\r\n") << Outcome::Done
@@ -248,13 +213,11 @@ void ConsoleSessionTest::commands_data()
     QTest::newRow("open 01") << "open jumpers" << Answers{{"0A", "01"}} << QByteArray("M0A\r\n") << Outcome::Faulty
                              << check("reading 1", "Failure: Неисправность 1");
     QTest::newRow("open, not confirmed") << "open jumpers" << Answers{{"0A", "!N0A00\r\n"}} << QByteArray("M0A\r\n")
-                                         << Outcome::NotConfirmed
-                                         << QStringList{"buttons off", NotConfirmed, "buttons on"};
+                                         << Outcome::NotConfirmed << unconfirmed;
     QTest::newRow("hardware") << "hardware" << Answers{{"09", ""}} << QByteArray("M09\r\n") << Outcome::Done
                               << QStringList{"buttons off", "Neutral: Тест аппаратуры", "buttons on"};
     QTest::newRow("hardware not confirmed") << "hardware" << Answers{{"09", "!N09\r\n"}} << QByteArray("M09\r\n")
-                                            << Outcome::NotConfirmed
-                                            << QStringList{"buttons off", NotConfirmed, "buttons on"};
+                                            << Outcome::NotConfirmed << unconfirmed;
 }
 
 void ConsoleSessionTest::commands()
