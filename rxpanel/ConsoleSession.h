@@ -38,8 +38,9 @@ public:
     Outcome enterAnalyzerMode();
 
     // The hardware checks. The ADC read and the jumper tests show the number
-    // they read as the check's reading; the closed-jumper test passes with
-    // jumpers 1 and 2 closed, the open-jumper test with both open.
+    // they read as the check's reading. The closed-jumper test passes with
+    // bits 0 and 1 of the jumper state both set, the open-jumper test with
+    // both clear.
     Outcome readAdc();
     Outcome testClosedJumpers();
     Outcome testOpenJumpers();
