@@ -7,13 +7,10 @@
 #include "support/PtyPair.h"
 #include "support/ScriptedReceiver.h"
 
-#include <QElapsedTimer>
 #include <QMap>
 #include <QTest>
-#include <QThread>
 
 #include <map>
-#include <thread>
 
 using rxpanel::ConsoleButton;
 using rxpanel::ConsoleGroup;
@@ -228,10 +225,10 @@ void ConsoleSessionTest::commands()
     QFETCH(Outcome, outcome);
     QFETCH(QStringList, log);
 
-    Session line(answers);
-    QCOMPARE(line.run(command), outcome);
-    QCOMPARE(line.view.log, log);
-    QCOMPARE(line.receiver.received(), wire);
+    Session console(answers);
+    QCOMPARE(console.run(command), outcome);
+    QCOMPARE(console.view.log, log);
+    QCOMPARE(console.receiver.received(), wire);
 }
 
 void ConsoleSessionTest::writeSettings_data()
@@ -264,16 +261,16 @@ void ConsoleSessionTest::writeSettings()
     QFETCH(Outcome, outcome);
     QFETCH(QStringList, log);
 
-    Session line(Answers{{"00", "08"}, {"06", "0000"}});
+    Session console(Answers{{"00", "08"}, {"06", "0000"}});
     if (confirmed)
-        line.answers.insert("07", "");
-    QVERIFY(line.connectFirst());
+        console.answers.insert("07", "");
+    QVERIFY(console.connectFirst());
 
-    line.view.controls.relayText = QStringLiteral("Триггерный");
-    line.view.controls.letterText = letter;
-    QCOMPARE(line.session.writeSettings(), outcome);
-    QCOMPARE(line.view.log, log);
-    QCOMPARE(line.receiver.received(), wire);
+    console.view.controls.relayText = QStringLiteral("Триггерный");
+    console.view.controls.letterText = letter;
+    QCOMPARE(console.session.writeSettings(), outcome);
+    QCOMPARE(console.view.log, log);
+    QCOMPARE(console.receiver.received(), wire);
 }
 
 void ConsoleSessionTest::openJumperTestTakesTheLowDigitAfterOneMoreRead_data()
@@ -298,23 +295,18 @@ void ConsoleSessionTest::openJumperTestTakesTheLowDigitAfterOneMoreRead()
     QFETCH(Outcome, outcome);
     QFETCH(QString, reading);
 
-    Session line(Answers{{"0A", data}});
-    // The first read waits out its time-out; the later block comes halfway
-    // through the second.
-    std::thread laterBlock([&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (line.receiver.frames().isEmpty() && waited.elapsed() < 5000)
-            QThread::msleep(1);
-        QThread::msleep(seriallink::SerialPort::ReadTimeoutMs * 3 / 2);
-        if (!later.isEmpty())
-            line.line.send(later);
+    Session console(Answers{{"0A", data}});
+    // The later block is on the line as soon as the first read is over.
+    int reads = 0;
+    console.port.setReceiveTap([&](QByteArrayView) {
+        if (++reads == 1 && !later.isEmpty())
+            console.line.send(later);
     });
-    const Outcome result = line.session.testOpenJumpers();
-    laterBlock.join();
+    const Outcome result = console.session.testOpenJumpers();
 
+    QCOMPARE(reads, 2);
     QCOMPARE(result, outcome);
-    QCOMPARE(line.view.log.value(1), reading);
+    QCOMPARE(console.view.log.value(1), reading);
 }
 
 void ConsoleSessionTest::lineGoneAwayIsNotConfirmed_data()
@@ -333,13 +325,13 @@ void ConsoleSessionTest::lineGoneAwayIsNotConfirmed()
     QFETCH(QString, command);
     QFETCH(QString, status);
 
-    Session line(Answers{{"00", "08"}, {"06", "0000"}, {"07", ""}, {"0B", ""}, {"05", "03E8"}, {"0A", "00"}});
-    QVERIFY(line.connectFirst());
-    line.line.hangUp();
+    Session console(Answers{{"00", "08"}, {"06", "0000"}, {"07", ""}, {"0B", ""}, {"05", "03E8"}, {"0A", "00"}});
+    QVERIFY(console.connectFirst());
+    console.line.hangUp();
 
-    QCOMPARE(line.run(command), Outcome::NotConfirmed);
-    QVERIFY(line.view.log.contains(status));
-    QVERIFY(line.port.lineLost());
+    QCOMPARE(console.run(command), Outcome::NotConfirmed);
+    QVERIFY(console.view.log.contains(status));
+    QVERIFY(console.port.lineLost());
 }
 
 QTEST_GUILESS_MAIN(ConsoleSessionTest)
