@@ -1,13 +1,13 @@
 #include "monitor/MonitorWindow.h"
 
+#include "ui_MonitorWindow.h"
+
 #include "seriallink/PortListBox.h"
+#include "spectrum/CaptureControlGuard.h"
+#include "spectrum/DesignStyle.h"
 #include "spectrum/FramePlacement.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QLineEdit>
-#include <QPushButton>
 
 namespace monitor {
 
@@ -23,56 +23,60 @@ QColor light3dColour()
     return QApplication::palette().color(QPalette::Midlight);
 }
 
+// COM1 to COM18, then two empty entries that stand for ports 19 and 20.
+QStringList portEntries()
+{
+    QStringList entries;
+    for (int n = 1; n <= 18; ++n)
+        entries << QStringLiteral("COM%1").arg(n);
+    return entries << QString() << QString();
+}
+
 } // namespace
 
 TForm1::TForm1()
     : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), light3dColour())
+    , ui_(std::make_unique<Ui::MonitorWindow>())
 {
-    setWindowTitle(QStringLiteral("Анализатор спектра для приёмника KM-40A/40C"));
+    ui_->setupUi(this);
     move(46, 131);
     resize(StandardClientSize);
     new spectrum::FramePlacement(this, OuterSize);
-    createControls();
+    finishForm();
+    fillEntries();
+    enableAutoScroll();
     wireHandlers();
     // The monitor's status messages are plain text: its status line keeps its colour.
-    portList_ = std::make_unique<seriallink::PortListControls>(
-        ComboBox2, Edit2, [this](const QString &text, const QString &) { Edit2->setText(text); });
-    portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
-    port_.setMessageSink([this](const QString &text) { showMessage(text); });
+    attachPortList(
+        ui_->ComboBox2, ui_->Edit2, [this](const QString &text, const QString &) { ui_->Edit2->setText(text); },
+        {PortCount, false});
 }
 
 TForm1::~TForm1() = default;
 
+void TForm1::fillEntries()
+{
+    ui_->ComboBox2->setPortItems(portEntries());
+    ui_->ComboBox2->setTextQuietly(QStringLiteral("COM1"));
+    jumperIndicators_ = {ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12, ui_->CheckBox13,
+                         ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17};
+    upperJumperIndicators_ = {ui_->CheckBox19, ui_->CheckBox20, ui_->CheckBox21};
+    for (QCheckBox *indicator : ui_->Panel2->findChildren<QCheckBox *>())
+        spectrum::keepReadableWhenDisabled(indicator);
+}
+
 void TForm1::wireHandlers()
 {
-    connect(ComboBox2, &seriallink::PortListBox::userChangedText, this, usingPort(this, &TForm1::ComboBox2Change));
-    connect(Button3, &QPushButton::clicked, this, usingPort(this, &TForm1::Button3Click));
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, usingPort(this, &TForm1::Button1Click));
-}
-
-void TForm1::FormCreate()
-{
-    // The plot is drawn with a one-pixel pen throughout.
-    seriallink::discoverPorts(port_, *portList_, {PortCount, false});
-}
-
-void TForm1::ComboBox2Change()
-{
-    selectPort(port_, *portList_);
+    connect(ui_->Button3, &QPushButton::clicked, this, usingPort(this, &TForm1::Button3Click));
+    connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui_->Button1, &QPushButton::clicked, this, usingPort(this, &TForm1::Button1Click));
 }
 
 void TForm1::Button3Click()
 {
-    Button1->setEnabled(false);
-    Button2->setEnabled(true);
-    Button3->setEnabled(false);
-    ComboBox2->setEnabled(false);
+    const spectrum::CaptureControlGuard capturing(
+        {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}});
     captureUntilStopped();
-    Button1->setEnabled(true);
-    Button2->setEnabled(false);
-    Button3->setEnabled(true);
-    ComboBox2->setEnabled(true);
 }
 
 void TForm1::Button2Click()
@@ -82,38 +86,26 @@ void TForm1::Button2Click()
 
 void TForm1::Button1Click()
 {
-    Button1->setEnabled(false);
-    Button2->setEnabled(true);
-    Button3->setEnabled(false);
-    ComboBox2->setEnabled(false);
+    const spectrum::CaptureControlGuard capturing(
+        {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}});
     Receive();
-    Button1->setEnabled(true);
-    Button2->setEnabled(false);
-    Button3->setEnabled(true);
-    ComboBox2->setEnabled(true);
-}
-
-void TForm1::closeEvent(QCloseEvent *event)
-{
-    FormClose();
-    event->accept();
 }
 
 void TForm1::FormClose()
 {
     port_.ClosePort();
     capture().CaptureRunning = 0;
-    Edit2->setText(QStringLiteral("Прием данных остановлен"));
-    ComboBox2->setTextQuietly(QString());
+    ui_->Edit2->setText(QStringLiteral("Прием данных остановлен"));
+    ui_->ComboBox2->setTextQuietly(QString());
 }
 
 void TForm1::showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
     for (int bit = 0; bit < 8; ++bit)
-        jumperIndicators[bit]->setChecked(jumperByte & (1u << bit));
-    CheckBox18->setChecked(buttonByte & 0x01);
+        jumperIndicators_[bit]->setChecked(jumperByte & (1u << bit));
+    ui_->CheckBox18->setChecked(buttonByte & 0x01);
     for (int i = 0; i < 3; ++i)
-        upperJumperIndicators[i]->setChecked(buttonByte & (0x02u << i));
+        upperJumperIndicators_[i]->setChecked(buttonByte & (0x02u << i));
 }
 
 } // namespace monitor

@@ -3,8 +3,6 @@
 #include "spectrum/AutoScrollBars.h"
 #include "spectrum/CaptureLoop.h"
 
-#include "seriallink/IntegerText.h"
-#include "seriallink/PermissionHint.h"
 #include "seriallink/PortSelection.h"
 
 #include <QApplication>
@@ -53,6 +51,8 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
     createPlotExport();
 }
 
+SpectrumWindow::~SpectrumWindow() = default;
+
 void SpectrumWindow::showEvent(QShowEvent *event)
 {
     // From the first show on: the start-up discovery, which may wait in a
@@ -84,27 +84,7 @@ void SpectrumWindow::handleLostLine()
 {
     capture_.CaptureRunning = 0;
     if (portUsers_ == 0)
-        seriallink::closeLostLine(capturePort(), portListView());
-}
-
-void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
-{
-    for (const AxisLabelPlace &place : places) {
-        auto *label = new QLabel(QString::fromUtf8(place.caption), this);
-        label->setObjectName(QString::fromLatin1(place.objectName));
-        label->move(place.x, place.y);
-        if (place.fixedWidth > 0)
-            label->resize(place.fixedWidth, 13);
-        else
-            label->adjustSize();
-        label->hide();
-        axisLabels_ << label;
-    }
-}
-
-void SpectrumWindow::enableAutoScroll()
-{
-    scrollBars_ = new AutoScrollBars(this);
+        seriallink::closeLostLine(capturePort(), *portList_);
 }
 
 void SpectrumWindow::Receive()
@@ -162,20 +142,6 @@ void SpectrumWindow::waitForPurgeTime()
                            &QEventLoop::quit);
         waiting.exec();
     }
-}
-
-bool SpectrumWindow::selectPort(seriallink::SerialPort &port, seriallink::PortListView &view)
-{
-    const seriallink::SelectionResult result = seriallink::selectPort(port, view);
-    if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
-        return true;
-    showError(seriallink::invalidIntegerMessage(result.numberText));
-    return false;
-}
-
-void SpectrumWindow::reportPermissionRefused(const QStringList &devices)
-{
-    showWarning(seriallink::permissionRefusedMessage(devices));
 }
 
 void SpectrumWindow::showPlot()

@@ -2,12 +2,71 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStringList>
 #include <QTest>
+
+#include <initializer_list>
+
+// A control of a window, found by the object name the window's design gives it.
+template <typename Control = QWidget>
+Control *controlOf(const QWidget &window, const char *name)
+{
+    auto *control = window.findChild<Control *>(QString::fromLatin1(name));
+    if (!control)
+        qFatal("The window has no control %s of the expected type", name);
+    return control;
+}
+
+inline QPushButton *buttonNamed(const QWidget &window, const char *name)
+{
+    return controlOf<QPushButton>(window, name);
+}
+
+inline QList<QPushButton *> buttonsNamed(const QWidget &window, std::initializer_list<const char *> names)
+{
+    QList<QPushButton *> buttons;
+    for (const char *name : names)
+        buttons << buttonNamed(window, name);
+    return buttons;
+}
+
+inline QCheckBox *checkBoxNamed(const QWidget &window, const char *name)
+{
+    return controlOf<QCheckBox>(window, name);
+}
+
+inline QRadioButton *radioButtonNamed(const QWidget &window, const char *name)
+{
+    return controlOf<QRadioButton>(window, name);
+}
+
+inline QComboBox *comboBoxNamed(const QWidget &window, const char *name)
+{
+    return controlOf<QComboBox>(window, name);
+}
+
+inline QLineEdit *editNamed(const QWidget &window, const char *name)
+{
+    return controlOf<QLineEdit>(window, name);
+}
+
+inline QLabel *labelNamed(const QWidget &window, const char *name)
+{
+    return controlOf<QLabel>(window, name);
+}
+
+inline QGroupBox *groupBoxNamed(const QWidget &window, const char *name)
+{
+    return controlOf<QGroupBox>(window, name);
+}
 
 // What a user reads off a control: its caption or text.
 inline QString textOf(QWidget *w)
