@@ -7,8 +7,6 @@
 #include "spectrum/DesignStyle.h"
 #include "spectrum/FramePlacement.h"
 
-#include <QApplication>
-
 namespace monitor {
 
 namespace {
@@ -16,26 +14,15 @@ namespace {
 // Where the monitor's plot stands in its client area.
 constexpr int GridTop = 190;
 constexpr int ZeroLevel = 240;
+// Discovery tries COM1 to COM30; the list names COM1 to COM18, then has two
+// empty entries that stand for ports 19 and 20.
 constexpr int PortCount = 30;
-
-QColor light3dColour()
-{
-    return QApplication::palette().color(QPalette::Midlight);
-}
-
-// COM1 to COM18, then two empty entries that stand for ports 19 and 20.
-QStringList portEntries()
-{
-    QStringList entries;
-    for (int n = 1; n <= 18; ++n)
-        entries << QStringLiteral("COM%1").arg(n);
-    return entries << QString() << QString();
-}
+constexpr int NamedPorts = 18;
 
 } // namespace
 
 TForm1::TForm1()
-    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), light3dColour())
+    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), QPalette::Midlight)
     , ui_(std::make_unique<Ui::MonitorWindow>())
 {
     ui_->setupUi(this);
@@ -43,21 +30,19 @@ TForm1::TForm1()
     resize(StandardClientSize);
     new spectrum::FramePlacement(this, OuterSize);
     finishForm();
-    fillEntries();
+    attachIndicators();
     enableAutoScroll();
     wireHandlers();
     // The monitor's status messages are plain text: its status line keeps its colour.
     attachPortList(
-        ui_->ComboBox2, ui_->Edit2, [this](const QString &text, const QString &) { ui_->Edit2->setText(text); },
-        {PortCount, false});
+        ui_->ComboBox2, portNames(NamedPorts) << QString() << QString(), ui_->Edit2,
+        [this](const QString &text, const QString &) { ui_->Edit2->setText(text); }, {PortCount, false});
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::fillEntries()
+void TForm1::attachIndicators()
 {
-    ui_->ComboBox2->setPortItems(portEntries());
-    ui_->ComboBox2->setTextQuietly(QStringLiteral("COM1"));
     jumperIndicators_ = {ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12, ui_->CheckBox13,
                          ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17};
     upperJumperIndicators_ = {ui_->CheckBox19, ui_->CheckBox20, ui_->CheckBox21};

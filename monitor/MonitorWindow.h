@@ -38,9 +38,8 @@ public slots:
     void Button1Click();
 
 private:
-    // What the form cannot say: the port list's entries and the indicators'
-    // readable look.
-    void fillEntries();
+    // The jumper panel's indicators, by bit, each readable though disabled.
+    void attachIndicators();
     void wireHandlers();
     void FormClose() override;
 

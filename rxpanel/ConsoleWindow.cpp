@@ -17,26 +17,13 @@ constexpr int ZeroLevel = 350;
 
 constexpr int PortCount = 99;
 
-QStringList portEntries()
-{
-    QStringList entries;
-    for (int n = 1; n <= PortCount; ++n)
-        entries << QStringLiteral("COM%1").arg(n);
-    return entries;
-}
-
 constexpr QRgb Fuchsia = qRgb(255, 0, 255);
 constexpr QRgb Yellow = qRgb(255, 255, 0);
-
-QColor buttonFaceColour()
-{
-    return QApplication::palette().color(QPalette::Button);
-}
 
 } // namespace
 
 TForm1::TForm1()
-    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), buttonFaceColour())
+    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), QPalette::Button)
     , ui_(std::make_unique<Ui::ConsoleWindow>())
 {
     ui_->setupUi(this);
@@ -46,7 +33,7 @@ TForm1::TForm1()
     finishForm();
     fillEntries();
     wireHandlers();
-    attachPortList(ui_->ComboBox2, ui_->Edit2,
+    attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2,
                    [this](const QString &text, const QString &colourWord) { Edit2Text(text, colourWord); },
                    {PortCount, true});
 }
@@ -55,8 +42,6 @@ TForm1::~TForm1() = default;
 
 void TForm1::fillEntries()
 {
-    ui_->ComboBox2->setPortItems(portEntries());
-    ui_->ComboBox2->setTextQuietly(QStringLiteral("COM1"));
     ui_->ComboBox1->addItems(
         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QString()});
     ui_->ComboBox1->setEditText(QStringLiteral("1"));

@@ -28,13 +28,13 @@ QFont SpectrumWindow::designFont()
     return font;
 }
 
-SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
+SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background)
     : plot_(geometry)
 {
     clock_.start();
     setFont(designFont());
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Window, QApplication::palette().color(background));
     setPalette(palette);
     setAutoFillBackground(true);
 

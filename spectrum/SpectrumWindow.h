@@ -65,17 +65,20 @@ public:
     void ComboBox2Change();
 
 protected:
-    SpectrumWindow(PlotGeometry geometry, QColor background);
+    // `background`: the colour of the desktop's palette the window is filled with.
+    SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background);
 
     // Completes the controls the window's form made: labels take the size of
     // their captions (but those marked "keepSize"), and the labels marked
     // "plotAxis" stay hidden until the first plot.
     void finishForm();
-    // The port list (the design's ComboBox2) and the status line the port's
-    // discovery and selection report to; the user's choice of a port goes to
-    // ComboBox2Change.
-    void attachPortList(seriallink::PortListBox *list, QLineEdit *statusLine,
+    // The port list (the design's ComboBox2) with its entries, "COM1" in its
+    // edit field, and the status line the port's discovery and selection
+    // report to; the user's choice of a port goes to ComboBox2Change.
+    void attachPortList(seriallink::PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
                         seriallink::PortListControls::Report report, seriallink::DiscoveryPlan plan);
+    // The port names "COM1" to "COM<count>".
+    static QStringList portNames(int count);
     // The user's port selection; false when the number in the port name was
     // no number (the error box is shown and the caller stops).
     bool selectPort();

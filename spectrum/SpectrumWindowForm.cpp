@@ -33,9 +33,19 @@ void SpectrumWindow::enableAutoScroll()
     scrollBars_ = new AutoScrollBars(this);
 }
 
-void SpectrumWindow::attachPortList(seriallink::PortListBox *list, QLineEdit *statusLine,
+QStringList SpectrumWindow::portNames(int count)
+{
+    QStringList names;
+    for (int n = 1; n <= count; ++n)
+        names << QStringLiteral("COM%1").arg(n);
+    return names;
+}
+
+void SpectrumWindow::attachPortList(seriallink::PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
                                     seriallink::PortListControls::Report report, seriallink::DiscoveryPlan plan)
 {
+    list->setPortItems(entries);
+    list->setTextQuietly(QStringLiteral("COM1"));
     connect(list, &seriallink::PortListBox::userChangedText, this, usingPort(this, &SpectrumWindow::ComboBox2Change));
     portList_ = std::make_unique<seriallink::PortListControls>(list, statusLine, std::move(report));
     portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
