@@ -5,7 +5,6 @@
 #include "seriallink/PortListBox.h"
 #include "spectrum/CaptureControlGuard.h"
 #include "spectrum/DesignStyle.h"
-#include "spectrum/FramePlacement.h"
 
 namespace monitor {
 
@@ -26,9 +25,7 @@ TForm1::TForm1()
     , ui_(std::make_unique<Ui::MonitorWindow>())
 {
     ui_->setupUi(this);
-    move(46, 131);
-    resize(StandardClientSize);
-    new spectrum::FramePlacement(this, OuterSize);
+    placeWindow({46, 131}, StandardClientSize, OuterSize);
     finishForm();
     attachIndicators();
     enableAutoScroll();

@@ -3,7 +3,6 @@
 #include "ui_ConsoleWindow.h"
 
 #include "seriallink/PortListBox.h"
-#include "spectrum/FramePlacement.h"
 
 #include <QApplication>
 
@@ -27,9 +26,7 @@ TForm1::TForm1()
     , ui_(std::make_unique<Ui::ConsoleWindow>())
 {
     ui_->setupUi(this);
-    move(416, 224);
-    resize(ClientWidth, ClientHeight);
-    new spectrum::FramePlacement(this);
+    placeWindow({416, 224}, {ClientWidth, ClientHeight});
     finishForm();
     fillEntries();
     wireHandlers();

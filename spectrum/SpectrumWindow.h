@@ -68,6 +68,9 @@ protected:
     // `background`: the colour of the desktop's palette the window is filled with.
     SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background);
 
+    // Where the window stands on the desktop: its top left corner, its client
+    // size and, where designed, its outer size (frame and title bar included).
+    void placeWindow(QPoint topLeft, QSize clientSize, QSize outerSize = QSize());
     // Completes the controls the window's form made: labels take the size of
     // their captions (but those marked "keepSize"), and the labels marked
     // "plotAxis" stay hidden until the first plot.

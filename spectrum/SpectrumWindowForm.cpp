@@ -3,6 +3,7 @@
 #include "spectrum/SpectrumWindow.h"
 
 #include "spectrum/AutoScrollBars.h"
+#include "spectrum/FramePlacement.h"
 
 #include "seriallink/IntegerText.h"
 #include "seriallink/PermissionHint.h"
@@ -15,6 +16,13 @@
 #include <QLineEdit>
 
 namespace spectrum {
+
+void SpectrumWindow::placeWindow(QPoint topLeft, QSize clientSize, QSize outerSize)
+{
+    move(topLeft);
+    resize(clientSize);
+    new FramePlacement(this, outerSize);
+}
 
 void SpectrumWindow::finishForm()
 {

@@ -25,10 +25,18 @@ Control *controlOf(const QWidget &window, const char *name)
     return control;
 }
 
-inline QPushButton *buttonNamed(const QWidget &window, const char *name)
-{
-    return controlOf<QPushButton>(window, name);
-}
+// The control of a kind with a name: buttonNamed(window, "Button3").
+template <typename Control>
+struct NamedControl {
+    Control *operator()(const QWidget &window, const char *name) const { return controlOf<Control>(window, name); }
+};
+inline constexpr NamedControl<QPushButton> buttonNamed;
+inline constexpr NamedControl<QCheckBox> checkBoxNamed;
+inline constexpr NamedControl<QRadioButton> radioButtonNamed;
+inline constexpr NamedControl<QComboBox> comboBoxNamed;
+inline constexpr NamedControl<QLineEdit> editNamed;
+inline constexpr NamedControl<QLabel> labelNamed;
+inline constexpr NamedControl<QGroupBox> groupBoxNamed;
 
 inline QList<QPushButton *> buttonsNamed(const QWidget &window, std::initializer_list<const char *> names)
 {
@@ -36,36 +44,6 @@ inline QList<QPushButton *> buttonsNamed(const QWidget &window, std::initializer
     for (const char *name : names)
         buttons << buttonNamed(window, name);
     return buttons;
-}
-
-inline QCheckBox *checkBoxNamed(const QWidget &window, const char *name)
-{
-    return controlOf<QCheckBox>(window, name);
-}
-
-inline QRadioButton *radioButtonNamed(const QWidget &window, const char *name)
-{
-    return controlOf<QRadioButton>(window, name);
-}
-
-inline QComboBox *comboBoxNamed(const QWidget &window, const char *name)
-{
-    return controlOf<QComboBox>(window, name);
-}
-
-inline QLineEdit *editNamed(const QWidget &window, const char *name)
-{
-    return controlOf<QLineEdit>(window, name);
-}
-
-inline QLabel *labelNamed(const QWidget &window, const char *name)
-{
-    return controlOf<QLabel>(window, name);
-}
-
-inline QGroupBox *groupBoxNamed(const QWidget &window, const char *name)
-{
-    return controlOf<QGroupBox>(window, name);
 }
 
 // What a user reads off a control: its caption or text.
