@@ -6,7 +6,7 @@ namespace rxpanel {
 
 void TForm1::Button12Click()
 {
-    if (!selectPort(port_, *portList_))
+    if (!selectPort())
         return;
     session_.connect();
 }

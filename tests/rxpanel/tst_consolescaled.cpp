@@ -3,6 +3,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "support/ConsoleAnalyzerView.h"
 #include "support/FreePorts.h"
+#include "support/WidgetQueries.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -60,8 +61,8 @@ void ConsoleScaledTest::plotIsDrawnAtTheScreensResolution()
     enterAnalyzerView(form, ports.line("COM1"));
     for (int k = 1; k <= 510; ++k)
         form.capture().Samples[k] = 0x0A; // 13 above the zero level
-    QTimer::singleShot(300, form.Button4, &QPushButton::click);
-    form.Button3->click();
+    QTimer::singleShot(300, buttonNamed(form, "Button4"), &QPushButton::click);
+    buttonNamed(form, "Button3")->click();
 
     QCOMPARE(form.devicePixelRatioF(), Scale);
     QCOMPARE(form.plot().devicePixelRatio(), Scale);

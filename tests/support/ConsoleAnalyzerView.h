@@ -3,9 +3,8 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "support/PtyPair.h"
 #include "support/ScriptedReceiver.h"
+#include "support/WidgetQueries.h"
 
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 
 // Brings the console into its analyzer view as a user does: a connect, then
@@ -17,7 +16,7 @@ inline void enterAnalyzerView(rxpanel::TForm1 &form, PtyPair &line)
         const QByteArray code = frame.mid(1, 2);
         return ScriptedReceiver::reply(frame, code == "00" ? "08" : code == "06" ? "0000" : "");
     });
-    form.findChild<QPushButton *>(QStringLiteral("Button12"))->click();
-    form.findChild<QPushButton *>(QStringLiteral("Button8"))->click();
-    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(), QStringLiteral("Режим анализатора включен"));
+    buttonNamed(form, "Button12")->click();
+    buttonNamed(form, "Button8")->click();
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Режим анализатора включен"));
 }
