@@ -6,11 +6,11 @@
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
-#include "sim/SimulatorThread.h"
-#include "support/CpuClock.h"
-#include "support/FrameStreamer.h"
-#include "support/FreePorts.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/SimulatorThread.h"
+#include "tests/support/CpuClock.h"
+#include "tests/support/FrameStreamer.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -104,7 +104,7 @@ qint64 millisecondsSince(SteadyClock::time_point start)
 // as soon as the first command frame has arrived.
 class HangUpAtFirstCommand {
 public:
-    explicit HangUpAtFirstCommand(PtyPair &line)
+    explicit HangUpAtFirstCommand(sim::PtyLine &line)
         : thread_([this, &line] {
             line.receive(5000, 5);   // the shortest frame: letter, code, CR LF
             hungUpAt_ = SteadyClock::now();
@@ -217,9 +217,9 @@ void FaultRunsTest::lineGoesAwayInEachState()
     settings.hangUpAfterMs = console && !state.startsWith(QLatin1String("idle")) ? 2500 : 1500;
     PortsDir dir;
     std::unique_ptr<SimulatorThread> simulator;
-    std::unique_ptr<PtyPair> line;
+    std::unique_ptr<sim::PtyLine> line;
     if (inCommand) {
-        line = std::make_unique<PtyPair>();
+        line = std::make_unique<sim::PtyLine>();
         dir.link(QStringLiteral("COM1"), line->slavePath());
     } else {
         simulator = std::make_unique<SimulatorThread>(settings);

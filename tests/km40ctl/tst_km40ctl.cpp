@@ -1,6 +1,6 @@
 // km40ctl end to end: each command against km40sim, its output, its exit
 // status, and the port refusals.
-#include "SimAndCtl.h"
+#include "tests/km40ctl/SimAndCtl.h"
 
 #include "seriallink/SerialPort.h"
 

@@ -4,7 +4,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
 #include "spectrum/QtRussian.h"
-#include "support/FreePorts.h"
+#include "tests/support/FreePorts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "rxpanel/CommandExchange.h"
 #include "rxpanel/CommandFrame.h"
 
-#include "support/PortsDir.h"
-#include "support/PtyPair.h"
+#include "tests/support/PortsDir.h"
+#include "sim/PtyLine.h"
 
 #include "seriallink/WireLog.h"
 
@@ -44,15 +44,15 @@ private:
     static void letTheLineSettle() { QTest::qSleep(50); }
 
     std::unique_ptr<PortsDir> ports_;
-    std::unique_ptr<PtyPair> receiver_;
+    std::unique_ptr<sim::PtyLine> receiver_;
     std::unique_ptr<seriallink::CommandPort> port_;
 };
 
 void TestCommandExchange::init()
 {
     ports_ = std::make_unique<PortsDir>();
-    receiver_ = std::make_unique<PtyPair>();
-    QVERIFY(receiver_->isValid());
+    receiver_ = std::make_unique<sim::PtyLine>();
+    QVERIFY(receiver_->isOpen());
     QVERIFY(ports_->link(QStringLiteral("COM1"), receiver_->slavePath()));
     port_ = std::make_unique<seriallink::CommandPort>();
     port_->setPortNumber(1);

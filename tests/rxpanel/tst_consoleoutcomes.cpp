@@ -2,8 +2,8 @@
 // answering, refusing (--nak), and silent after an earlier good reply, when
 // the receive buffer still starts with that reply's 'M'.
 #include "rxpanel/ConsoleWindow.h"
-#include "sim/SimulatorThread.h"
-#include "support/PortsDir.h"
+#include "tests/support/SimulatorThread.h"
+#include "tests/support/PortsDir.h"
 
 #include <QLineEdit>
 #include <QPushButton>

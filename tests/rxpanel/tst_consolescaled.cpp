@@ -1,7 +1,7 @@
 // The console's plot on a screen scaled by 1.5, where a plot drawn at design
 // resolution and scaled up mixes lines of one and two pixels.
 #include "rxpanel/ConsoleWindow.h"
-#include "support/FreePorts.h"
+#include "tests/support/FreePorts.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "seriallink/SerialPort.h"
-#include "support/CpuClock.h"
-#include "support/PortsDir.h"
-#include "support/PtyPair.h"
+#include "tests/support/CpuClock.h"
+#include "tests/support/PortsDir.h"
+#include "sim/PtyLine.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,15 +49,15 @@ private slots:
 
 private:
     PortsDir *dir_ = nullptr;
-    PtyPair *line_ = nullptr;
+    sim::PtyLine *line_ = nullptr;
     SerialPort *port_ = nullptr;
 };
 
 void SerialPortTest::init()
 {
     dir_ = new PortsDir;
-    line_ = new PtyPair;
-    QVERIFY(line_->isValid());
+    line_ = new sim::PtyLine;
+    QVERIFY(line_->isOpen());
     QVERIFY(dir_->link(QStringLiteral("COM1"), line_->slavePath()));
     port_ = new SerialPort;
     QVERIFY(openAs(*port_, "COM1", 1));

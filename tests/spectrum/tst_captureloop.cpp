@@ -1,9 +1,9 @@
 #include "spectrum/CaptureLoop.h"
 
-#include "StreamBlocks.h"
-#include "support/CpuClock.h"
-#include "support/PortsDir.h"
-#include "support/PtyPair.h"
+#include "tests/spectrum/StreamBlocks.h"
+#include "tests/support/CpuClock.h"
+#include "tests/support/PortsDir.h"
+#include "sim/PtyLine.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -54,15 +54,15 @@ private slots:
     void noPortWaitsForStop();
 
 private:
-    std::unique_ptr<PtyPair> pty_;
+    std::unique_ptr<sim::PtyLine> pty_;
     std::unique_ptr<PortsDir> ports_;
     std::unique_ptr<seriallink::SerialPort> port_;
 };
 
 void TestCaptureLoop::init()
 {
-    pty_ = std::make_unique<PtyPair>();
-    QVERIFY(pty_->isValid());
+    pty_ = std::make_unique<sim::PtyLine>();
+    QVERIFY(pty_->isOpen());
     ports_ = std::make_unique<PortsDir>();
     QVERIFY(ports_->link(QStringLiteral("COM1"), pty_->slavePath()));
     port_ = std::make_unique<seriallink::SerialPort>();
