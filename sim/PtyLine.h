@@ -25,8 +25,8 @@ public:
     int masterFd() const { return masterFd_; }
     QString slavePath() const { return slavePath_; }
 
-    // Writes all of `bytes` to the line, waiting while the line is full and
-    // someone has the slave open; gives up when the line is hung up or closed.
+    // Writes all of `bytes` to the line, waiting while it is full until the
+    // program reads; gives up once this end is closed.
     void send(const QByteArray &bytes);
     // Collects what the program wrote, for up to `timeoutMs` or until
     // `expected` bytes are in (0: until the time-out).
