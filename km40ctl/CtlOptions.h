@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cmdline/OptionTable.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,10 +31,10 @@ struct CtlRequest {
     int timeoutMs = 5000;   // for one frame to arrive
 };
 
-// Reads the command line (program name first) with QCommandLineParser.
+// Reads the command line (program name first) from a table of options.
 class CtlOptionsParser {
 public:
-    enum class Outcome { Run, ShowHelp, ShowVersion, Error };
+    using Outcome = cmdline::OptionTable::Outcome;
 
     Outcome parse(const QStringList &arguments);
 
@@ -42,6 +44,8 @@ public:
 
 private:
     Outcome failed(const QString &error);
+    // The options, each storing into request_.
+    QList<cmdline::OptionTable::Row> rows();
 
     CtlRequest request_;
     QString error_;

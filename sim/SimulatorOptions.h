@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmdline/OptionTable.h"
 #include "sim/Simulator.h"
 
 #include <QString>
@@ -15,10 +16,10 @@ struct SimulatorOptions {
     bool verbose = false;
 };
 
-// Reads the command line (program name first) with QCommandLineParser.
+// Reads the command line (program name first) from a table of options.
 class SimulatorOptionsParser {
 public:
-    enum class Outcome { Run, ShowHelp, ShowVersion, Error };
+    using Outcome = cmdline::OptionTable::Outcome;
 
     Outcome parse(const QStringList &arguments);
 
@@ -32,6 +33,8 @@ public:
 
 private:
     Outcome failed(const QString &error);
+    // The options, each storing into options_.
+    QList<cmdline::OptionTable::Row> rows();
 
     SimulatorOptions options_;
     QString error_;
