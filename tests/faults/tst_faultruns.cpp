@@ -176,8 +176,8 @@ private slots:
     void lineGoesAwayInEachState();
     void clickStormOnStart();
     void streamThatStopsMidFramePlotsNothingStale();
-    void stalledStreamWaitsIdleUntilStop();
-    void garbageStreamNeverFindsAFrame();
+    void faultyStreamWaitsIdleUntilStop_data();
+    void faultyStreamWaitsIdleUntilStop();
     void receiverLaterThanTheReadTimeOut();
     void portHeldByAnotherProgram();
     void consoleClosedDuringEachOperation_data();
@@ -369,35 +369,42 @@ void FaultRunsTest::streamThatStopsMidFramePlotsNothingStale()
     QVERIFY(form.Button3->isEnabled());
 }
 
-void FaultRunsTest::stalledStreamWaitsIdleUntilStop()
+void FaultRunsTest::faultyStreamWaitsIdleUntilStop_data()
 {
-    sim::SimulatorSettings settings = streaming();
-    settings.stallAfterFrames = 2;
-    Receiver receiver(settings);
-    monitor::TForm1 form;
-    form.FormCreate();
-    form.show();
-
-    const double load = autostartLoad(form, form.Button3, form.Button2, 3000);
-    QVERIFY2(load >= 0 && load < 0.3, qPrintable(QString::number(load)));
-    QVERIFY(form.Button3->isEnabled());
-    QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label10"))->isVisible());   // plotted
+    QTest::addColumn<int>("stallAfterFrames");
+    QTest::addColumn<bool>("garbage");
+    QTest::addColumn<int>("runMs");
+    QTest::addColumn<bool>("plotted");
+    // Two frames, then silence: plotted, then waiting idle.
+    QTest::newRow("stalled") << 2 << false << 3000 << true;
+    // Bytes that never hold a sync marker: no frame, indicators untouched.
+    QTest::newRow("garbage") << -1 << true << 2000 << false;
 }
 
-void FaultRunsTest::garbageStreamNeverFindsAFrame()
+void FaultRunsTest::faultyStreamWaitsIdleUntilStop()
 {
+    QFETCH(int, stallAfterFrames);
+    QFETCH(bool, garbage);
+    QFETCH(int, runMs);
+    QFETCH(bool, plotted);
     sim::SimulatorSettings settings = streaming();
-    settings.stream.garbage = true;
+    settings.stallAfterFrames = stallAfterFrames;
+    settings.stream.garbage = garbage;
     Receiver receiver(settings);
     monitor::TForm1 form;
     form.FormCreate();
     form.show();
 
-    autostartLoad(form, form.Button3, form.Button2, 2000);
-    QCOMPARE(form.capture().FrameSynced, std::uint8_t(0));
-    QCOMPARE(form.capture().SampleCount, 1);
-    QVERIFY(!form.CheckBox18->isChecked());   // indicators untouched
+    const double load = autostartLoad(form, form.Button3, form.Button2, runMs);
     QVERIFY(form.Button3->isEnabled());
+    if (plotted) {
+        QVERIFY2(load >= 0 && load < 0.3, qPrintable(QString::number(load)));
+        QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label10"))->isVisible());
+    } else {
+        QCOMPARE(form.capture().FrameSynced, std::uint8_t(0));
+        QCOMPARE(form.capture().SampleCount, 1);
+        QVERIFY(!form.CheckBox18->isChecked());
+    }
 }
 
 void FaultRunsTest::receiverLaterThanTheReadTimeOut()
