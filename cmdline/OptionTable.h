@@ -53,4 +53,24 @@ private:
     QString error_;
 };
 
+// The reader of one program's command line: after parse(), the help text
+// and, on Error, the message the program prints.
+class OptionsReader {
+public:
+    using Outcome = OptionTable::Outcome;
+
+    QString errorText() const { return error_; }
+    QString helpText() const { return help_; }
+
+protected:
+    Outcome failed(const QString &error)
+    {
+        error_ = error;
+        return Outcome::Error;
+    }
+
+    QString error_;
+    QString help_;
+};
+
 } // namespace cmdline

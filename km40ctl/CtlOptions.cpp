@@ -25,12 +25,6 @@ std::optional<bool> onOff(const QString &text, bool &valid)
 
 } // namespace
 
-CtlOptionsParser::Outcome CtlOptionsParser::failed(const QString &error)
-{
-    error_ = error;
-    return Outcome::Error;
-}
-
 QList<OptionTable::Row> CtlOptionsParser::rows()
 {
     const auto text = [](auto &target) {

@@ -32,24 +32,17 @@ struct CtlRequest {
 };
 
 // Reads the command line (program name first) from a table of options.
-class CtlOptionsParser {
+class CtlOptionsParser : public cmdline::OptionsReader {
 public:
-    using Outcome = cmdline::OptionTable::Outcome;
-
     Outcome parse(const QStringList &arguments);
 
     const CtlRequest &request() const { return request_; }
-    QString errorText() const { return error_; }
-    QString helpText() const { return help_; }
 
 private:
-    Outcome failed(const QString &error);
     // The options, each storing into request_.
     QList<cmdline::OptionTable::Row> rows();
 
     CtlRequest request_;
-    QString error_;
-    QString help_;
 };
 
 } // namespace km40ctl

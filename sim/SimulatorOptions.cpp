@@ -60,12 +60,6 @@ bool SimulatorOptionsParser::parseModel(const QString &text, std::uint8_t &typeC
     return true;
 }
 
-SimulatorOptionsParser::Outcome SimulatorOptionsParser::failed(const QString &error)
-{
-    error_ = error;
-    return Outcome::Error;
-}
-
 namespace {
 
 // Stores for the option table: each takes the option's text into `target`.

@@ -17,28 +17,21 @@ struct SimulatorOptions {
 };
 
 // Reads the command line (program name first) from a table of options.
-class SimulatorOptionsParser {
+class SimulatorOptionsParser : public cmdline::OptionsReader {
 public:
-    using Outcome = cmdline::OptionTable::Outcome;
-
     Outcome parse(const QStringList &arguments);
 
     const SimulatorOptions &options() const { return options_; }
-    QString errorText() const { return error_; }
-    QString helpText() const { return help_; }
 
     // "KM40A", "KM40B", "KM40C" (any case), or a raw type code in decimal or
     // with 0x in hexadecimal, 0..255.
     static bool parseModel(const QString &text, std::uint8_t &typeCode);
 
 private:
-    Outcome failed(const QString &error);
     // The options, each storing into options_.
     QList<cmdline::OptionTable::Row> rows();
 
     SimulatorOptions options_;
-    QString error_;
-    QString help_;
 };
 
 } // namespace sim
