@@ -3,9 +3,8 @@
 // writes down what the session told it, in order.
 #include "rxpanel/ConsoleSession.h"
 
-#include "support/PortsDir.h"
-#include "support/PtyPair.h"
-#include "support/ScriptedReceiver.h"
+#include "tests/support/OpenedPort.h"
+#include "tests/support/ScriptedReceiver.h"
 
 #include <QMap>
 #include <QTest>
@@ -87,9 +86,6 @@ struct Session {
             return ScriptedReceiver::reply(frame, answer);
         })
     {
-        ports.link(QStringLiteral("COM1"), line.slavePath());
-        port.setPortNumber(1);
-        port.OpenPort(QStringLiteral("COM1"));
     }
 
     // Connects, then forgets what the connect put on the line and the view.
@@ -116,10 +112,10 @@ struct Session {
     }
 
     Answers answers;
-    PortsDir ports;
-    PtyPair line;
+    OpenedPort<seriallink::CommandPort> opened;
+    seriallink::CommandPort &port = opened.port;
+    sim::PtyLine &line = opened.line;
     ScriptedReceiver receiver;
-    seriallink::CommandPort port;
     RecordingView view;
     ConsoleSession session{port, view};
 };

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "rxpanel/ConsoleWindow.h"
-#include "support/PtyPair.h"
-#include "support/ScriptedReceiver.h"
-#include "support/WidgetQueries.h"
+#include "sim/PtyLine.h"
+#include "tests/support/ScriptedReceiver.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QTest>
 
 // Brings the console into its analyzer view as a user does: a connect, then
 // the analyzer-mode command, both answered by a KM40A on `line` that falls
 // silent afterwards.
-inline void enterAnalyzerView(rxpanel::TForm1 &form, PtyPair &line)
+inline void enterAnalyzerView(rxpanel::TForm1 &form, sim::PtyLine &line)
 {
     ScriptedReceiver receiver(line.masterFd(), [](const QByteArray &frame) {
         const QByteArray code = frame.mid(1, 2);
