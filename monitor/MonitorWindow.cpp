@@ -36,7 +36,7 @@ TForm1::TForm1()
     wireHandlers();
     // The monitor's status messages are plain text: its status line keeps its colour.
     portList_ = std::make_unique<seriallink::PortListControls>(
-        ComboBox2, Edit2, [this](const QString &text, const QString &) { Edit2->setText(text); });
+        ComboBox2, Edit2, [this](const QString &text, seriallink::StatusTone) { Edit2->setText(text); });
     portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
     port_.setMessageSink([this](const QString &text) { showMessage(text); });
 }

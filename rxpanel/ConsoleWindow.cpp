@@ -41,7 +41,7 @@ TForm1::TForm1()
     createControls();
     wireHandlers();
     portList_ = std::make_unique<seriallink::PortListControls>(
-        ComboBox2, Edit2, [this](const QString &text, const QString &colourWord) { Edit2Text(text, colourWord); });
+        ComboBox2, Edit2, [this](const QString &text, StatusTone tone) { showStatus(text, tone); });
     port_.setMessageSink([this](const QString &text) { showMessage(text); });
     portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
 }

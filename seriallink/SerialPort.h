@@ -1,6 +1,7 @@
 #pragma once
 
 #include "seriallink/PortClaim.h"
+#include "seriallink/RxBlock.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,10 +15,6 @@
 #include <termios.h>
 
 namespace seriallink {
-
-// One read delivers at most this many bytes into the receive buffer.
-inline constexpr int RxBufferSize = 256;
-using RxBlock = std::array<std::uint8_t, RxBufferSize>;
 
 // The one serial port of a program, seen from the receiving side: open, read,
 // purge, raise RTS, close. It is the single consumer of the line's bytes.

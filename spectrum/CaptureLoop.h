@@ -4,6 +4,10 @@
 
 #include <functional>
 
+namespace seriallink {
+class SerialPort;
+}
+
 namespace spectrum {
 
 // What each program's window hands to a capture.

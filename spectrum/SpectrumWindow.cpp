@@ -3,9 +3,10 @@
 #include "spectrum/AutoScrollBars.h"
 #include "spectrum/CaptureLoop.h"
 
-#include "seriallink/IntegerText.h"
+#include "usertext/IntegerText.h"
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortSelection.h"
+#include "seriallink/SerialPort.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -169,7 +170,7 @@ bool SpectrumWindow::selectPort(seriallink::SerialPort &port, seriallink::PortLi
     const seriallink::SelectionResult result = seriallink::selectPort(port, view);
     if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
         return true;
-    showError(seriallink::invalidIntegerMessage(result.numberText));
+    showError(usertext::invalidIntegerMessage(result.numberText));
     return false;
 }
 
