@@ -107,7 +107,7 @@ void TForm1::FormClose()
     ComboBox2->setTextQuietly(QString());
 }
 
-void TForm1::showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte)
+void TForm1::firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
     for (int bit = 0; bit < 8; ++bit)
         jumperIndicators[bit]->setChecked(jumperByte & (1u << bit));

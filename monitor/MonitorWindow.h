@@ -59,7 +59,7 @@ private:
 
     seriallink::SerialPort &capturePort() override { return port_; }
     seriallink::PortListView &portListView() override { return *portList_; }
-    void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
+    void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
     seriallink::SerialPort port_;
     std::unique_ptr<seriallink::PortListControls> portList_;

@@ -111,7 +111,7 @@ void TForm1::ComboBox2Change()
     selectPort(port_, *portList_);
 }
 
-void TForm1::showStatusBytes(std::uint8_t, std::uint8_t buttonByte)
+void TForm1::firstMarker(std::uint8_t, std::uint8_t buttonByte)
 {
     CheckBox4->setChecked(buttonByte & 0x01);
 }

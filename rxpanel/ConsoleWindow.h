@@ -106,7 +106,7 @@ private:
 
     seriallink::CommandPort &capturePort() override { return port_; }
     seriallink::PortListView &portListView() override { return *portList_; }
-    void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
+    void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
     seriallink::CommandPort port_;
     ConsoleSession session_{port_, *this};

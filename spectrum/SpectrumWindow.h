@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spectrum/CaptureObserver.h"
 #include "spectrum/FrameCapture.h"
 #include "spectrum/PurgeTiming.h"
 #include "spectrum/SpectrumPlot.h"
@@ -37,8 +38,9 @@ struct AxisLabelPlace {
 
 // The main window of either program: a window of absolutely placed controls
 // in the design font, with a spectrum plot under them and the capture that
-// feeds it. Each program adds its controls, its port and its indicators.
-class SpectrumWindow : public QWidget {
+// feeds it. Each program adds its controls, its port and its indicators (the
+// first marker's status bytes, CaptureObserver::firstMarker).
+class SpectrumWindow : public QWidget, protected CaptureObserver {
 public:
     // A "Старт" that arrives while this many captures run nested in one
     // another is ignored: the nesting stays, its depth has a floor.
@@ -102,8 +104,6 @@ protected:
 
     virtual seriallink::SerialPort &capturePort() = 0;
     virtual seriallink::PortListView &portListView() = 0;
-    // Shows the status bytes of a capture's first frame.
-    virtual void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) = 0;
 
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -121,6 +121,11 @@ private:
     private:
         SpectrumWindow &window_;
     };
+
+    // What the window does while one of its captures runs.
+    void pumpEvents() override;
+    void purged() override;
+    void blockRead(const seriallink::RxBlock &block, int count) override;
 
     void showPlot();
     // Keeps the plot layer at the device pixel ratio the window paints at.
