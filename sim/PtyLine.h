@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace sim {
 
 // The receiver's end of a pseudo-terminal: the master side, held open for the
@@ -23,11 +21,8 @@ public:
     int masterFd() const { return masterFd_; }
     QString slavePath() const { return slavePath_; }
 
-    // The file name a port name takes in a port directory ("COM3" -> "com3"),
-    // or nothing for a name that cannot be one file name in that directory.
-    static std::optional<QString> portFileName(const QString &portName);
-
-    // Links the slave as the port `portName` in `directory`, creating the
+    // Links the slave as the port `portName` in `directory` (under the file
+    // name the programs resolve it by, seriallink::portFileName), creating the
     // directory if needed. A stale link (to a terminal that is gone) is
     // replaced; anything else already there is left alone and is an error.
     bool linkAs(const QString &directory, const QString &portName);
