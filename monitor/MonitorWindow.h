@@ -59,6 +59,7 @@ private:
 
     seriallink::SerialPort &capturePort() override { return port_; }
     seriallink::PortListView &portListView() override { return *portList_; }
+    // Shows the status bytes in front of a capture's first marker.
     void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
     seriallink::SerialPort port_;
