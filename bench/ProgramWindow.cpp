@@ -25,6 +25,16 @@ void quieten(Form &form)
     form.showMessage = toStderr;
 }
 
+QPushButton *button(const QWidget &form, const char *name)
+{
+    return form.findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+QString statusText(const QWidget &form)
+{
+    return form.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text();
+}
+
 } // namespace
 
 const char *ProgramWindow::name(Program program)
@@ -50,16 +60,16 @@ void ProgramWindow::openConsole()
     form->show();
     QCoreApplication::processEvents();
     if (form->port().PortNumber() == 0)
-        failure_ = QStringLiteral("the console found no port: ") + form->Edit2->text();
+        failure_ = QStringLiteral("the console found no port: ") + statusText(*form);
     else {
         form->Button12Click();
-        if (form->Button8->isEnabled())
+        if (button(*form, "Button8")->isEnabled())
             form->Button8Click();
-        if (!form->Button3->isEnabled())
-            failure_ = QStringLiteral("analyzer mode is not on: ") + form->Edit2->text();
+        if (!button(*form, "Button3")->isEnabled())
+            failure_ = QStringLiteral("analyzer mode is not on: ") + statusText(*form);
     }
-    start_ = form->Button3;
-    stop_ = form->Button4;
+    start_ = button(*form, "Button3");
+    stop_ = button(*form, "Button4");
     window_ = std::move(form);
 }
 
@@ -71,9 +81,9 @@ void ProgramWindow::openMonitor()
     form->show();
     QCoreApplication::processEvents();
     if (form->port().PortNumber() == 0)
-        failure_ = QStringLiteral("the monitor found no port: ") + form->Edit2->text();
-    start_ = form->Button3;
-    stop_ = form->Button2;
+        failure_ = QStringLiteral("the monitor found no port: ") + statusText(*form);
+    start_ = button(*form, "Button3");
+    stop_ = button(*form, "Button2");
     window_ = std::move(form);
 }
 

@@ -1,13 +1,10 @@
 #include "monitor/MonitorWindow.h"
 
-#include "seriallink/PortListBox.h"
-#include "spectrum/FramePlacement.h"
+#include "ui_MonitorWindow.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QLineEdit>
-#include <QPushButton>
+#include "seriallink/PortListBox.h"
+#include "spectrum/CaptureControlGuard.h"
+#include "spectrum/DesignStyle.h"
 
 namespace monitor {
 
@@ -16,63 +13,52 @@ namespace {
 // Where the monitor's plot stands in its client area.
 constexpr int GridTop = 190;
 constexpr int ZeroLevel = 240;
+// Discovery tries COM1 to COM30; the list names COM1 to COM18, then has two
+// empty entries that stand for ports 19 and 20.
 constexpr int PortCount = 30;
-
-QColor light3dColour()
-{
-    return QApplication::palette().color(QPalette::Midlight);
-}
+constexpr int NamedPorts = 18;
 
 } // namespace
 
 TForm1::TForm1()
-    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), light3dColour())
+    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), QPalette::Midlight)
+    , ui_(std::make_unique<Ui::MonitorWindow>())
 {
-    setWindowTitle(QStringLiteral("Анализатор спектра для приёмника KM-40A/40C"));
-    move(46, 131);
-    resize(StandardClientSize);
-    new spectrum::FramePlacement(this, OuterSize);
-    createControls();
+    ui_->setupUi(this);
+    placeWindow({46, 131}, StandardClientSize, OuterSize);
+    finishForm();
+    attachIndicators();
+    enableAutoScroll();
     wireHandlers();
     // The monitor's status messages are plain text: its status line keeps its colour.
-    portList_ = std::make_unique<seriallink::PortListControls>(
-        ComboBox2, Edit2, [this](const QString &text, seriallink::StatusTone) { Edit2->setText(text); });
-    portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
-    port_.setMessageSink([this](const QString &text) { showMessage(text); });
+    attachPortList(
+        ui_->ComboBox2, portNames(NamedPorts) << QString() << QString(), ui_->Edit2,
+        [this](const QString &text, seriallink::StatusTone) { ui_->Edit2->setText(text); }, {PortCount, false});
 }
 
 TForm1::~TForm1() = default;
 
+void TForm1::attachIndicators()
+{
+    jumperIndicators_ = {ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12, ui_->CheckBox13,
+                         ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17};
+    upperJumperIndicators_ = {ui_->CheckBox19, ui_->CheckBox20, ui_->CheckBox21};
+    for (QCheckBox *indicator : ui_->Panel2->findChildren<QCheckBox *>())
+        spectrum::keepReadableWhenDisabled(indicator);
+}
+
 void TForm1::wireHandlers()
 {
-    connect(ComboBox2, &seriallink::PortListBox::userChangedText, this, usingPort(this, &TForm1::ComboBox2Change));
-    connect(Button3, &QPushButton::clicked, this, usingPort(this, &TForm1::Button3Click));
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, usingPort(this, &TForm1::Button1Click));
-}
-
-void TForm1::FormCreate()
-{
-    // The plot is drawn with a one-pixel pen throughout.
-    seriallink::discoverPorts(port_, *portList_, {PortCount, false});
-}
-
-void TForm1::ComboBox2Change()
-{
-    selectPort(port_, *portList_);
+    connect(ui_->Button3, &QPushButton::clicked, this, usingPort(this, &TForm1::Button3Click));
+    connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui_->Button1, &QPushButton::clicked, this, usingPort(this, &TForm1::Button1Click));
 }
 
 void TForm1::Button3Click()
 {
-    Button1->setEnabled(false);
-    Button2->setEnabled(true);
-    Button3->setEnabled(false);
-    ComboBox2->setEnabled(false);
+    const spectrum::CaptureControlGuard capturing(
+        {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}});
     captureUntilStopped();
-    Button1->setEnabled(true);
-    Button2->setEnabled(false);
-    Button3->setEnabled(true);
-    ComboBox2->setEnabled(true);
 }
 
 void TForm1::Button2Click()
@@ -82,38 +68,26 @@ void TForm1::Button2Click()
 
 void TForm1::Button1Click()
 {
-    Button1->setEnabled(false);
-    Button2->setEnabled(true);
-    Button3->setEnabled(false);
-    ComboBox2->setEnabled(false);
+    const spectrum::CaptureControlGuard capturing(
+        {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}});
     Receive();
-    Button1->setEnabled(true);
-    Button2->setEnabled(false);
-    Button3->setEnabled(true);
-    ComboBox2->setEnabled(true);
-}
-
-void TForm1::closeEvent(QCloseEvent *event)
-{
-    FormClose();
-    event->accept();
 }
 
 void TForm1::FormClose()
 {
     port_.ClosePort();
     capture().CaptureRunning = 0;
-    Edit2->setText(QStringLiteral("Прием данных остановлен"));
-    ComboBox2->setTextQuietly(QString());
+    ui_->Edit2->setText(QStringLiteral("Прием данных остановлен"));
+    ui_->ComboBox2->setTextQuietly(QString());
 }
 
 void TForm1::firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
     for (int bit = 0; bit < 8; ++bit)
-        jumperIndicators[bit]->setChecked(jumperByte & (1u << bit));
-    CheckBox18->setChecked(buttonByte & 0x01);
+        jumperIndicators_[bit]->setChecked(jumperByte & (1u << bit));
+    ui_->CheckBox18->setChecked(buttonByte & 0x01);
     for (int i = 0; i < 3; ++i)
-        upperJumperIndicators[i]->setChecked(buttonByte & (0x02u << i));
+        upperJumperIndicators_[i]->setChecked(buttonByte & (0x02u << i));
 }
 
 } // namespace monitor

@@ -2,9 +2,9 @@
 // runs captures back to back until "Стоп" or the window's closing.
 #include "rxpanel/ConsoleWindow.h"
 
-#include "seriallink/PortListBox.h"
+#include "ui_ConsoleWindow.h"
 
-#include <QPushButton>
+#include "spectrum/CaptureControlGuard.h"
 
 namespace rxpanel {
 
@@ -20,18 +20,15 @@ void TForm1::Button5Click()
 void TForm1::Button3Click()
 {
     Buttons_false();
-    Button5->setEnabled(false);
-    Button4->setEnabled(true);
-    Button3->setEnabled(false);
-    ComboBox2->setEnabled(false);
-    captureUntilStopped();
-    Buttons_true();
-    Button5->setEnabled(true);
-    Button4->setEnabled(false);
-    Button3->setEnabled(true);
-    ComboBox2->setEnabled(true);
-    Button1->setEnabled(false);
-    Button8->setEnabled(false);
+    {
+        const spectrum::CaptureControlGuard capturing(
+            {{ui_->Button5, false}, {ui_->Button4, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}});
+        captureUntilStopped();
+        // The command buttons come back first, the capture's controls then.
+        Buttons_true();
+    }
+    ui_->Button1->setEnabled(false);
+    ui_->Button8->setEnabled(false);
 }
 
 void TForm1::Button4Click()

@@ -4,6 +4,8 @@
 // the pause the command needs, one read, the acknowledgement.
 #include "rxpanel/ConsoleWindow.h"
 
+#include "ui_ConsoleWindow.h"
+
 #include "rxpanel/CommandExchange.h"
 #include "rxpanel/CommandFrame.h"
 
@@ -22,7 +24,7 @@ void TForm1::reportNotConfirmed()
 
 void TForm1::Button12Click()
 {
-    if (!selectPort(port_, *portList_))
+    if (!selectPort())
         return;
     session_.connect();
 }
@@ -49,7 +51,7 @@ std::optional<Reply> TForm1::beginCheckCommand(CommandExchange &exchange, Comman
 
 void TForm1::reportJumperTest(std::uint32_t jumpers, bool passed)
 {
-    Edit8->setText(QString::number(jumpers));
+    ui_->Edit8->setText(QString::number(jumpers));
     if (passed)
         Edit2Text(QStringLiteral("Тест успешно пройден"), QStringLiteral("gray"));
     else
@@ -63,7 +65,7 @@ void TForm1::Button9Click()
     const std::optional<Reply> reply = beginCheckCommand(exchange, CommandCode::AdcRead);
     if (!reply)
         return;
-    Edit8->setText(QString::number(reply->value(Reply::DataStart, 4)));
+    ui_->Edit8->setText(QString::number(reply->value(Reply::DataStart, 4)));
     Edit2Text(QStringLiteral("Код АЦП считан"), QStringLiteral("gray"));
     Buttons_true();
 }

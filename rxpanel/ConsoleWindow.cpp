@@ -1,17 +1,10 @@
 #include "rxpanel/ConsoleWindow.h"
 
+#include "ui_ConsoleWindow.h"
+
 #include "seriallink/PortListBox.h"
-#include "spectrum/FramePlacement.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 
 namespace rxpanel {
 
@@ -21,83 +14,84 @@ namespace {
 constexpr int GridTop = 320;
 constexpr int ZeroLevel = 350;
 
+constexpr int PortCount = 99;
+
 constexpr QRgb Fuchsia = qRgb(255, 0, 255);
 constexpr QRgb Yellow = qRgb(255, 255, 0);
-
-QColor buttonFaceColour()
-{
-    return QApplication::palette().color(QPalette::Button);
-}
 
 } // namespace
 
 TForm1::TForm1()
-    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), buttonFaceColour())
+    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), QPalette::Button)
+    , ui_(std::make_unique<Ui::ConsoleWindow>())
 {
-    setWindowTitle(QStringLiteral("Пульт приемников KM40"));
-    move(416, 224);
-    resize(ClientWidth, ClientHeight);
-    new spectrum::FramePlacement(this);
-    createControls();
+    ui_->setupUi(this);
+    placeWindow({416, 224}, {ClientWidth, ClientHeight});
+    finishForm();
+    fillEntries();
     wireHandlers();
-    portList_ = std::make_unique<seriallink::PortListControls>(
-        ComboBox2, Edit2, [this](const QString &text, StatusTone tone) { showStatus(text, tone); });
-    port_.setMessageSink([this](const QString &text) { showMessage(text); });
-    portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
+    attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2,
+                   [this](const QString &text, StatusTone tone) { showStatus(text, tone); },
+                   {PortCount, true});
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::wireHandlers()
+void TForm1::fillEntries()
 {
-    connect(ComboBox2, &seriallink::PortListBox::userChangedText, this, usingPort(this, &TForm1::ComboBox2Change));
-    connect(Button12, &QPushButton::clicked, this, usingPort(this, &TForm1::Button12Click));
-    connect(Button1, &QPushButton::clicked, this, usingPort(this, &TForm1::Button1Click));
-    connect(Button8, &QPushButton::clicked, this, usingPort(this, &TForm1::Button8Click));
-    connect(Button9, &QPushButton::clicked, this, usingPort(this, &TForm1::Button9Click));
-    connect(Button14, &QPushButton::clicked, this, usingPort(this, &TForm1::Button14Click));
-    connect(Button15, &QPushButton::clicked, this, usingPort(this, &TForm1::Button15Click));
-    connect(Button2, &QPushButton::clicked, this, usingPort(this, &TForm1::Button2Click));
-    connect(Button5, &QPushButton::clicked, this, usingPort(this, &TForm1::Button5Click));
-    connect(Button3, &QPushButton::clicked, this, usingPort(this, &TForm1::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    ui_->ComboBox1->addItems(
+        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QString()});
+    ui_->ComboBox1->setEditText(QStringLiteral("1"));
+    ui_->ComboBox3->addItems(relayModeTexts() + QStringList{QString(), QString()});
+    ui_->ComboBox3->setEditText(relayModeText(0));
+    ui_->ComboBox4->addItems(intervalTexts() + QStringList{QString()});
+    ui_->ComboBox4->setEditText(intervalText(0));
 }
 
-void TForm1::FormCreate()
+void TForm1::wireHandlers()
 {
-    seriallink::discoverPorts(port_, *portList_, {99, true});
+    connect(ui_->Button12, &QPushButton::clicked, this, usingPort(this, &TForm1::Button12Click));
+    connect(ui_->Button1, &QPushButton::clicked, this, usingPort(this, &TForm1::Button1Click));
+    connect(ui_->Button8, &QPushButton::clicked, this, usingPort(this, &TForm1::Button8Click));
+    connect(ui_->Button9, &QPushButton::clicked, this, usingPort(this, &TForm1::Button9Click));
+    connect(ui_->Button14, &QPushButton::clicked, this, usingPort(this, &TForm1::Button14Click));
+    connect(ui_->Button15, &QPushButton::clicked, this, usingPort(this, &TForm1::Button15Click));
+    connect(ui_->Button2, &QPushButton::clicked, this, usingPort(this, &TForm1::Button2Click));
+    connect(ui_->Button5, &QPushButton::clicked, this, usingPort(this, &TForm1::Button5Click));
+    connect(ui_->Button3, &QPushButton::clicked, this, usingPort(this, &TForm1::Button3Click));
+    connect(ui_->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
 }
 
 void TForm1::Edit2Text(const QString &text, const QString &colourWord)
 {
-    QPalette palette = Edit2->palette();
+    QPalette palette = ui_->Edit2->palette();
     if (colourWord == QLatin1String("yellow"))
         palette.setColor(QPalette::Base, QColor(Yellow));
     if (colourWord == QLatin1String("red"))
         palette.setColor(QPalette::Base, QColor(Fuchsia));
     if (colourWord == QLatin1String("gray") || colourWord == QLatin1String("green"))
         palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
-    Edit2->setPalette(palette);
-    Edit2->setText(text);
+    ui_->Edit2->setPalette(palette);
+    ui_->Edit2->setText(text);
     QCoreApplication::processEvents();
+}
+
+QList<QPushButton *> TForm1::commandButtons() const
+{
+    return {ui_->Button1, ui_->Button2, ui_->Button8, ui_->Button9, ui_->Button12,
+            ui_->Button14, ui_->Button15, ui_->Button3, ui_->Button5};
 }
 
 void TForm1::Buttons_false()
 {
-    for (QPushButton *button : {Button1, Button2, Button8, Button9, Button12, Button14, Button15, Button3, Button5})
+    for (QPushButton *button : commandButtons())
         button->setEnabled(false);
 }
 
 void TForm1::Buttons_true()
 {
-    for (QPushButton *button : {Button1, Button2, Button8, Button9, Button12, Button14, Button15, Button3, Button5})
+    for (QPushButton *button : commandButtons())
         button->setEnabled(true);
-}
-
-void TForm1::closeEvent(QCloseEvent *event)
-{
-    FormClose();
-    event->accept();
 }
 
 void TForm1::FormClose()
@@ -106,41 +100,36 @@ void TForm1::FormClose()
     port_.ClosePort();
 }
 
-void TForm1::ComboBox2Change()
-{
-    selectPort(port_, *portList_);
-}
-
 void TForm1::firstMarker(std::uint8_t, std::uint8_t buttonByte)
 {
-    CheckBox4->setChecked(buttonByte & 0x01);
+    ui_->CheckBox4->setChecked(buttonByte & 0x01);
 }
 
 SettingsControls TForm1::settingsControls() const
 {
     SettingsControls controls;
-    controls.relayText = ComboBox3->currentText();
-    controls.letterText = ComboBox1->currentText();
-    controls.tarvelMode = CheckBox3->isChecked();
-    controls.armingIndication = CheckBox1->isChecked();
-    controls.silentAlarm = CheckBox2->isChecked();
-    controls.intervalText = ComboBox4->currentText();
-    controls.byPartitions = RadioButton5->isChecked();
+    controls.relayText = ui_->ComboBox3->currentText();
+    controls.letterText = ui_->ComboBox1->currentText();
+    controls.tarvelMode = ui_->CheckBox3->isChecked();
+    controls.armingIndication = ui_->CheckBox1->isChecked();
+    controls.silentAlarm = ui_->CheckBox2->isChecked();
+    controls.intervalText = ui_->ComboBox4->currentText();
+    controls.byPartitions = ui_->RadioButton5->isChecked();
     return controls;
 }
 
 void TForm1::setSettingsControls(const SettingsControls &controls)
 {
-    ComboBox3->setEditText(controls.relayText);
-    ComboBox1->setEditText(controls.letterText);
-    CheckBox3->setChecked(controls.tarvelMode);
-    CheckBox1->setChecked(controls.armingIndication);
-    CheckBox2->setChecked(controls.silentAlarm);
-    ComboBox4->setEditText(controls.intervalText);
+    ui_->ComboBox3->setEditText(controls.relayText);
+    ui_->ComboBox1->setEditText(controls.letterText);
+    ui_->CheckBox3->setChecked(controls.tarvelMode);
+    ui_->CheckBox1->setChecked(controls.armingIndication);
+    ui_->CheckBox2->setChecked(controls.silentAlarm);
+    ui_->ComboBox4->setEditText(controls.intervalText);
     if (controls.byPartitions)
-        RadioButton5->setChecked(true);
+        ui_->RadioButton5->setChecked(true);
     else
-        RadioButton6->setChecked(true);
+        ui_->RadioButton6->setChecked(true);
 }
 
 void TForm1::showStatus(const QString &text, StatusTone tone)
@@ -173,27 +162,27 @@ void TForm1::setButtonEnabled(ConsoleButton button, bool enabled)
 {
     switch (button) {
     case ConsoleButton::Connect:
-        Button12->setEnabled(enabled);
+        ui_->Button12->setEnabled(enabled);
         return;
     case ConsoleButton::WriteSettings:
-        Button1->setEnabled(enabled);
+        ui_->Button1->setEnabled(enabled);
         return;
     case ConsoleButton::Analyzer:
-        Button8->setEnabled(enabled);
+        ui_->Button8->setEnabled(enabled);
         return;
     case ConsoleButton::Autostart:
-        Button3->setEnabled(enabled);
+        ui_->Button3->setEnabled(enabled);
         return;
     case ConsoleButton::Start:
-        Button5->setEnabled(enabled);
+        ui_->Button5->setEnabled(enabled);
         return;
     }
 }
 
 void TForm1::showModel(const QString &text)
 {
-    Label8->setText(text);
-    Label8->adjustSize();
+    ui_->Label8->setText(text);
+    ui_->Label8->adjustSize();
 }
 
 void TForm1::setGroupVisible(ConsoleGroup group, bool visible)
@@ -201,13 +190,13 @@ void TForm1::setGroupVisible(ConsoleGroup group, bool visible)
     QGroupBox *box = nullptr;
     switch (group) {
     case ConsoleGroup::HardwareChecks:
-        box = GroupBox1;
+        box = ui_->GroupBox1;
         break;
     case ConsoleGroup::Analyzer:
-        box = GroupBox3;
+        box = ui_->GroupBox3;
         break;
     case ConsoleGroup::Km40bOptions:
-        box = GroupBox2;
+        box = ui_->GroupBox2;
         break;
     }
     box->setVisible(visible);

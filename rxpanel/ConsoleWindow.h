@@ -7,23 +7,16 @@
 #include "rxpanel/Reply.h"
 #include "rxpanel/SettingsRecord.h"
 
-#include "seriallink/PortListControls.h"
 #include "seriallink/SerialPort.h"
 #include "spectrum/SpectrumWindow.h"
 
 #include <memory>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
 
-namespace seriallink {
-class PortListBox;
+namespace Ui {
+class ConsoleWindow;
 }
 
 namespace rxpanel {
@@ -47,9 +40,6 @@ public:
     TForm1();
     ~TForm1() override;
 
-    // The start-up port discovery; runs before the window is shown.
-    void FormCreate();
-
     // The status line: the colour word sets its background ("red", "yellow",
     // "gray", "green"; any other leaves it), then pending events run.
     void Edit2Text(const QString &text, const QString &colourWord);
@@ -60,7 +50,6 @@ public:
     ReceiverType receiverType() const { return session_.receiverType(); }
 
 public slots:
-    void ComboBox2Change();
     void Button12Click();
     void Button1Click();
     void Button9Click();
@@ -72,18 +61,13 @@ public slots:
     void Button3Click();
     void Button4Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
-    void createControls();
-    void createSettingsGroup();
-    void createKm40bGroup();
-    void createHardwareGroup();
-    void createAnalyzerGroup();
-    void createPlotLabels();
+    // What the form cannot say: the entries of the drop-down lists.
+    void fillEntries();
     void wireHandlers();
-    void FormClose();
+    // The buttons that send a command, in the order they are switched.
+    QList<QPushButton *> commandButtons() const;
+    void FormClose() override;
 
     // The view the console session drives.
     void showStatus(const QString &text, StatusTone tone) override;
@@ -105,59 +89,13 @@ private:
     void reportJumperTest(std::uint32_t jumpers, bool passed);
 
     seriallink::CommandPort &capturePort() override { return port_; }
-    seriallink::PortListView &portListView() override { return *portList_; }
     // Shows the status bytes in front of a capture's first marker.
     void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
+    // The controls, named as in the window's design.
+    std::unique_ptr<Ui::ConsoleWindow> ui_;
     seriallink::CommandPort port_;
     ConsoleSession session_{port_, *this};
-    std::unique_ptr<seriallink::PortListControls> portList_;
-
-public:
-    // Controls, named as in the window's design.
-    QGroupBox *GroupBox5 = nullptr;   // "Настройки"
-    QGroupBox *GroupBox9 = nullptr;   // "USB VCP"
-    QPushButton *Button12 = nullptr;
-    QLabel *Label8 = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QGroupBox *GroupBox1 = nullptr;   // "Проверка аппаратуры"
-    QGroupBox *GroupBox3 = nullptr;   // "Анализатор"
-    seriallink::PortListBox *ComboBox2 = nullptr;
-
-    QLabel *Label5 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label10 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QComboBox *ComboBox1 = nullptr;
-    QComboBox *ComboBox3 = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
-    QGroupBox *GroupBox2 = nullptr;   // "KM40B"
-    QCheckBox *CheckBox3 = nullptr;
-    QPushButton *Button8 = nullptr;
-
-    QLabel *Label7 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Label3 = nullptr;
-    QRadioButton *RadioButton6 = nullptr;
-    QRadioButton *RadioButton5 = nullptr;
-    QComboBox *ComboBox4 = nullptr;
-    QCheckBox *CheckBox2 = nullptr;
-
-    QGroupBox *GroupBox4 = nullptr;   // "Проверка  АЦП"
-    QGroupBox *GroupBox8 = nullptr;   // "Тест перемычек"
-    QPushButton *Button2 = nullptr;
-    QPushButton *Button9 = nullptr;
-    QLineEdit *Edit8 = nullptr;
-    QLabel *Label9 = nullptr;
-    QPushButton *Button14 = nullptr;
-    QPushButton *Button15 = nullptr;
-
-    QPushButton *Button3 = nullptr;   // "Автозапуск"
-    QPushButton *Button5 = nullptr;   // "Старт"
-    QPushButton *Button4 = nullptr;   // "Стоп"
-    QCheckBox *CheckBox4 = nullptr;   // "кнопка"
 };
 
 } // namespace rxpanel

@@ -3,8 +3,6 @@
 #include "spectrum/AutoScrollBars.h"
 #include "spectrum/CaptureLoop.h"
 
-#include "usertext/IntegerText.h"
-#include "seriallink/PermissionHint.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
 
@@ -31,13 +29,13 @@ QFont SpectrumWindow::designFont()
     return font;
 }
 
-SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
+SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background)
     : plot_(geometry)
 {
     clock_.start();
     setFont(designFont());
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Window, QApplication::palette().color(background));
     setPalette(palette);
     setAutoFillBackground(true);
 
@@ -53,6 +51,8 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QColor background)
     connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
     createPlotExport();
 }
+
+SpectrumWindow::~SpectrumWindow() = default;
 
 void SpectrumWindow::showEvent(QShowEvent *event)
 {
@@ -85,27 +85,7 @@ void SpectrumWindow::handleLostLine()
 {
     capture_.CaptureRunning = 0;
     if (portUsers_ == 0)
-        seriallink::closeLostLine(capturePort(), portListView());
-}
-
-void SpectrumWindow::createAxisLabels(std::span<const AxisLabelPlace> places)
-{
-    for (const AxisLabelPlace &place : places) {
-        auto *label = new QLabel(QString::fromUtf8(place.caption), this);
-        label->setObjectName(QString::fromLatin1(place.objectName));
-        label->move(place.x, place.y);
-        if (place.fixedWidth > 0)
-            label->resize(place.fixedWidth, 13);
-        else
-            label->adjustSize();
-        label->hide();
-        axisLabels_ << label;
-    }
-}
-
-void SpectrumWindow::enableAutoScroll()
-{
-    scrollBars_ = new AutoScrollBars(this);
+        seriallink::closeLostLine(capturePort(), *portList_);
 }
 
 void SpectrumWindow::Receive()
@@ -169,20 +149,6 @@ void SpectrumWindow::waitForPurgeTime()
                            &QEventLoop::quit);
         waiting.exec();
     }
-}
-
-bool SpectrumWindow::selectPort(seriallink::SerialPort &port, seriallink::PortListView &view)
-{
-    const seriallink::SelectionResult result = seriallink::selectPort(port, view);
-    if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
-        return true;
-    showError(usertext::invalidIntegerMessage(result.numberText));
-    return false;
-}
-
-void SpectrumWindow::reportPermissionRefused(const QStringList &devices)
-{
-    showWarning(seriallink::permissionRefusedMessage(devices));
 }
 
 void SpectrumWindow::showPlot()

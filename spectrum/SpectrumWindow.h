@@ -1,5 +1,6 @@
 #pragma once
 
+#include "seriallink/PortListControls.h"
 #include "spectrum/CaptureObserver.h"
 #include "spectrum/FrameCapture.h"
 #include "spectrum/PurgeTiming.h"
@@ -11,15 +12,15 @@
 #include <QWidget>
 
 #include <functional>
-
-#include <span>
+#include <memory>
 
 class QAction;
 class QContextMenuEvent;
 class QLabel;
+class QLineEdit;
 
 namespace seriallink {
-class PortListView;
+class PortListBox;
 class SerialPort;
 }
 
@@ -27,21 +28,14 @@ namespace spectrum {
 
 class AutoScrollBars;
 
-// One axis label of a window's plot: hidden until the first plot.
-struct AxisLabelPlace {
-    const char *objectName;
-    const char *caption;
-    int x;
-    int y;
-    int fixedWidth;   // 0: the label takes the size of its text
-};
-
 // The main window of either program: a window of absolutely placed controls
 // in the design font, with a spectrum plot under them and the capture that
 // feeds it. Each program adds its controls, its port and its indicators (the
 // first marker's status bytes, CaptureObserver::firstMarker).
 class SpectrumWindow : public QWidget, protected CaptureObserver {
 public:
+    ~SpectrumWindow() override;
+
     // A "Старт" that arrives while this many captures run nested in one
     // another is ignored: the nesting stays, its depth has a floor.
     static constexpr int MaxNestedCaptures = 4;
@@ -67,10 +61,32 @@ public:
     // Shows a modal warning: a port refused for lack of permission.
     std::function<void(const QString &)> showWarning;
 
-protected:
-    SpectrumWindow(PlotGeometry geometry, QColor background);
+    // The start-up port discovery; runs before the window is shown.
+    void FormCreate();
+    // The user picked or typed a port name in the port list.
+    void ComboBox2Change();
 
-    void createAxisLabels(std::span<const AxisLabelPlace> places);
+protected:
+    // `background`: the colour of the desktop's palette the window is filled with.
+    SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background);
+
+    // Where the window stands on the desktop: its top left corner, its client
+    // size and, where designed, its outer size (frame and title bar included).
+    void placeWindow(QPoint topLeft, QSize clientSize, QSize outerSize = QSize());
+    // Completes the controls the window's form made: labels take the size of
+    // their captions (but those marked "keepSize"), and the labels marked
+    // "plotAxis" stay hidden until the first plot.
+    void finishForm();
+    // The port list (the design's ComboBox2) with its entries, "COM1" in its
+    // edit field, and the status line the port's discovery and selection
+    // report to; the user's choice of a port goes to ComboBox2Change.
+    void attachPortList(seriallink::PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
+                        seriallink::PortListControls::Report report, seriallink::DiscoveryPlan plan);
+    // The port names "COM1" to "COM<count>".
+    static QStringList portNames(int count);
+    // The user's port selection; false when the number in the port name was
+    // no number (the error box is shown and the caller stops).
+    bool selectPort();
     // Scroll bars that appear while the window is smaller than its controls;
     // called once the last control is made.
     void enableAutoScroll();
@@ -81,11 +97,6 @@ protected:
     // Captures back to back, letting events run after each, until a stop
     // or the window's closing clears CaptureRunning.
     void captureUntilStopped();
-    // The user's port selection; false when the number in the port name was
-    // no number (the error box is shown and the caller stops).
-    bool selectPort(seriallink::SerialPort &port, seriallink::PortListView &view);
-    // Names the refused devices and how to get access to them.
-    void reportPermissionRefused(const QStringList &devices);
 
     // A handler that may use the port, for connect(): a line that goes away
     // while handlers run is closed once the outermost of them has ended, so
@@ -103,9 +114,11 @@ protected:
     }
 
     virtual seriallink::SerialPort &capturePort() = 0;
-    virtual seriallink::PortListView &portListView() = 0;
+    // What closing the window does, before it closes for good.
+    virtual void FormClose() = 0;
 
     bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -127,6 +140,8 @@ private:
     void purged() override;
     void blockRead(const seriallink::RxBlock &block, int count) override;
 
+    // Names the refused devices and how to get access to them.
+    void reportPermissionRefused(const QStringList &devices);
     void showPlot();
     // Keeps the plot layer at the device pixel ratio the window paints at.
     void followDevicePixelRatio();
@@ -150,6 +165,8 @@ private:
     PurgeTiming purgeTiming_;
     QElapsedTimer clock_;
     SpectrumPlot plot_;
+    std::unique_ptr<seriallink::PortListControls> portList_;
+    seriallink::DiscoveryPlan discoveryPlan_{};
     QList<QLabel *> axisLabels_;
     QTimer lineCheck_;
     int capturesRunning_ = 0;

@@ -89,8 +89,8 @@ double autostartLoad(Form &form, QPushButton *autostart, QPushButton *stop, int 
 
 void enterAnalyzerView(rxpanel::TForm1 &form)
 {
-    form.Button12->click();
-    form.Button8->click();
+    buttonNamed(form, "Button12")->click();
+    buttonNamed(form, "Button8")->click();
 }
 
 using SteadyClock = std::chrono::steady_clock;
@@ -141,23 +141,23 @@ struct ProgramUnderTest {
             auto form = std::make_unique<rxpanel::TForm1>();
             form->FormCreate();
             rxpanel::TForm1 *f = form.get();
-            p.status = f->Edit2;
-            p.portList = f->ComboBox2;
-            p.start = f->Button5;
-            p.autostart = f->Button3;
-            p.stop = f->Button4;
+            p.status = editNamed(*f, "Edit2");
+            p.portList = controlOf<seriallink::PortListBox>(*f, "ComboBox2");
+            p.start = buttonNamed(*f, "Button5");
+            p.autostart = buttonNamed(*f, "Button3");
+            p.stop = buttonNamed(*f, "Button4");
             p.portNumber = [f] { return int(f->port().PortNumber()); };
-            p.connectReceiver = [f] { f->Button12->click(); };
+            p.connectReceiver = [f] { buttonNamed(*f, "Button12")->click(); };
             p.window = std::move(form);
         } else {
             auto form = std::make_unique<monitor::TForm1>();
             form->FormCreate();
             monitor::TForm1 *f = form.get();
-            p.status = f->Edit2;
-            p.portList = f->ComboBox2;
-            p.start = f->Button1;
-            p.autostart = f->Button3;
-            p.stop = f->Button2;
+            p.status = editNamed(*f, "Edit2");
+            p.portList = controlOf<seriallink::PortListBox>(*f, "ComboBox2");
+            p.start = buttonNamed(*f, "Button1");
+            p.autostart = buttonNamed(*f, "Button3");
+            p.stop = buttonNamed(*f, "Button2");
             p.portNumber = [f] { return int(f->port().PortNumber()); };
             p.window = std::move(form);
         }
@@ -270,9 +270,9 @@ void FaultRunsTest::lineGoesAwayInEachState()
     }
     if (console && inAutostart) {
         auto *form = static_cast<rxpanel::TForm1 *>(p.window.get());
-        QVERIFY(form->Button12->isEnabled());
-        QVERIFY(!form->Button1->isEnabled());
-        QVERIFY(!form->Button8->isEnabled());
+        QVERIFY(buttonNamed(*form, "Button12")->isEnabled());
+        QVERIFY(!buttonNamed(*form, "Button1")->isEnabled());
+        QVERIFY(!buttonNamed(*form, "Button8")->isEnabled());
     }
     if (console) {
         const QColor background = p.status->palette().color(QPalette::Base);
@@ -307,7 +307,7 @@ void FaultRunsTest::clickStormOnStart()
     form.FormCreate();
     form.show();
     enterAnalyzerView(form);
-    QVERIFY(form.Button5->isEnabled());
+    QVERIFY(buttonNamed(form, "Button5")->isEnabled());
 
     // Clicks as fast as the program takes them: before each click the next
     // round is queued, so that a capture that the click starts dispatches it
@@ -318,7 +318,7 @@ void FaultRunsTest::clickStormOnStart()
         while (clicksLeft > 0) {
             --clicksLeft;
             QMetaObject::invokeMethod(&form, clickAgain, Qt::QueuedConnection);
-            form.Button5->click();
+            buttonNamed(form, "Button5")->click();
             deepest = std::max(deepest, form.capturesRunning());
         }
     };
@@ -331,7 +331,7 @@ void FaultRunsTest::clickStormOnStart()
         closing.start();
         form.close();
     });
-    form.Button5->click();
+    buttonNamed(form, "Button5")->click();
 
     QVERIFY(responsive);
     QCOMPARE(deepest, rxpanel::TForm1::MaxNestedCaptures);
@@ -356,17 +356,17 @@ void FaultRunsTest::streamThatStopsMidFramePlotsNothingStale()
     QTimer::singleShot(1500, &form, [&] {
         QCOMPARE(form.capture().FrameSynced, std::uint8_t(1));
         QCOMPARE(form.capture().SampleCount, Arrived + 1);   // still waiting
-        form.Button2->click();
+        buttonNamed(form, "Button2")->click();
     });
-    form.Button3->click();
+    buttonNamed(form, "Button3")->click();
 
     QCOMPARE(form.capture().SampleCount, Arrived + 1);
-    QVERIFY(form.CheckBox18->isChecked());
+    QVERIFY(checkBoxNamed(form, "CheckBox18")->isChecked());
     for (int i = 1; i <= Arrived; ++i)
         QCOMPARE(form.capture().Samples[std::size_t(i)], std::uint8_t(0x40));
     for (int i = Arrived + 1; i <= 766; ++i)
         QCOMPARE(form.capture().Samples[std::size_t(i)], std::uint8_t(0));   // never written
-    QVERIFY(form.Button3->isEnabled());
+    QVERIFY(buttonNamed(form, "Button3")->isEnabled());
 }
 
 void FaultRunsTest::stalledStreamWaitsIdleUntilStop()
@@ -378,9 +378,9 @@ void FaultRunsTest::stalledStreamWaitsIdleUntilStop()
     form.FormCreate();
     form.show();
 
-    const double load = autostartLoad(form, form.Button3, form.Button2, 3000);
+    const double load = autostartLoad(form, buttonNamed(form, "Button3"), buttonNamed(form, "Button2"), 3000);
     QVERIFY2(load >= 0 && load < 0.3, qPrintable(QString::number(load)));
-    QVERIFY(form.Button3->isEnabled());
+    QVERIFY(buttonNamed(form, "Button3")->isEnabled());
     QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label10"))->isVisible());   // plotted
 }
 
@@ -393,11 +393,11 @@ void FaultRunsTest::garbageStreamNeverFindsAFrame()
     form.FormCreate();
     form.show();
 
-    autostartLoad(form, form.Button3, form.Button2, 2000);
+    autostartLoad(form, buttonNamed(form, "Button3"), buttonNamed(form, "Button2"), 2000);
     QCOMPARE(form.capture().FrameSynced, std::uint8_t(0));
     QCOMPARE(form.capture().SampleCount, 1);
-    QVERIFY(!form.CheckBox18->isChecked());   // indicators untouched
-    QVERIFY(form.Button3->isEnabled());
+    QVERIFY(!checkBoxNamed(form, "CheckBox18")->isChecked());   // indicators untouched
+    QVERIFY(buttonNamed(form, "Button3")->isEnabled());
 }
 
 void FaultRunsTest::receiverLaterThanTheReadTimeOut()
@@ -409,13 +409,13 @@ void FaultRunsTest::receiverLaterThanTheReadTimeOut()
     form.FormCreate();
     form.show();
 
-    form.Button12->click();
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Плата не подтверждает команду подключения"));
-    QVERIFY(form.Label8->text().isEmpty());
+    buttonNamed(form, "Button12")->click();
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Плата не подтверждает команду подключения"));
+    QVERIFY(labelNamed(form, "Label8")->text().isEmpty());
     // The late replies are purged by the next command, which is late as well.
     QTest::qWait(500);
-    form.Button12->click();
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Плата не подтверждает команду подключения"));
+    buttonNamed(form, "Button12")->click();
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Плата не подтверждает команду подключения"));
 }
 
 void FaultRunsTest::portHeldByAnotherProgram()
@@ -426,19 +426,19 @@ void FaultRunsTest::portHeldByAnotherProgram()
         QVERIFY(other.holds());
         rxpanel::TForm1 form;
         form.FormCreate();   // skips the held port
-        QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM4"));
-        QCOMPARE(form.ComboBox2->count(), 1);
+        QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM4"));
+        QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 1);
         form.show();
 
-        form.ComboBox2->lineEdit()->selectAll();
-        QTest::keyClicks(form.ComboBox2->lineEdit(), QStringLiteral("COM2"));
-        QCOMPARE(form.Edit2->text(), QStringLiteral("COM порт не подключен"));
+        comboBoxNamed(form, "ComboBox2")->lineEdit()->selectAll();
+        QTest::keyClicks(comboBoxNamed(form, "ComboBox2")->lineEdit(), QStringLiteral("COM2"));
+        QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("COM порт не подключен"));
         QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
     }
     monitor::TForm1 form;
     PortHolder other(ports.dir.path() + QStringLiteral("/com4"), PortHolder::PlainOpen);
     form.FormCreate();
-    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM2"));
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM2"));
 }
 
 void FaultRunsTest::consoleClosedDuringEachOperation_data()
@@ -457,9 +457,9 @@ void FaultRunsTest::consoleClosedDuringEachOperation()
     rxpanel::TForm1 form;
     form.FormCreate();
     form.show();
-    form.Button12->click();
+    buttonNamed(form, "Button12")->click();
     if (operation == QLatin1String("Button5") || operation == QLatin1String("Button3"))
-        form.Button8->click();
+        buttonNamed(form, "Button8")->click();
     form.Edit2Text(QStringLiteral("ready"), QStringLiteral("gray"));
 
     // The close waits in the event queue until the operation lets events run.
@@ -481,9 +481,9 @@ void FaultRunsTest::monitorClosedDuringAutostart()
     form.FormCreate();
     form.show();
     QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
-    form.Button3->click();
+    buttonNamed(form, "Button3")->click();
     QVERIFY(!form.isVisible());
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Прием данных остановлен"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Прием данных остановлен"));
     QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
 }
 

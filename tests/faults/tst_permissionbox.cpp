@@ -7,6 +7,7 @@
 #include "seriallink/PortListBox.h"
 #include "support/FreePorts.h"
 #include "support/Unprivileged.h"
+#include "support/WidgetQueries.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -24,12 +25,12 @@ QByteArray runWindow(const QString &typedPort)
     QStringList warnings;
     form.showWarning = [&](const QString &text) { warnings << text; };
     form.FormCreate();
-    const QString status = form.Edit2->text();
+    const QString status = editNamed(form, "Edit2")->text();
     const QStringList atStartUp = warnings;
     warnings.clear();
     form.show();
-    form.ComboBox2->lineEdit()->selectAll();
-    QTest::keyClicks(form.ComboBox2->lineEdit(), typedPort);
+    comboBoxNamed(form, "ComboBox2")->lineEdit()->selectAll();
+    QTest::keyClicks(comboBoxNamed(form, "ComboBox2")->lineEdit(), typedPort);
     QStringList result{status, QString::number(atStartUp.size()), atStartUp.join(QStringLiteral("\n---\n")),
                        QString::number(warnings.size()), warnings.join(QStringLiteral("\n---\n"))};
     return result.join(QLatin1Char('\x1f')).toUtf8();

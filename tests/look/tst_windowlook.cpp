@@ -4,6 +4,7 @@
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "spectrum/DesignStyle.h"
+#include "support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -161,8 +162,8 @@ void WindowLookTest::checkedIndicatorsStandOutThoughDisabled()
     monitor::TForm1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCheckBox *button = window.CheckBox18;   // " Кнопка"
-    QCheckBox *jumper = window.jumperIndicators[0];
+    QCheckBox *button = checkBoxNamed(window, "CheckBox18");   // " Кнопка"
+    QCheckBox *jumper = checkBoxNamed(window, "CheckBox10");
     QVERIFY(!button->isEnabled() && !jumper->isEnabled());
 
     // The check mark and the caption are drawn dark, as on an enabled box.

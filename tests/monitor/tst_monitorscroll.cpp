@@ -5,6 +5,7 @@
 #include "spectrum/FramePlacement.h"
 #include "support/FrameStreamer.h"
 #include "support/FreePorts.h"
+#include "support/WidgetQueries.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -100,8 +101,8 @@ void MonitorScrollTest::scrollingMovesControlsAndPlotTogether()
     showAt(form, {600, 300});
     {
         FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x0A));
-        QTimer::singleShot(300, form.Button2, &QPushButton::click);
-        form.Button3->click();
+        QTimer::singleShot(300, buttonNamed(form, "Button2"), &QPushButton::click);
+        buttonNamed(form, "Button3")->click();
     }
     QVERIFY(form.plot().hasPlot());
     const int gridTop = form.plot().geometry().gridTop();
@@ -112,8 +113,8 @@ void MonitorScrollTest::scrollingMovesControlsAndPlotTogether()
     bars->horizontal()->setValue(50);
     const QPoint offset(50, bars->vertical()->maximum());
     QCOMPARE(bars->offset(), offset);
-    QCOMPARE(form.Panel2->pos(), QPoint(47, 16) - offset);
-    QCOMPARE(form.GroupBox1->pos(), QPoint(328, 8) - offset);
+    QCOMPARE(controlOf<QFrame>(form, "Panel2")->pos(), QPoint(47, 16) - offset);
+    QCOMPARE(groupBoxNamed(form, "GroupBox1")->pos(), QPoint(328, 8) - offset);
     auto *kHz = form.findChild<QLabel *>(QStringLiteral("Label10"));
     QCOMPARE(kHz->pos(), QPoint(1016, 392) - offset);
     // The grid's top line moved up with the labels; the bars stay at the edges.
@@ -130,14 +131,14 @@ void MonitorScrollTest::growingBackShowsTheDesignedLayout()
     const spectrum::AutoScrollBars *bars = form.scrollBars();
     bars->horizontal()->setValue(bars->horizontal()->maximum());
     bars->vertical()->setValue(bars->vertical()->maximum());
-    QVERIFY(form.Panel2->pos() != QPoint(47, 16));
+    QVERIFY(controlOf<QFrame>(form, "Panel2")->pos() != QPoint(47, 16));
 
     form.resize(TForm1::StandardClientSize);
     QCOMPARE(bars->offset(), QPoint(0, 0));
     QVERIFY(!bars->horizontal()->isVisible() && !bars->vertical()->isVisible());
-    QCOMPARE(form.Panel2->pos(), QPoint(47, 16));
-    QCOMPARE(form.GroupBox1->pos(), QPoint(328, 8));
-    QCOMPARE(form.Button3->pos(), QPoint(144, 40));
+    QCOMPARE(controlOf<QFrame>(form, "Panel2")->pos(), QPoint(47, 16));
+    QCOMPARE(groupBoxNamed(form, "GroupBox1")->pos(), QPoint(328, 8));
+    QCOMPARE(buttonNamed(form, "Button3")->pos(), QPoint(144, 40));
 }
 
 QTEST_MAIN(MonitorScrollTest)

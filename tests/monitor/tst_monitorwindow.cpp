@@ -120,13 +120,13 @@ void MonitorWindowTest::initialControls()
 void MonitorWindowTest::focusOrderOfTheMenu()
 {
     TForm1 form;
-    QCOMPARE(entriesOf(form.ComboBox2).size(), 20);
+    QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")).size(), 20);
     // Port list, status line, then "Автозапуск" and "Стоп"; the hidden
     // "Старт" takes no focus.
-    QCOMPARE(nextTabStop(form.ComboBox2), form.Edit2);
-    QCOMPARE(nextTabStop(form.Edit2), form.Button1);
-    QCOMPARE(nextTabStop(form.Button1), form.Button3);
-    QCOMPARE(nextTabStop(form.Button3), form.Button2);
+    QCOMPARE(nextTabStop(comboBoxNamed(form, "ComboBox2")), editNamed(form, "Edit2"));
+    QCOMPARE(nextTabStop(editNamed(form, "Edit2")), buttonNamed(form, "Button1"));
+    QCOMPARE(nextTabStop(buttonNamed(form, "Button1")), buttonNamed(form, "Button3"));
+    QCOMPARE(nextTabStop(buttonNamed(form, "Button3")), buttonNamed(form, "Button2"));
 }
 
 void MonitorWindowTest::startUpFindsPort5AndKeepsOneEmptyItem()
@@ -134,9 +134,9 @@ void MonitorWindowTest::startUpFindsPort5AndKeepsOneEmptyItem()
     FreePorts free{"COM5", "COM19"};
     TForm1 form;
     form.FormCreate();
-    QCOMPARE(entriesOf(form.ComboBox2), (QStringList{"COM5", ""}));
-    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM5"));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM5"));
+    QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")), (QStringList{"COM5", ""}));
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM5"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM5"));
     QCOMPARE(form.port().PortNumber(), std::uint8_t(5));
     QVERIFY(!form.port().rtsRaised());
 }
@@ -146,9 +146,9 @@ void MonitorWindowTest::startUpWithOnlyPort25()
     FreePorts free{"COM25"};
     TForm1 form;
     form.FormCreate();
-    QCOMPARE(form.ComboBox2->count(), 0);
-    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM25"));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM25"));
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 0);
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM25"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM25"));
     QCOMPARE(form.port().PortNumber(), std::uint8_t(25));
 }
 
@@ -157,9 +157,9 @@ void MonitorWindowTest::startUpWithNoFreePort()
     FreePorts free{"COM31"};
     TForm1 form;
     form.FormCreate();
-    QCOMPARE(form.ComboBox2->count(), 0);
-    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM1"));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Нет свободных СОМ портов"));
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 0);
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Нет свободных СОМ портов"));
     QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
 }
 
@@ -169,17 +169,17 @@ void MonitorWindowTest::selectionIsReportedAsPlainText()
     TForm1 form;
     form.FormCreate();
     form.show();
-    const QPalette before = form.Edit2->palette();
+    const QPalette before = editNamed(form, "Edit2")->palette();
 
-    form.ComboBox2->lineEdit()->selectAll();
-    QTest::keyClicks(form.ComboBox2->lineEdit(), QStringLiteral("COM3"));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM3"));
+    comboBoxNamed(form, "ComboBox2")->lineEdit()->selectAll();
+    QTest::keyClicks(comboBoxNamed(form, "ComboBox2")->lineEdit(), QStringLiteral("COM3"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM3"));
     QVERIFY(form.port().rtsRaised());   // raised after a selection
 
-    form.ComboBox2->lineEdit()->selectAll();
-    QTest::keyClicks(form.ComboBox2->lineEdit(), QStringLiteral("COM4"));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("COM порт не подключен"));
-    QCOMPARE(form.Edit2->palette(), before);
+    comboBoxNamed(form, "ComboBox2")->lineEdit()->selectAll();
+    QTest::keyClicks(comboBoxNamed(form, "ComboBox2")->lineEdit(), QStringLiteral("COM4"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("COM порт не подключен"));
+    QCOMPARE(editNamed(form, "Edit2")->palette(), before);
 }
 
 void MonitorWindowTest::indicatorsShowTheStatusBytesByTheirPlaces()
@@ -193,14 +193,14 @@ void MonitorWindowTest::indicatorsShowTheStatusBytesByTheirPlaces()
 
     // Upper row, left to right: J7 .. J0; lower row: button, then J10 J9 J8.
     auto checkedAt = [&form](int x, int y) {
-        auto *box = qobject_cast<QCheckBox *>(form.Panel2->childAt(x + 8, y + 8));
+        auto *box = qobject_cast<QCheckBox *>(controlOf<QFrame>(form, "Panel2")->childAt(x + 8, y + 8));
         return box && box->isChecked();
     };
     QVERIFY(checkedAt(8, 32));     // J7, under "J7"
     for (int x = 32; x <= 152; x += 24)
         QVERIFY2(!checkedAt(x, 32), qPrintable(QString::number(x)));   // J6 .. J1
     QVERIFY(checkedAt(176, 32));   // J0, under "J0"
-    QVERIFY(form.CheckBox18->isChecked());   // the button
+    QVERIFY(checkBoxNamed(form, "CheckBox18")->isChecked());   // the button
     QVERIFY(!checkedAt(128, 72));  // J10
     QVERIFY(!checkedAt(152, 72));  // J9
     QVERIFY(!checkedAt(176, 72));  // J8
@@ -216,17 +216,17 @@ void MonitorWindowTest::autostartCapturesAndPlotsUntilStop()
 
     bool stateWhileRunning = false;
     duringCapture(400, [&] {
-        stateWhileRunning = form.Button2->isEnabled() && !form.Button3->isEnabled()
-            && !form.ComboBox2->isEnabled() && !form.Button1->isEnabled();
-        form.Button2->click();
+        stateWhileRunning = buttonNamed(form, "Button2")->isEnabled() && !buttonNamed(form, "Button3")->isEnabled()
+            && !comboBoxNamed(form, "ComboBox2")->isEnabled() && !buttonNamed(form, "Button1")->isEnabled();
+        buttonNamed(form, "Button2")->click();
     });
-    form.Button3->click();
+    buttonNamed(form, "Button3")->click();
     receiver.stop();
 
     QVERIFY(stateWhileRunning);
-    QVERIFY(form.Button3->isEnabled());
-    QVERIFY(!form.Button2->isEnabled());
-    QVERIFY(form.ComboBox2->isEnabled());
+    QVERIFY(buttonNamed(form, "Button3")->isEnabled());
+    QVERIFY(!buttonNamed(form, "Button2")->isEnabled());
+    QVERIFY(comboBoxNamed(form, "ComboBox2")->isEnabled());
     QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label10"))->isVisible());
 
     // Grid top 190, zero level 240: sample 0Ah stands 13 pixels above it.
@@ -250,13 +250,13 @@ void MonitorWindowTest::closingDuringAutostartEndsItAndReleasesThePort()
     QString statusWhileClosing;
     duringCapture(400, [&] {
         form.close();
-        statusWhileClosing = form.Edit2->text();
+        statusWhileClosing = editNamed(form, "Edit2")->text();
     });
-    form.Button3->click();   // returns once the close has ended the loop
+    buttonNamed(form, "Button3")->click();   // returns once the close has ended the loop
     receiver.stop();
 
     QCOMPARE(statusWhileClosing, QStringLiteral("Прием данных остановлен"));
-    QCOMPARE(form.ComboBox2->currentText(), QString());
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QString());
     QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
     seriallink::SerialPort other;
     other.setPortNumber(1);
@@ -272,8 +272,8 @@ void MonitorWindowTest::closingWhenIdleSaysSo()
     form.FormCreate();
     form.show();
     QVERIFY(form.close());
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Прием данных остановлен"));
-    QCOMPARE(form.ComboBox2->currentText(), QString());
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Прием данных остановлен"));
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QString());
 }
 
 void MonitorWindowTest::liveStreamFromTheSimulatedReceiver()
@@ -289,23 +289,24 @@ void MonitorWindowTest::liveStreamFromTheSimulatedReceiver()
     TForm1 form;
     form.FormCreate();
     form.show();
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM1"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM1"));
 
     bool runningState = false;
     QTimer::singleShot(1500, &form, [&] {
-        runningState = form.Button2->isEnabled() && !form.Button3->isEnabled() && !form.ComboBox2->isEnabled();
-        form.Button2->click();
+        runningState = buttonNamed(form, "Button2")->isEnabled() && !buttonNamed(form, "Button3")->isEnabled()
+                       && !comboBoxNamed(form, "ComboBox2")->isEnabled();
+        buttonNamed(form, "Button2")->click();
     });
-    form.Button3->click();
+    buttonNamed(form, "Button3")->click();
 
     QVERIFY(runningState);
-    QVERIFY(form.Button3->isEnabled());
-    QVERIFY(!form.Button2->isEnabled());
-    QVERIFY(form.ComboBox2->isEnabled());
-    QVERIFY(form.jumperIndicators[0]->isChecked());
-    QVERIFY(form.jumperIndicators[7]->isChecked());
-    QVERIFY(!form.jumperIndicators[3]->isChecked());
-    QVERIFY(form.upperJumperIndicators[0]->isChecked());
+    QVERIFY(buttonNamed(form, "Button3")->isEnabled());
+    QVERIFY(!buttonNamed(form, "Button2")->isEnabled());
+    QVERIFY(comboBoxNamed(form, "ComboBox2")->isEnabled());
+    QVERIFY(checkBoxNamed(form, "CheckBox10")->isChecked());
+    QVERIFY(checkBoxNamed(form, "CheckBox17")->isChecked());
+    QVERIFY(!checkBoxNamed(form, "CheckBox13")->isChecked());
+    QVERIFY(checkBoxNamed(form, "CheckBox19")->isChecked());
     // The simulated spectrum stays inside the monitor's grid (y 190 to 392).
     for (int k = 1; k <= 500; ++k) {
         const int y = 240 + spectrum::PlotGeometry::sampleHeight(form.capture().Samples[k]);

@@ -5,6 +5,7 @@
 #include "seriallink/PortListBox.h"
 #include "spectrum/QtRussian.h"
 #include "support/FreePorts.h"
+#include "support/WidgetQueries.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -86,7 +87,7 @@ void QtRussianTest::conversionErrorBoxKeepsItsText()
         box->accept();
     });
     watch.start();
-    QLineEdit *text = form.ComboBox2->lineEdit();
+    QLineEdit *text = comboBoxNamed(form, "ComboBox2")->lineEdit();
     text->selectAll();
     QTest::keyClicks(text, QStringLiteral("COMx"));
 

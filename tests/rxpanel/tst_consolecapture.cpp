@@ -6,6 +6,7 @@
 #include "support/CpuClock.h"
 #include "support/FrameStreamer.h"
 #include "support/FreePorts.h"
+#include "support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -33,17 +34,18 @@ QRgb pixel(const QImage &image, int x, int y)
 // The console after a confirmed analyzer-mode command.
 void enterAnalyzerView(TForm1 &form)
 {
-    form.Button12->setEnabled(true);
-    form.Button3->setEnabled(true);
-    form.Button5->setEnabled(true);
-    form.GroupBox3->show();
+    buttonNamed(form, "Button12")->setEnabled(true);
+    buttonNamed(form, "Button3")->setEnabled(true);
+    buttonNamed(form, "Button5")->setEnabled(true);
+    groupBoxNamed(form, "GroupBox3")->show();
 }
 
 QList<QPushButton *> enabledButtons(TForm1 &form)
 {
     QList<QPushButton *> enabled;
-    for (QPushButton *button : {form.Button1, form.Button2, form.Button8, form.Button9, form.Button12, form.Button14,
-                                form.Button15, form.Button3, form.Button5, form.Button4})
+    const QList<QPushButton *> buttons = buttonsNamed(form, {"Button1", "Button2", "Button8", "Button9", "Button12",
+                                                            "Button14", "Button15", "Button3", "Button5", "Button4"});
+    for (QPushButton *button : buttons)
         if (button->isEnabled())
             enabled << button;
     return enabled;
@@ -74,13 +76,13 @@ void ConsoleCaptureTest::startCapturesOneFrameAndPlotsIt()
 
     QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label26"))->isHidden());
     const QList<QPushButton *> before = enabledButtons(form);
-    form.Button5->click();
+    buttonNamed(form, "Button5")->click();
     receiver.stop();
 
     QCOMPARE(enabledButtons(form), before);   // "Старт" changes no button
     QVERIFY(form.capture().SampleCount > 500);
     QCOMPARE(form.capture().Samples[1], std::uint8_t(0x0A));
-    QVERIFY(form.CheckBox4->isChecked());     // the button bit, on a hidden box
+    QVERIFY(checkBoxNamed(form, "CheckBox4")->isChecked());     // the button bit, on a hidden box
     QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label26"))->isVisible());
     const QImage shot = form.grab().toImage();
     QCOMPARE(pixel(shot, 41, ZeroLevel - 13), Green);
@@ -100,8 +102,8 @@ void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
     const int heights[] = {0, -1, -13, -171, 171, 1, 0};
     for (int k = 1; k <= 510; ++k)
         form.capture().Samples[k] = pattern[(k - 1) / 20 % 7];
-    QTimer::singleShot(300, form.Button4, &QPushButton::click);
-    form.Button3->click();
+    QTimer::singleShot(300, buttonNamed(form, "Button4"), &QPushButton::click);
+    buttonNamed(form, "Button3")->click();
 
     const QImage shot = form.grab().toImage();
     for (int offset : {0, 13, 27, 40, 54, 67, 81, 94, 108, 121, 135, 148, 162, 175, 189, 202})
@@ -136,18 +138,18 @@ void ConsoleCaptureTest::autostartRunsUntilStop()
     bool portListEnabled = true;
     QTimer::singleShot(500, &form, [&] {
         whileRunning = enabledButtons(form);
-        portListEnabled = form.ComboBox2->isEnabled();
-        form.Button4->click();
+        portListEnabled = comboBoxNamed(form, "ComboBox2")->isEnabled();
+        buttonNamed(form, "Button4")->click();
     });
-    form.Button3->click();
+    buttonNamed(form, "Button3")->click();
     receiver.stop();
 
-    QCOMPARE(whileRunning, QList<QPushButton *>{form.Button4});
+    QCOMPARE(whileRunning, buttonsNamed(form, {"Button4"}));
     QVERIFY(!portListEnabled);
-    QCOMPARE(enabledButtons(form), (QList<QPushButton *>{form.Button2, form.Button9, form.Button12, form.Button14,
-                                                         form.Button15, form.Button3, form.Button5}));
-    QVERIFY(form.ComboBox2->isEnabled());
-    QVERIFY(!form.GroupBox3->isHidden());
+    QCOMPARE(enabledButtons(form),
+             buttonsNamed(form, {"Button2", "Button9", "Button12", "Button14", "Button15", "Button3", "Button5"}));
+    QVERIFY(comboBoxNamed(form, "ComboBox2")->isEnabled());
+    QVERIFY(!groupBoxNamed(form, "GroupBox3")->isHidden());
 }
 
 void ConsoleCaptureTest::closingDuringAutostartEndsIt()
@@ -160,7 +162,7 @@ void ConsoleCaptureTest::closingDuringAutostartEndsIt()
     FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
 
     QTimer::singleShot(400, &form, [&] { form.close(); });
-    form.Button3->click();   // returns: the close has ended the loop
+    buttonNamed(form, "Button3")->click();   // returns: the close has ended the loop
     receiver.stop();
 
     QVERIFY(!form.isVisible());
@@ -181,15 +183,15 @@ void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
         ports.line("COM1").hangUp();
         sinceHangUp.start();
     });
-    QTimer::singleShot(5000, &form, [&] { form.Button4->click(); });   // bounds the run if unnoticed
-    form.Button3->click();
+    QTimer::singleShot(5000, &form, [&] { buttonNamed(form, "Button4")->click(); });   // bounds the run if unnoticed
+    buttonNamed(form, "Button3")->click();
 
     // The loop ended by itself, as after "Стоп", and the port was closed.
     QVERIFY2(sinceHangUp.elapsed() < 2000, qPrintable(QString::number(sinceHangUp.elapsed())));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("COM порт не подключен"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("COM порт не подключен"));
     QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
-    QVERIFY(form.Button3->isEnabled());
-    QVERIFY(!form.Button4->isEnabled());
+    QVERIFY(buttonNamed(form, "Button3")->isEnabled());
+    QVERIFY(!buttonNamed(form, "Button4")->isEnabled());
 
     CpuClock idle;
     QTest::qWait(1000);
@@ -205,12 +207,12 @@ void ConsoleCaptureTest::wholeCourseAgainstTheSimulatedReceiver()
     TForm1 form;
     form.FormCreate();
     form.show();
-    form.Button12->click();
-    QCOMPARE(form.Label8->text(), QStringLiteral("Приемник KM40B"));
-    form.Button8->click();
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Режим анализатора включен"));
+    buttonNamed(form, "Button12")->click();
+    QCOMPARE(labelNamed(form, "Label8")->text(), QStringLiteral("Приемник KM40B"));
+    buttonNamed(form, "Button8")->click();
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Режим анализатора включен"));
 
-    form.Button5->click();
+    buttonNamed(form, "Button5")->click();
     QVERIFY(form.capture().SampleCount > 500);
     const QImage first = form.grab().toImage();
 
@@ -218,19 +220,19 @@ void ConsoleCaptureTest::wholeCourseAgainstTheSimulatedReceiver()
     QTimer poll;
     connect(&poll, &QTimer::timeout, &form, [&] {
         if (++captures == 30)
-            form.Button4->click();
+            buttonNamed(form, "Button4")->click();
     });
     poll.start(50);
-    form.Button3->click();
+    buttonNamed(form, "Button3")->click();
     poll.stop();
 
     // The simulated spectrum drifts: the trace has moved.
     QVERIFY(form.grab().toImage() != first);
 
     // Connecting again leaves the analyzer view, and the receiver answers.
-    form.Button12->click();
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Приемник подключен, настройки считаны "));
-    QVERIFY(form.GroupBox3->isHidden());
+    buttonNamed(form, "Button12")->click();
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Приемник подключен, настройки считаны "));
+    QVERIFY(groupBoxNamed(form, "GroupBox3")->isHidden());
 }
 
 QTEST_MAIN(ConsoleCaptureTest)

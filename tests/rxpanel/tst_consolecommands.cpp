@@ -5,6 +5,7 @@
 #include "seriallink/PortListBox.h"
 #include "support/FreePorts.h"
 #include "support/ScriptedReceiver.h"
+#include "support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,10 +56,10 @@ struct Console {
     }
     QList<QPushButton *> commandGroup() const
     {
-        return {form.Button1,  form.Button2,  form.Button8, form.Button9, form.Button12,
-                form.Button14, form.Button15, form.Button3, form.Button5};
+        return buttonsNamed(
+            form, {"Button1", "Button2", "Button8", "Button9", "Button12", "Button14", "Button15", "Button3", "Button5"});
     }
-    QColor statusColour() const { return form.Edit2->palette().color(QPalette::Base); }
+    QColor statusColour() const { return editNamed(form, "Edit2")->palette().color(QPalette::Base); }
     QByteArray wire() { return receiver.received(); }
 
     Answers answers;
@@ -95,24 +96,24 @@ private slots:
 void ConsoleCommandsTest::connectIdentifiesAndReadsSettings()
 {
     Console console(Answers{{"00", "0A"}, {"06", "2E0F"}});
-    console.form.Button12->click();
+    buttonNamed(console.form, "Button12")->click();
 
     QCOMPARE(console.wire(), QByteArray("M00\r\nM00\r\nM06\r\n"));
-    QCOMPARE(console.form.Label8->text(), QStringLiteral("Приемник KM40B"));
-    QCOMPARE(console.form.Edit2->text(), QStringLiteral("Приемник подключен, настройки считаны "));
+    QCOMPARE(labelNamed(console.form, "Label8")->text(), QStringLiteral("Приемник KM40B"));
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Приемник подключен, настройки считаны "));
     QCOMPARE(console.statusColour(), QApplication::palette().color(QPalette::Base));
     QCOMPARE(console.enabledCommandButtons(), console.commandGroup());
-    QVERIFY(!console.form.Button4->isEnabled());
-    QVERIFY(!console.form.GroupBox2->isHidden());
-    QVERIFY(console.form.GroupBox3->isHidden());
+    QVERIFY(!buttonNamed(console.form, "Button4")->isEnabled());
+    QVERIFY(!groupBoxNamed(console.form, "GroupBox2")->isHidden());
+    QVERIFY(groupBoxNamed(console.form, "GroupBox3")->isHidden());
     // 2Eh 0Fh for a KM40B: relay code 2, letter 4, its options from the second byte.
-    QCOMPARE(console.form.ComboBox3->currentText(), QStringLiteral("На 3 секунды"));
-    QCOMPARE(console.form.ComboBox1->currentText(), QStringLiteral("4"));
-    QVERIFY(!console.form.CheckBox1->isChecked());   // kept: not read for a KM40B
-    QVERIFY(console.form.CheckBox2->isChecked());
-    QVERIFY(console.form.RadioButton5->isChecked());
-    QVERIFY(!console.form.RadioButton6->isChecked());
-    QCOMPARE(console.form.ComboBox4->currentText(), QStringLiteral("20"));
+    QCOMPARE(comboBoxNamed(console.form, "ComboBox3")->currentText(), QStringLiteral("На 3 секунды"));
+    QCOMPARE(comboBoxNamed(console.form, "ComboBox1")->currentText(), QStringLiteral("4"));
+    QVERIFY(!checkBoxNamed(console.form, "CheckBox1")->isChecked());   // kept: not read for a KM40B
+    QVERIFY(checkBoxNamed(console.form, "CheckBox2")->isChecked());
+    QVERIFY(radioButtonNamed(console.form, "RadioButton5")->isChecked());
+    QVERIFY(!radioButtonNamed(console.form, "RadioButton6")->isChecked());
+    QCOMPARE(comboBoxNamed(console.form, "ComboBox4")->currentText(), QStringLiteral("20"));
     QCOMPARE(console.form.port().PortNumber(), std::uint8_t(1));
 }
 
@@ -139,98 +140,98 @@ void ConsoleCommandsTest::connectShowsTheModel()
 
     Console console(Answers{{"00", typeDigits}, {"06", "2E0F"}});
     console.form.Edit2Text(QStringLiteral("earlier"), QStringLiteral("gray"));
-    console.form.Button12->click();
+    buttonNamed(console.form, "Button12")->click();
 
-    QCOMPARE(console.form.Label8->text(), model);
+    QCOMPARE(labelNamed(console.form, "Label8")->text(), model);
     QCOMPARE(console.wire().contains("M06\r\n"), settingsRead);
     QCOMPARE(console.enabledCommandButtons(), console.commandGroup());
     if (!settingsRead) {
-        QCOMPARE(console.form.Edit2->text(), QStringLiteral("Подключен порт COM1"));
-        QCOMPARE(console.form.ComboBox3->currentText(), QStringLiteral("До сброса"));
+        QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Подключен порт COM1"));
+        QCOMPARE(comboBoxNamed(console.form, "ComboBox3")->currentText(), QStringLiteral("До сброса"));
     }
 }
 
 void ConsoleCommandsTest::connectNotConfirmed()
 {
     Console console(Answers{{"00", "!N000A\r\n"}});
-    console.form.Button12->click();
+    buttonNamed(console.form, "Button12")->click();
 
-    QCOMPARE(console.form.Edit2->text(), QStringLiteral("Плата не подтверждает команду подключения"));
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Плата не подтверждает команду подключения"));
     QCOMPARE(console.statusColour(), Magenta);
-    QCOMPARE(console.enabledCommandButtons(), QList<QPushButton *>{console.form.Button12});
-    QVERIFY(console.form.ComboBox2->isEnabled());
-    QVERIFY(console.form.Label8->text().isEmpty());
+    QCOMPARE(console.enabledCommandButtons(), buttonsNamed(console.form, {"Button12"}));
+    QVERIFY(comboBoxNamed(console.form, "ComboBox2")->isEnabled());
+    QVERIFY(labelNamed(console.form, "Label8")->text().isEmpty());
     QVERIFY(!console.wire().contains("M06"));
 }
 
 void ConsoleCommandsTest::connectWithSettingsNotConfirmed()
 {
     Console console(Answers{{"00", "08"}, {"06", "!X062E0F\r\n"}});
-    console.form.Button12->click();
+    buttonNamed(console.form, "Button12")->click();
 
-    QCOMPARE(console.form.Label8->text(), QStringLiteral("Приемник KM40A"));
-    QCOMPARE(console.form.Edit2->text(), QStringLiteral("Плата не подтверждает команду "));
+    QCOMPARE(labelNamed(console.form, "Label8")->text(), QStringLiteral("Приемник KM40A"));
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Плата не подтверждает команду "));
     QCOMPARE(console.statusColour(), Magenta);
     QCOMPARE(console.enabledCommandButtons(), console.commandGroup());
-    QCOMPARE(console.form.ComboBox3->currentText(), QStringLiteral("До сброса"));   // untouched
+    QCOMPARE(comboBoxNamed(console.form, "ComboBox3")->currentText(), QStringLiteral("До сброса"));   // untouched
 }
 
 void ConsoleCommandsTest::silentReceiverAfterAGoodReplyIsNotConfirmed()
 {
     Console console(Answers{{"00", "08"}, {"06", "2E0F"}});
-    console.form.Button12->click();
-    QCOMPARE(console.form.Edit2->text(), QStringLiteral("Приемник подключен, настройки считаны "));
+    buttonNamed(console.form, "Button12")->click();
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Приемник подключен, настройки считаны "));
 
     // The receive buffer still starts with the last reply's 'M'.
     console.answers.clear();
-    console.form.Button12->click();
-    QCOMPARE(console.form.Edit2->text(), QStringLiteral("Плата не подтверждает команду подключения"));
+    buttonNamed(console.form, "Button12")->click();
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Плата не подтверждает команду подключения"));
     QCOMPARE(console.statusColour(), Magenta);
-    QCOMPARE(console.enabledCommandButtons(), QList<QPushButton *>{console.form.Button12});
+    QCOMPARE(console.enabledCommandButtons(), buttonsNamed(console.form, {"Button12"}));
 
     console.form.Buttons_true();
-    console.form.Button8->click();
-    QCOMPARE(console.form.Edit2->text(), QStringLiteral("Плата не подтверждает команду "));
-    QVERIFY(console.form.GroupBox3->isHidden());
+    buttonNamed(console.form, "Button8")->click();
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Плата не подтверждает команду "));
+    QVERIFY(groupBoxNamed(console.form, "GroupBox3")->isHidden());
 }
 
 void ConsoleCommandsTest::connectWithNoNumberInThePortListStops()
 {
     Console console(Answers{{"00", "08"}, {"06", "2E0F"}});
-    console.form.ComboBox2->setTextQuietly(QStringLiteral("COMx"));
-    console.form.Button12->click();
+    controlOf<seriallink::PortListBox>(console.form, "ComboBox2")->setTextQuietly(QStringLiteral("COMx"));
+    buttonNamed(console.form, "Button12")->click();
 
     QCOMPARE(console.errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
     QVERIFY(console.wire().isEmpty());
-    QCOMPARE(console.enabledCommandButtons(), QList<QPushButton *>{console.form.Button12});
+    QCOMPARE(console.enabledCommandButtons(), buttonsNamed(console.form, {"Button12"}));
     QCOMPARE(console.form.port().PortNumber(), std::uint8_t(1));   // still open
 }
 
 void ConsoleCommandsTest::writeSendsTheControlsRecord()
 {
     Console console(Answers{{"00", "08"}, {"06", "0000"}, {"07", ""}});
-    console.form.Button12->click();
+    buttonNamed(console.form, "Button12")->click();
     console.receiver.clear();
 
-    console.form.ComboBox3->setEditText(QStringLiteral("Триггерный"));
-    console.form.ComboBox1->setEditText(QStringLiteral("2"));
-    console.form.Button1->click();
+    comboBoxNamed(console.form, "ComboBox3")->setEditText(QStringLiteral("Триггерный"));
+    comboBoxNamed(console.form, "ComboBox1")->setEditText(QStringLiteral("2"));
+    buttonNamed(console.form, "Button1")->click();
 
     QCOMPARE(console.wire(), QByteArray("M070700\r\n"));
-    QCOMPARE(console.form.Edit2->text(), QStringLiteral("Настройки записаны "));
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Настройки записаны "));
     QCOMPARE(console.enabledCommandButtons(), console.commandGroup());
 }
 
 void ConsoleCommandsTest::writeNotConfirmedLeavesTheButtons()
 {
     Console console(Answers{{"00", "08"}, {"06", "0000"}});
-    console.form.Button12->click();
-    console.form.Button3->setEnabled(false);   // a state the write must not touch
-    console.form.Button1->click();
+    buttonNamed(console.form, "Button12")->click();
+    buttonNamed(console.form, "Button3")->setEnabled(false);   // a state the write must not touch
+    buttonNamed(console.form, "Button1")->click();
 
-    QCOMPARE(console.form.Edit2->text(), QStringLiteral("Плата не подтверждает команду "));
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Плата не подтверждает команду "));
     QCOMPARE(console.statusColour(), Magenta);
-    QVERIFY(!console.form.Button3->isEnabled());
+    QVERIFY(!buttonNamed(console.form, "Button3")->isEnabled());
 }
 
 void ConsoleCommandsTest::writeRefusesALetterOutsideOneToFour_data()
@@ -249,17 +250,17 @@ void ConsoleCommandsTest::writeRefusesALetterOutsideOneToFour()
     QFETCH(QString, letter);
     QFETCH(QString, status);
     Console console(Answers{{"00", "08"}, {"06", "0000"}, {"07", ""}});
-    console.form.Button12->click();
+    buttonNamed(console.form, "Button12")->click();
     console.receiver.clear();
 
-    console.form.ComboBox1->setEditText(letter);
-    console.form.Button1->click();
+    comboBoxNamed(console.form, "ComboBox1")->setEditText(letter);
+    buttonNamed(console.form, "Button1")->click();
     QTest::qWait(50);
     QVERIFY(console.wire().isEmpty());
     if (status.isEmpty()) {
         QCOMPARE(console.errors, QStringList{QStringLiteral("'%1' is not a valid integer value").arg(letter)});
     } else {
-        QCOMPARE(console.form.Edit2->text(), status);
+        QCOMPARE(editNamed(console.form, "Edit2")->text(), status);
         QCOMPARE(console.statusColour(), Magenta);
     }
 }
@@ -267,50 +268,49 @@ void ConsoleCommandsTest::writeRefusesALetterOutsideOneToFour()
 void ConsoleCommandsTest::km40bGroupStaysAfterAnotherModel()
 {
     Console console(Answers{{"00", "0A"}, {"06", "000F"}, {"07", ""}});
-    console.form.Button12->click();
-    QVERIFY(!console.form.GroupBox2->isHidden());
+    buttonNamed(console.form, "Button12")->click();
+    QVERIFY(!groupBoxNamed(console.form, "GroupBox2")->isHidden());
 
     console.answers[QByteArray("00")] = "08";
-    console.form.Button12->click();
-    QCOMPARE(console.form.Label8->text(), QStringLiteral("Приемник KM40A"));
-    QVERIFY(!console.form.GroupBox2->isHidden());
+    buttonNamed(console.form, "Button12")->click();
+    QCOMPARE(labelNamed(console.form, "Label8")->text(), QStringLiteral("Приемник KM40A"));
+    QVERIFY(!groupBoxNamed(console.form, "GroupBox2")->isHidden());
 
     console.receiver.clear();
-    console.form.Button1->click();
+    buttonNamed(console.form, "Button1")->click();
     QCOMPARE(console.wire(), QByteArray("M070000\r\n"));   // no KM40B options for a KM40A
 }
 
 void ConsoleCommandsTest::analyzerModeConfirmed()
 {
     Console console(Answers{{"00", "08"}, {"06", "0000"}, {"0B", ""}});
-    console.form.Button12->click();
+    buttonNamed(console.form, "Button12")->click();
     console.receiver.clear();
-    console.form.Button8->click();
+    buttonNamed(console.form, "Button8")->click();
 
     QCOMPARE(console.wire(), QByteArray("M0B\r\n"));
-    QCOMPARE(console.form.Edit2->text(), QStringLiteral("Режим анализатора включен"));
-    QCOMPARE(console.enabledCommandButtons(),
-             (QList<QPushButton *>{console.form.Button12, console.form.Button3, console.form.Button5}));
-    QVERIFY(!console.form.Button4->isEnabled());
-    QVERIFY(!console.form.GroupBox3->isHidden());
-    QVERIFY(console.form.GroupBox1->isHidden());
-    QVERIFY(console.form.CheckBox4->isHidden());
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Режим анализатора включен"));
+    QCOMPARE(console.enabledCommandButtons(), buttonsNamed(console.form, {"Button12", "Button3", "Button5"}));
+    QVERIFY(!buttonNamed(console.form, "Button4")->isEnabled());
+    QVERIFY(!groupBoxNamed(console.form, "GroupBox3")->isHidden());
+    QVERIFY(groupBoxNamed(console.form, "GroupBox1")->isHidden());
+    QVERIFY(checkBoxNamed(console.form, "CheckBox4")->isHidden());
 
     // A later connect leaves the analyzer view.
-    console.form.Button12->click();
-    QVERIFY(console.form.GroupBox3->isHidden());
+    buttonNamed(console.form, "Button12")->click();
+    QVERIFY(groupBoxNamed(console.form, "GroupBox3")->isHidden());
     QCOMPARE(console.enabledCommandButtons(), console.commandGroup());
 }
 
 void ConsoleCommandsTest::analyzerModeNotConfirmed()
 {
     Console console(Answers{{"00", "08"}, {"06", "0000"}, {"0B", "!N0B\r\n"}});
-    console.form.Button12->click();
-    console.form.Button8->click();
+    buttonNamed(console.form, "Button12")->click();
+    buttonNamed(console.form, "Button8")->click();
 
-    QCOMPARE(console.form.Edit2->text(), QStringLiteral("Плата не подтверждает команду "));
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Плата не подтверждает команду "));
     QCOMPARE(console.enabledCommandButtons(), console.commandGroup());
-    QVERIFY(console.form.GroupBox3->isHidden());
+    QVERIFY(groupBoxNamed(console.form, "GroupBox3")->isHidden());
 }
 
 void ConsoleCommandsTest::hardwareChecks_data()
@@ -356,8 +356,8 @@ void ConsoleCommandsTest::hardwareChecks()
     console.form.findChild<QPushButton *>(button)->click();
 
     QCOMPARE(console.wire(), frame);
-    QCOMPARE(console.form.Edit8->text(), edit8);
-    QCOMPARE(console.form.Edit2->text(), status);
+    QCOMPARE(editNamed(console.form, "Edit8")->text(), edit8);
+    QCOMPARE(editNamed(console.form, "Edit2")->text(), status);
     QCOMPARE(console.statusColour() == Magenta, red);
     QCOMPARE(console.enabledCommandButtons(), console.commandGroup());
 }

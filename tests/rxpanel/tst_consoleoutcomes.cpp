@@ -4,6 +4,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "sim/SimulatorThread.h"
 #include "support/PortsDir.h"
+#include "support/WidgetQueries.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,8 +78,8 @@ void ConsoleOutcomesTest::eachCommandInEachMood()
     TForm1 form;
     form.FormCreate();
     form.show();
-    form.Button12->click();
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Приемник подключен, настройки считаны "));
+    buttonNamed(form, "Button12")->click();
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Приемник подключен, настройки считаны "));
 
     // Then the receiver under test on the same port name, opened afresh.
     SimulatorThread receiver(receiverThat(Mood(mood)));
@@ -89,8 +90,8 @@ void ConsoleOutcomesTest::eachCommandInEachMood()
     form.Buttons_true();
 
     form.findChild<QPushButton *>(button)->click();
-    QCOMPARE(form.Edit2->text(), status);
-    const bool red = form.Edit2->palette().color(QPalette::Base) == QColor(255, 0, 255);
+    QCOMPARE(editNamed(form, "Edit2")->text(), status);
+    const bool red = editNamed(form, "Edit2")->palette().color(QPalette::Base) == QColor(255, 0, 255);
     QCOMPARE(red, Mood(mood) != Mood::Answering || status.startsWith(QStringLiteral("Неисправность")));
 }
 

@@ -2,6 +2,7 @@
 // resolution and scaled up mixes lines of one and two pixels.
 #include "rxpanel/ConsoleWindow.h"
 #include "support/FreePorts.h"
+#include "support/WidgetQueries.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -56,12 +57,12 @@ void ConsoleScaledTest::plotIsDrawnAtTheScreensResolution()
     TForm1 form;
     form.FormCreate();
     form.show();
-    form.Button3->setEnabled(true);
-    form.GroupBox3->show();
+    buttonNamed(form, "Button3")->setEnabled(true);
+    groupBoxNamed(form, "GroupBox3")->show();
     for (int k = 1; k <= 510; ++k)
         form.capture().Samples[k] = 0x0A; // 13 above the zero level
-    QTimer::singleShot(300, form.Button4, &QPushButton::click);
-    form.Button3->click();
+    QTimer::singleShot(300, buttonNamed(form, "Button4"), &QPushButton::click);
+    buttonNamed(form, "Button3")->click();
 
     QCOMPARE(form.devicePixelRatioF(), Scale);
     QCOMPARE(form.plot().devicePixelRatio(), Scale);

@@ -170,11 +170,11 @@ void ConsoleWindowTest::labelsTakeTheSizeOfTheirCaptions()
 void ConsoleWindowTest::listEntries()
 {
     TForm1 form;
-    QCOMPARE(entriesOf(form.ComboBox1), (QStringList{"1", "2", "3", "4", ""}));
-    QCOMPARE(entriesOf(form.ComboBox3),
+    QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox1")), (QStringList{"1", "2", "3", "4", ""}));
+    QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox3")),
              (QStringList{"До сброса", "На 2 минуты", "На 3 секунды", "Триггерный", "", ""}));
-    QCOMPARE(entriesOf(form.ComboBox4), (QStringList{"60", "40", "30", "20", ""}));
-    const QStringList ports = entriesOf(form.ComboBox2);
+    QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox4")), (QStringList{"60", "40", "30", "20", ""}));
+    const QStringList ports = entriesOf(comboBoxNamed(form, "ComboBox2"));
     QCOMPARE(ports.size(), 99);
     QCOMPARE(ports.first(), QStringLiteral("COM1"));
     QCOMPARE(ports.last(), QStringLiteral("COM99"));
@@ -184,11 +184,11 @@ void ConsoleWindowTest::analyzerButtonsFocusOrder()
 {
     TForm1 form;
     // "Автозапуск", "Стоп", "Старт": not their order on screen.
-    QCOMPARE(nextTabStop(form.Button3), form.Button4);
-    QCOMPARE(nextTabStop(form.Button4), form.Button5);
+    QCOMPARE(nextTabStop(buttonNamed(form, "Button3")), buttonNamed(form, "Button4"));
+    QCOMPARE(nextTabStop(buttonNamed(form, "Button4")), buttonNamed(form, "Button5"));
     // The status line comes first, then the port list, then the settings.
-    QCOMPARE(nextTabStop(form.Edit2), form.ComboBox2);
-    QCOMPARE(nextTabStop(form.ComboBox2), form.Button1);
+    QCOMPARE(nextTabStop(editNamed(form, "Edit2")), comboBoxNamed(form, "ComboBox2"));
+    QCOMPARE(nextTabStop(comboBoxNamed(form, "ComboBox2")), buttonNamed(form, "Button1"));
 }
 
 void ConsoleWindowTest::statusLineColours_data()
@@ -214,27 +214,27 @@ void ConsoleWindowTest::statusLineColours()
     TForm1 form;
     for (const QString &word : words)
         form.Edit2Text(QStringLiteral("message ") + word, word);
-    QCOMPARE(form.Edit2->palette().color(QPalette::Base), colour);
-    QCOMPARE(form.Edit2->text(), QStringLiteral("message ") + words.last());
+    QCOMPARE(editNamed(form, "Edit2")->palette().color(QPalette::Base), colour);
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("message ") + words.last());
     // What the user sees: the status line's background, right of the text.
-    const QImage shot = form.Edit2->grab().toImage();
+    const QImage shot = editNamed(form, "Edit2")->grab().toImage();
     QCOMPARE(QColor(shot.pixel(shot.width() - 10, shot.height() / 2)), colour);
 }
 
 void ConsoleWindowTest::commandGroupSwitchesNineButtons()
 {
     TForm1 form;
-    const QList<QPushButton *> group{form.Button1,  form.Button2,  form.Button8, form.Button9, form.Button12,
-                                     form.Button14, form.Button15, form.Button3, form.Button5};
+    const QList<QPushButton *> group = buttonsNamed(
+        form, {"Button1", "Button2", "Button8", "Button9", "Button12", "Button14", "Button15", "Button3", "Button5"});
     form.Buttons_true();
     for (QPushButton *button : group)
         QVERIFY(button->isEnabled());
-    QVERIFY(!form.Button4->isEnabled());
-    QVERIFY(form.GroupBox1->isHidden());   // enabled, still out of sight
+    QVERIFY(!buttonNamed(form, "Button4")->isEnabled());
+    QVERIFY(groupBoxNamed(form, "GroupBox1")->isHidden());   // enabled, still out of sight
     form.Buttons_false();
     for (QPushButton *button : group)
         QVERIFY(!button->isEnabled());
-    QVERIFY(form.ComboBox2->isEnabled());
+    QVERIFY(comboBoxNamed(form, "ComboBox2")->isEnabled());
 }
 
 void ConsoleWindowTest::startUpFindsTheLowestFreePort()
@@ -242,9 +242,9 @@ void ConsoleWindowTest::startUpFindsTheLowestFreePort()
     FreePorts free{"COM3", "COM7"};
     TForm1 form;
     form.FormCreate();
-    QCOMPARE(entriesOf(form.ComboBox2), (QStringList{"COM3", "COM7"}));
-    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM3"));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM3"));
+    QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")), (QStringList{"COM3", "COM7"}));
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM3"));
     QCOMPARE(form.port().PortNumber(), std::uint8_t(3));
     QVERIFY(form.port().rtsRaised());
 }
@@ -254,9 +254,9 @@ void ConsoleWindowTest::startUpWithNoFreePort()
     FreePorts free{};
     TForm1 form;
     form.FormCreate();
-    QCOMPARE(form.ComboBox2->count(), 0);
-    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM1"));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Нет свободных СОМ портов"));
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 0);
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Нет свободных СОМ портов"));
     QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
 }
 
@@ -268,12 +268,12 @@ void ConsoleWindowTest::typedPortsAreOpenedOneAfterTheOther()
     form.show();
     QCOMPARE(form.port().PortNumber(), std::uint8_t(1));
 
-    QLineEdit *text = form.ComboBox2->lineEdit();
+    QLineEdit *text = comboBoxNamed(form, "ComboBox2")->lineEdit();
     text->selectAll();
     QTest::keyClicks(text, QStringLiteral("COM12"));
-    QCOMPARE(form.ComboBox2->currentText(), QStringLiteral("COM12"));
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM12"));
     QCOMPARE(form.port().PortNumber(), std::uint8_t(12));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM12"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM12"));
     QVERIFY(form.port().rtsRaised());
 }
 
@@ -286,12 +286,12 @@ void ConsoleWindowTest::numberThatIsNoNumberShowsTheErrorAndKeepsThePort()
     form.FormCreate();
     form.show();
 
-    QLineEdit *text = form.ComboBox2->lineEdit();
+    QLineEdit *text = comboBoxNamed(form, "ComboBox2")->lineEdit();
     text->selectAll();
     QTest::keyClicks(text, QStringLiteral("COMx"));
     QCOMPARE(errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
     QCOMPARE(form.port().PortNumber(), std::uint8_t(3));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("Подключен порт COM3"));
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM3"));
 }
 
 void ConsoleWindowTest::closingClosesThePortAndStopsCapturing()

@@ -2,12 +2,49 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStringList>
 #include <QTest>
+
+#include <initializer_list>
+
+// A control of a window, found by the object name the window's design gives it.
+template <typename Control = QWidget>
+Control *controlOf(const QWidget &window, const char *name)
+{
+    auto *control = window.findChild<Control *>(QString::fromLatin1(name));
+    if (!control)
+        qFatal("The window has no control %s of the expected type", name);
+    return control;
+}
+
+// The control of a kind with a name: buttonNamed(window, "Button3").
+template <typename Control>
+struct NamedControl {
+    Control *operator()(const QWidget &window, const char *name) const { return controlOf<Control>(window, name); }
+};
+inline constexpr NamedControl<QPushButton> buttonNamed;
+inline constexpr NamedControl<QCheckBox> checkBoxNamed;
+inline constexpr NamedControl<QRadioButton> radioButtonNamed;
+inline constexpr NamedControl<QComboBox> comboBoxNamed;
+inline constexpr NamedControl<QLineEdit> editNamed;
+inline constexpr NamedControl<QLabel> labelNamed;
+inline constexpr NamedControl<QGroupBox> groupBoxNamed;
+
+inline QList<QPushButton *> buttonsNamed(const QWidget &window, std::initializer_list<const char *> names)
+{
+    QList<QPushButton *> buttons;
+    for (const char *name : names)
+        buttons << buttonNamed(window, name);
+    return buttons;
+}
 
 // What a user reads off a control: its caption or text.
 inline QString textOf(QWidget *w)

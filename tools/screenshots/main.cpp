@@ -38,11 +38,16 @@ private:
     std::thread thread_;
 };
 
-// Runs "Автозапуск" for `ms` milliseconds, then "Стоп".
-void runAutostart(QWidget &form, QPushButton *autostart, QPushButton *stop, int ms)
+QPushButton *button(QWidget &form, const char *name)
 {
-    QTimer::singleShot(ms, &form, [stop] { stop->click(); });
-    autostart->click();
+    return form.findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+// Runs "Автозапуск" for `ms` milliseconds, then "Стоп".
+void runAutostart(QWidget &form, const char *autostart, const char *stop, int ms)
+{
+    QTimer::singleShot(ms, &form, [&form, stop] { button(form, stop)->click(); });
+    button(form, autostart)->click();
 }
 
 bool save(QWidget &form, const QString &path)
@@ -69,9 +74,9 @@ int main(int argc, char *argv[])
         rxpanel::TForm1 console;
         console.FormCreate();
         console.show();
-        console.Button12->click();   // connect: a KM40B
-        console.Button8->click();    // analyzer mode
-        runAutostart(console, console.Button3, console.Button4, 2500);
+        button(console, "Button12")->click();   // connect: a KM40B
+        button(console, "Button8")->click();    // analyzer mode
+        runAutostart(console, "Button3", "Button4", 2500);
         ok &= save(console, outputDir + QStringLiteral("/rxpanel.png"));
         console.close();
     }
@@ -83,7 +88,7 @@ int main(int argc, char *argv[])
         monitor::TForm1 monitor;
         monitor.FormCreate();
         monitor.show();
-        runAutostart(monitor, monitor.Button3, monitor.Button2, 2500);
+        runAutostart(monitor, "Button3", "Button2", 2500);
         ok &= save(monitor, outputDir + QStringLiteral("/monitor.png"));
         monitor.close();
     }
