@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cmdline/OptionTable.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,23 +31,18 @@ struct CtlRequest {
     int timeoutMs = 5000;   // for one frame to arrive
 };
 
-// Reads the command line (program name first) with QCommandLineParser.
-class CtlOptionsParser {
+// Reads the command line (program name first) from a table of options.
+class CtlOptionsParser : public cmdline::OptionsReader {
 public:
-    enum class Outcome { Run, ShowHelp, ShowVersion, Error };
-
     Outcome parse(const QStringList &arguments);
 
     const CtlRequest &request() const { return request_; }
-    QString errorText() const { return error_; }
-    QString helpText() const { return help_; }
 
 private:
-    Outcome failed(const QString &error);
+    // The options, each storing into request_.
+    QList<cmdline::OptionTable::Row> rows();
 
     CtlRequest request_;
-    QString error_;
-    QString help_;
 };
 
 } // namespace km40ctl

@@ -3,6 +3,7 @@
 #include "seriallink/PortNames.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,6 +48,52 @@ PtyLine::PtyLine()
 PtyLine::~PtyLine()
 {
     hangUp();
+}
+
+void PtyLine::send(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size() && masterFd_ >= 0) {
+        const ssize_t n = ::write(masterFd_, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd request{masterFd_, POLLOUT, 0};
+            if (::poll(&request, 1, 100) > 0 && (request.revents & POLLNVAL))
+                return;
+            if (request.revents & POLLHUP)
+                ::usleep(5000);   // a full line nobody has open: wait for a reader
+        } else if (n < 0 && errno != EINTR) {
+            return;
+        }
+    }
+}
+
+QByteArray PtyLine::receive(int timeoutMs, int expected)
+{
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while (masterFd_ >= 0) {
+        const int left = timeoutMs - int(clock.elapsed());
+        if (left <= 0 || (expected > 0 && got.size() >= expected))
+            break;
+        pollfd request{masterFd_, POLLIN, 0};
+        if (::poll(&request, 1, left) <= 0)
+            continue;
+        if (!(request.revents & POLLIN)) {
+            // Nobody has the slave open (POLLHUP): wait a little.
+            ::usleep(5000);
+            continue;
+        }
+        char buffer[512];
+        const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, n);
+        else
+            ::usleep(5000);
+    }
+    return got;
 }
 
 bool PtyLine::linkAs(const QString &directory, const QString &portName)

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace sim {
 
-// The receiver's end of a pseudo-terminal: the master side, held open for the
-// simulator's whole life, with its slave linked into a port directory under a
-// port name (COM1 -> <dir>/com1) so that the programs open it like a serial
-// port. The slave itself is never held open here: the programs open it
-// exclusively.
+// The receiver's end of a pseudo-terminal: the master side, raw at 115200 and
+// non-blocking, held open for the line's whole life. Its slave is what the
+// programs open like a serial port, by its path or through a link in a port
+// directory under a port name (COM1 -> <dir>/com1). The slave itself is never
+// held open here: the programs open it exclusively. km40sim, the tests and the
+// benchmarks all play the receiver on this one kind of line.
 class PtyLine {
 public:
     PtyLine();
@@ -20,6 +22,13 @@ public:
     QString errorString() const { return error_; }
     int masterFd() const { return masterFd_; }
     QString slavePath() const { return slavePath_; }
+
+    // Writes all of `bytes` to the line, waiting while it is full until the
+    // program reads; gives up once this end is closed.
+    void send(const QByteArray &bytes);
+    // Collects what the program wrote, for up to `timeoutMs` or until
+    // `expected` bytes are in (0: until the time-out).
+    QByteArray receive(int timeoutMs, int expected = 0);
 
     // Links the slave as the port `portName` in `directory` (under the file
     // name the programs resolve it by, seriallink::portFileName), creating the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cmdline/OptionTable.h"
 #include "sim/Simulator.h"
 
 #include <QString>
@@ -15,27 +16,22 @@ struct SimulatorOptions {
     bool verbose = false;
 };
 
-// Reads the command line (program name first) with QCommandLineParser.
-class SimulatorOptionsParser {
+// Reads the command line (program name first) from a table of options.
+class SimulatorOptionsParser : public cmdline::OptionsReader {
 public:
-    enum class Outcome { Run, ShowHelp, ShowVersion, Error };
-
     Outcome parse(const QStringList &arguments);
 
     const SimulatorOptions &options() const { return options_; }
-    QString errorText() const { return error_; }
-    QString helpText() const { return help_; }
 
     // "KM40A", "KM40B", "KM40C" (any case), or a raw type code in decimal or
     // with 0x in hexadecimal, 0..255.
     static bool parseModel(const QString &text, std::uint8_t &typeCode);
 
 private:
-    Outcome failed(const QString &error);
+    // The options, each storing into options_.
+    QList<cmdline::OptionTable::Row> rows();
 
     SimulatorOptions options_;
-    QString error_;
-    QString help_;
 };
 
 } // namespace sim

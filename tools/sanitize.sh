@@ -17,22 +17,16 @@ source "$ROOT/tools/install-missing.sh"
 
 install_missing "${PACKAGES[@]}" "${TEST_ONLY_PACKAGES[@]}"
 
-SANITIZE="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 cmake -S "$ROOT" -B "$BUILD_DIR" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=g++ \
-  -DKM40_HARDENING=OFF \
-  -DCMAKE_CXX_FLAGS="$SANITIZE" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+  -DKM40_SANITIZE=ON
 cmake --build "$BUILD_DIR" -j"$JOBS"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
-# Leaks inside Qt's and the system's own libraries, never ours.
-if [ -f "$ROOT/tools/lsan.supp" ]; then
-  export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp:print_suppressions=0"
-fi
+# No leak suppressions: the offscreen suite leaks nothing, in Qt's and the
+# system's libraries included, so every leak report fails its test.
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # Left out here, kept in the normal run:

@@ -1,8 +1,8 @@
-#include "DesktopProgram.h"
+#include "tests/desktop/DesktopProgram.h"
 
-#include "VirtualDesktop.h"
+#include "tests/desktop/VirtualDesktop.h"
 
-#include "ChildProcess.h"
+#include "tests/desktop/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "VirtualDesktop.h"
+#include "tests/desktop/VirtualDesktop.h"
 
-#include "ChildProcess.h"
+#include "tests/desktop/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -2,8 +2,8 @@
 // where their windows stand and how big they are, on small screens too;
 // closing by the window manager during "Автозапуск"; the plot after
 // minimising and after being covered; the monitor's scroll bars.
-#include "DesktopProgram.h"
-#include "VirtualDesktop.h"
+#include "tests/desktop/DesktopProgram.h"
+#include "tests/desktop/VirtualDesktop.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // The built programs on a desktop (Xvfb with openbox): each window carries
 // its icon at the sizes a desktop asks for, and its WM_CLASS is what its
 // desktop entry names.
-#include "ChildProcess.h"
-#include "VirtualDesktop.h"
-#include "programs/ProgramRuns.h"
+#include "tests/desktop/ChildProcess.h"
+#include "tests/desktop/VirtualDesktop.h"
+#include "tests/programs/ProgramRuns.h"
 
 #include <QtTest>
 

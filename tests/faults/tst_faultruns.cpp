@@ -6,11 +6,11 @@
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
-#include "sim/SimulatorThread.h"
-#include "support/CpuClock.h"
-#include "support/FrameStreamer.h"
-#include "support/FreePorts.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/SimulatorThread.h"
+#include "tests/support/CpuClock.h"
+#include "tests/support/FrameStreamer.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -104,7 +104,7 @@ qint64 millisecondsSince(SteadyClock::time_point start)
 // as soon as the first command frame has arrived.
 class HangUpAtFirstCommand {
 public:
-    explicit HangUpAtFirstCommand(PtyPair &line)
+    explicit HangUpAtFirstCommand(sim::PtyLine &line)
         : thread_([this, &line] {
             line.receive(5000, 5);   // the shortest frame: letter, code, CR LF
             hungUpAt_ = SteadyClock::now();
@@ -176,8 +176,8 @@ private slots:
     void lineGoesAwayInEachState();
     void clickStormOnStart();
     void streamThatStopsMidFramePlotsNothingStale();
-    void stalledStreamWaitsIdleUntilStop();
-    void garbageStreamNeverFindsAFrame();
+    void faultyStreamWaitsIdleUntilStop_data();
+    void faultyStreamWaitsIdleUntilStop();
     void receiverLaterThanTheReadTimeOut();
     void portHeldByAnotherProgram();
     void consoleClosedDuringEachOperation_data();
@@ -217,9 +217,9 @@ void FaultRunsTest::lineGoesAwayInEachState()
     settings.hangUpAfterMs = console && !state.startsWith(QLatin1String("idle")) ? 2500 : 1500;
     PortsDir dir;
     std::unique_ptr<SimulatorThread> simulator;
-    std::unique_ptr<PtyPair> line;
+    std::unique_ptr<sim::PtyLine> line;
     if (inCommand) {
-        line = std::make_unique<PtyPair>();
+        line = std::make_unique<sim::PtyLine>();
         dir.link(QStringLiteral("COM1"), line->slavePath());
     } else {
         simulator = std::make_unique<SimulatorThread>(settings);
@@ -369,35 +369,42 @@ void FaultRunsTest::streamThatStopsMidFramePlotsNothingStale()
     QVERIFY(buttonNamed(form, "Button3")->isEnabled());
 }
 
-void FaultRunsTest::stalledStreamWaitsIdleUntilStop()
+void FaultRunsTest::faultyStreamWaitsIdleUntilStop_data()
 {
-    sim::SimulatorSettings settings = streaming();
-    settings.stallAfterFrames = 2;
-    Receiver receiver(settings);
-    monitor::TForm1 form;
-    form.FormCreate();
-    form.show();
-
-    const double load = autostartLoad(form, buttonNamed(form, "Button3"), buttonNamed(form, "Button2"), 3000);
-    QVERIFY2(load >= 0 && load < 0.3, qPrintable(QString::number(load)));
-    QVERIFY(buttonNamed(form, "Button3")->isEnabled());
-    QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label10"))->isVisible());   // plotted
+    QTest::addColumn<int>("stallAfterFrames");
+    QTest::addColumn<bool>("garbage");
+    QTest::addColumn<int>("runMs");
+    QTest::addColumn<bool>("plotted");
+    // Two frames, then silence: plotted, then waiting idle.
+    QTest::newRow("stalled") << 2 << false << 3000 << true;
+    // Bytes that never hold a sync marker: no frame, indicators untouched.
+    QTest::newRow("garbage") << -1 << true << 2000 << false;
 }
 
-void FaultRunsTest::garbageStreamNeverFindsAFrame()
+void FaultRunsTest::faultyStreamWaitsIdleUntilStop()
 {
+    QFETCH(int, stallAfterFrames);
+    QFETCH(bool, garbage);
+    QFETCH(int, runMs);
+    QFETCH(bool, plotted);
     sim::SimulatorSettings settings = streaming();
-    settings.stream.garbage = true;
+    settings.stallAfterFrames = stallAfterFrames;
+    settings.stream.garbage = garbage;
     Receiver receiver(settings);
     monitor::TForm1 form;
     form.FormCreate();
     form.show();
 
-    autostartLoad(form, buttonNamed(form, "Button3"), buttonNamed(form, "Button2"), 2000);
-    QCOMPARE(form.capture().FrameSynced, std::uint8_t(0));
-    QCOMPARE(form.capture().SampleCount, 1);
-    QVERIFY(!checkBoxNamed(form, "CheckBox18")->isChecked());   // indicators untouched
+    const double load = autostartLoad(form, buttonNamed(form, "Button3"), buttonNamed(form, "Button2"), runMs);
     QVERIFY(buttonNamed(form, "Button3")->isEnabled());
+    if (plotted) {
+        QVERIFY2(load >= 0 && load < 0.3, qPrintable(QString::number(load)));
+        QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label10"))->isVisible());
+    } else {
+        QCOMPARE(form.capture().FrameSynced, std::uint8_t(0));
+        QCOMPARE(form.capture().SampleCount, 1);
+        QVERIFY(!checkBoxNamed(form, "CheckBox18")->isChecked());   // indicators untouched
+    }
 }
 
 void FaultRunsTest::receiverLaterThanTheReadTimeOut()

@@ -5,9 +5,9 @@
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
-#include "support/FreePorts.h"
-#include "support/Unprivileged.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -3,7 +3,7 @@
 // as it was found. The programs run as child processes on a pseudo-terminal.
 #include "seriallink/PortLockFile.h"
 #include "seriallink/SerialPort.h"
-#include "support/FreePorts.h"
+#include "tests/support/FreePorts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -56,7 +56,7 @@ void SignalCloseTest::signalClosesLikeTheWindow()
     QFETCH(QString, program);
     QFETCH(int, signalNumber);
     FreePorts ports{"COM1"};
-    PtyPair &line = ports.line("COM1");
+    sim::PtyLine &line = ports.line("COM1");
     termios before{};
     QCOMPARE(tcgetattr(line.masterFd(), &before), 0);
     const QString lockFile = QFile::decodeName(seriallink::PortLockFile::directory() + '/'

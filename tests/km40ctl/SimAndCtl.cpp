@@ -1,4 +1,4 @@
-#include "SimAndCtl.h"
+#include "tests/km40ctl/SimAndCtl.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

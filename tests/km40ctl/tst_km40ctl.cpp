@@ -1,6 +1,6 @@
 // km40ctl end to end: each command against km40sim, its output, its exit
 // status, and the port refusals.
-#include "SimAndCtl.h"
+#include "tests/km40ctl/SimAndCtl.h"
 
 #include "seriallink/SerialPort.h"
 
@@ -93,6 +93,14 @@ void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
         << "km40ctl: --relay takes one of: До сброса, ";
     QTest::newRow("no command") << km40b << QStringList{} << 2 << ""
                                 << "km40ctl: one command expected: ports, identify, read, write, analyzer, capture\n";
+    QTest::newRow("unknown option") << km40b << QStringList{"read", "--bogus"} << 2 << ""
+                                    << "km40ctl: Unknown option 'bogus'.\n";
+    QTest::newRow("switch neither on nor off") << km40b << QStringList{"write", "--tarvel", "maybe"} << 2 << ""
+                                               << "km40ctl: --tarvel takes on or off\n";
+    QTest::newRow("capture, no frames") << km40b << QStringList{"capture", "-n", "0", "--csv", "/dev/null"} << 2
+                                        << "" << "km40ctl: -n takes a number of frames from 1 on\n";
+    QTest::newRow("read ignores capture's options") << km40b << QStringList{"read", "-n", "x", "-p", "COM9"} << 3
+                                                    << "" << "";
     QTest::newRow("capture without a file") << km40b << QStringList{"capture", "-n", "2"} << 2 << ""
                                             << "km40ctl: capture writes either --csv FILE or --raw FILE\n";
     QTest::newRow("missing port") << km40b << QStringList{"identify", "-p", "COM9"} << 3 << "" << "";

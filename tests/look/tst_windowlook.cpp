@@ -4,7 +4,7 @@
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "spectrum/DesignStyle.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include "monitor/MonitorWindow.h"
 #include "spectrum/AutoScrollBars.h"
 #include "spectrum/FramePlacement.h"
-#include "support/FrameStreamer.h"
-#include "support/FreePorts.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/FrameStreamer.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QFrame>
 #include <QGroupBox>

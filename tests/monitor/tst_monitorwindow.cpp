@@ -1,9 +1,9 @@
 #include "monitor/MonitorWindow.h"
 #include "seriallink/PortListBox.h"
-#include "sim/SimulatorThread.h"
-#include "support/FrameStreamer.h"
-#include "support/FreePorts.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/SimulatorThread.h"
+#include "tests/support/FrameStreamer.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QFrame>

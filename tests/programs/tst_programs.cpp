@@ -1,6 +1,6 @@
 // The built programs as a user starts them: --help and --version answer
 // without a display, and no display is a clear message and exit code 1.
-#include "ProgramRuns.h"
+#include "tests/programs/ProgramRuns.h"
 
 #include <QtTest>
 

@@ -4,8 +4,8 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
 #include "spectrum/QtRussian.h"
-#include "support/FreePorts.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,7 @@
 #include "rxpanel/CommandExchange.h"
 #include "rxpanel/CommandFrame.h"
 
-#include "support/PortsDir.h"
-#include "support/PtyPair.h"
+#include "tests/support/OpenedPort.h"
 
 #include "seriallink/WireLog.h"
 
@@ -43,28 +42,18 @@ private:
     // Lets bytes the receiver sent reach the port's input queue.
     static void letTheLineSettle() { QTest::qSleep(50); }
 
-    std::unique_ptr<PortsDir> ports_;
-    std::unique_ptr<PtyPair> receiver_;
-    std::unique_ptr<seriallink::CommandPort> port_;
+    std::unique_ptr<OpenedPort<seriallink::CommandPort>> opened_;
 };
 
 void TestCommandExchange::init()
 {
-    ports_ = std::make_unique<PortsDir>();
-    receiver_ = std::make_unique<PtyPair>();
-    QVERIFY(receiver_->isValid());
-    QVERIFY(ports_->link(QStringLiteral("COM1"), receiver_->slavePath()));
-    port_ = std::make_unique<seriallink::CommandPort>();
-    port_->setPortNumber(1);
-    port_->OpenPort(QStringLiteral("COM1"));
-    QCOMPARE(int(port_->PortNumber()), 1);
+    opened_ = std::make_unique<OpenedPort<seriallink::CommandPort>>();
+    QVERIFY(opened_->isOpen());
 }
 
 void TestCommandExchange::cleanup()
 {
-    port_.reset();
-    receiver_.reset();
-    ports_.reset();
+    opened_.reset();
 }
 
 void TestCommandExchange::frameGoesOnTheLineByteForByte_data()
@@ -84,20 +73,20 @@ void TestCommandExchange::frameGoesOnTheLineByteForByte()
     QFETCH(QByteArray, payload);
     QFETCH(QByteArray, onTheLine);
 
-    CommandExchange exchange(*port_);
+    CommandExchange exchange(opened_->port);
     exchange.purge();
     exchange.send(CommandFrame(code, payload));
     // Nothing more than the frame: wait past its length for stray bytes.
-    QCOMPARE(receiver_->receive(500, int(onTheLine.size()) + 1), onTheLine);
+    QCOMPARE(opened_->line.receive(500, int(onTheLine.size()) + 1), onTheLine);
 }
 
 void TestCommandExchange::replyIsReadBack()
 {
-    CommandExchange exchange(*port_);
+    CommandExchange exchange(opened_->port);
     exchange.purge();
     exchange.send(CommandFrame(CommandCode::ReadSettings));
-    QCOMPARE(receiver_->receive(1000, 5), QByteArray("M06\r\n"));
-    receiver_->send("M062E0F\r\n");
+    QCOMPARE(opened_->line.receive(1000, 5), QByteArray("M06\r\n"));
+    opened_->line.send("M062E0F\r\n");
     exchange.pause(CommandExchange::ReplyPauseMs);
 
     const Reply reply = exchange.read();
@@ -109,14 +98,14 @@ void TestCommandExchange::replyIsReadBack()
 
 void TestCommandExchange::purgeDiscardsWhatCameBeforeTheCommand()
 {
-    CommandExchange exchange(*port_);
-    receiver_->send("stale bytes before the command");
+    CommandExchange exchange(opened_->port);
+    opened_->line.send("stale bytes before the command");
     letTheLineSettle();
 
     exchange.purge();
     exchange.send(CommandFrame(CommandCode::AdcRead));
-    QCOMPARE(receiver_->receive(1000, 5), QByteArray("M05\r\n"));
-    receiver_->send("M0503E8\r\n");
+    QCOMPARE(opened_->line.receive(1000, 5), QByteArray("M05\r\n"));
+    opened_->line.send("M0503E8\r\n");
 
     const Reply reply = exchange.read();
     QVERIFY(reply.confirmed());
@@ -125,10 +114,10 @@ void TestCommandExchange::purgeDiscardsWhatCameBeforeTheCommand()
 
 void TestCommandExchange::silentReceiverAfterAGoodReplyIsNotConfirmed()
 {
-    CommandExchange exchange(*port_);
+    CommandExchange exchange(opened_->port);
     exchange.purge();
     exchange.send(CommandFrame(CommandCode::Identify));
-    receiver_->send("M0014\r\n");
+    opened_->line.send("M0014\r\n");
     const Reply answered = exchange.read();
     QVERIFY(answered.confirmed());
     QCOMPARE(answered.value(3, 2), 20u);
@@ -137,19 +126,19 @@ void TestCommandExchange::silentReceiverAfterAGoodReplyIsNotConfirmed()
     exchange.send(CommandFrame(CommandCode::Identify));
     const Reply silent = exchange.read();
     QCOMPARE(silent.delivered(), 0);
-    QCOMPARE(char(port_->RxBuffer()[0]), 'M');   // the earlier reply is still there
+    QCOMPARE(char(opened_->port.RxBuffer()[0]), 'M');   // the earlier reply is still there
     QVERIFY(!silent.confirmed());
     QCOMPARE(silent.value(3, 2), 0u);
 }
 
 void TestCommandExchange::openJumperSecondReadLeavesOrReplacesTheLowDigit()
 {
-    CommandExchange exchange(*port_);
+    CommandExchange exchange(opened_->port);
 
     // The second read gets nothing: the low digit is the first reply's.
     exchange.purge();
     exchange.send(CommandFrame(CommandCode::JumperTest));
-    receiver_->send("M0A14\r\n");
+    opened_->line.send("M0A14\r\n");
     const Reply first = exchange.read();
     QVERIFY(first.confirmed());
     QCOMPARE(int(first.digit(3)), 1);
@@ -160,23 +149,23 @@ void TestCommandExchange::openJumperSecondReadLeavesOrReplacesTheLowDigit()
     // The second read gets a new block: the low digit is its index 4.
     exchange.purge();
     exchange.send(CommandFrame(CommandCode::JumperTest));
-    receiver_->send("M0A00\r\n");
+    opened_->line.send("M0A00\r\n");
     const Reply again = exchange.read();
     QVERIFY(again.confirmed());
-    receiver_->send("....B");
+    opened_->line.send("....B");
     const Reply refill = exchange.read();
     QCOMPARE(int(refill.overlaying(again).digit(4)), 11);
 }
 
 void TestCommandExchange::noPortOpenDeliversNothing()
 {
-    CommandExchange exchange(*port_);
+    CommandExchange exchange(opened_->port);
     exchange.purge();
     exchange.send(CommandFrame(CommandCode::Identify));
-    receiver_->send("M000A\r\n");
+    opened_->line.send("M000A\r\n");
     QVERIFY(exchange.read().confirmed());
 
-    port_->ClosePort();
+    opened_->port.ClosePort();
     exchange.purge();
     exchange.send(CommandFrame(CommandCode::Identify));
     const Reply reply = exchange.read();
@@ -203,11 +192,11 @@ QStringList TestCommandExchange::wireLogOfOneIdentify()
     capturedLog = &lines;
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
 
-    CommandExchange exchange(*port_);
+    CommandExchange exchange(opened_->port);
     exchange.purge();
     exchange.send(CommandFrame(CommandCode::Identify));
-    receiver_->receive(1000, 5);
-    receiver_->send("M0014\r\n");
+    opened_->line.receive(1000, 5);
+    opened_->line.send("M0014\r\n");
     exchange.read();
 
     qInstallMessageHandler(previous);

@@ -2,11 +2,11 @@
 // the window, and the whole course against the simulated receiver.
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
-#include "sim/SimulatorThread.h"
-#include "support/CpuClock.h"
-#include "support/FrameStreamer.h"
-#include "support/FreePorts.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/SimulatorThread.h"
+#include "tests/support/CpuClock.h"
+#include "tests/support/FrameStreamer.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,9 +3,9 @@
 // buttons and the groups after each outcome.
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
-#include "support/FreePorts.h"
-#include "support/ScriptedReceiver.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/ScriptedReceiver.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // answering, refusing (--nak), and silent after an earlier good reply, when
 // the receive buffer still starts with that reply's 'M'.
 #include "rxpanel/ConsoleWindow.h"
-#include "sim/SimulatorThread.h"
-#include "support/PortsDir.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/SimulatorThread.h"
+#include "tests/support/PortsDir.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,8 +1,9 @@
 // The console's plot on a screen scaled by 1.5, where a plot drawn at design
 // resolution and scaled up mixes lines of one and two pixels.
 #include "rxpanel/ConsoleWindow.h"
-#include "support/FreePorts.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/PixelRuns.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -24,22 +25,6 @@ constexpr int ZeroLevel = 350;
 int device(int design)
 {
     return qRound(design * Scale);
-}
-
-// The runs of `colour` from `from` on, `step` at a time: (start, length).
-QList<std::pair<int, int>> runsOf(QRgb colour, const QImage &image, QPoint from, QPoint step)
-{
-    QList<std::pair<int, int>> runs;
-    for (QPoint p = from; image.rect().contains(p); p += step) {
-        if ((image.pixel(p) | 0xFF000000u) != colour)
-            continue;
-        const int at = step.x() ? p.x() : p.y();
-        if (!runs.isEmpty() && runs.last().first + runs.last().second == at)
-            ++runs.last().second;
-        else
-            runs.append({at, 1});
-    }
-    return runs;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
-#include "support/FreePorts.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
 #include <QComboBox>

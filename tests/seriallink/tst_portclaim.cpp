@@ -5,9 +5,9 @@
 #include "seriallink/PortNames.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
-#include "support/FakePortList.h"
-#include "support/FreePorts.h"
-#include "support/Unprivileged.h"
+#include "tests/support/FakePortList.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -509,7 +509,7 @@ void PortClaimTest::lockNames()
 
 void PortClaimTest::pathsThatAreNotUtf8()
 {
-    PtyPair line;
+    sim::PtyLine line;
     QTemporaryDir place;
     const QByteArray portsDir = QFile::encodeName(place.path()) + "/ports-\xff\xfe";
     const QByteArray hop = QFile::encodeName(place.path()) + "/hop-\xe9";

@@ -1,6 +1,6 @@
 #include "seriallink/PortListBox.h"
-#include "support/PortsDir.h"
-#include "support/WidgetQueries.h"
+#include "tests/support/PortsDir.h"
+#include "tests/support/WidgetQueries.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

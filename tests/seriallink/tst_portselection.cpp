@@ -1,8 +1,8 @@
 #include "usertext/IntegerText.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
-#include "support/FakePortList.h"
-#include "support/FreePorts.h"
+#include "tests/support/FakePortList.h"
+#include "tests/support/FreePorts.h"
 
 #include <QTest>
 

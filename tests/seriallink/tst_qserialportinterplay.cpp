@@ -2,7 +2,7 @@
 // the lock files in the machine's lock directory and the open descriptors.
 #include "seriallink/PortLockFile.h"
 #include "seriallink/SerialPort.h"
-#include "support/FreePorts.h"
+#include "tests/support/FreePorts.h"
 
 #include <QFile>
 #include <QProcess>

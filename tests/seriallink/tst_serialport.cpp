@@ -1,11 +1,12 @@
 #include "seriallink/SerialPort.h"
-#include "support/CpuClock.h"
-#include "support/PortsDir.h"
-#include "support/PtyPair.h"
+#include "tests/support/CpuClock.h"
+#include "tests/support/OpenedPort.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,33 +49,25 @@ private slots:
     void lineSettingsAreRaw115200();
 
 private:
-    PortsDir *dir_ = nullptr;
-    PtyPair *line_ = nullptr;
-    SerialPort *port_ = nullptr;
+    std::unique_ptr<OpenedPort<SerialPort>> opened_;
 };
 
 void SerialPortTest::init()
 {
-    dir_ = new PortsDir;
-    line_ = new PtyPair;
-    QVERIFY(line_->isValid());
-    QVERIFY(dir_->link(QStringLiteral("COM1"), line_->slavePath()));
-    port_ = new SerialPort;
-    QVERIFY(openAs(*port_, "COM1", 1));
+    opened_ = std::make_unique<OpenedPort<SerialPort>>();
+    QVERIFY(opened_->isOpen());
 }
 
 void SerialPortTest::cleanup()
 {
-    delete port_;
-    delete line_;
-    delete dir_;
+    opened_.reset();
 }
 
 void SerialPortTest::readWithNothingWaitingTimesOut()
 {
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(port_->ReadPort(), 0);
+    QCOMPARE(opened_->port.ReadPort(), 0);
     QVERIFY2(clock.elapsed() >= SerialPort::ReadTimeoutMs - 5, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(clock.elapsed() < 2000);
 }
@@ -84,62 +77,62 @@ void SerialPortTest::readTakesAtMostOneBlock()
     QByteArray bytes(300, '\0');
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i % 251);
-    line_->send(bytes);
+    opened_->line.send(bytes);
     QTest::qWait(50);
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(port_->ReadPort(), 256);
+    QCOMPARE(opened_->port.ReadPort(), 256);
     QVERIFY(clock.elapsed() < SerialPort::ReadTimeoutMs);   // a full block returns at once
-    QCOMPARE(port_->RxBuffer()[255], std::uint8_t(255 % 251));
+    QCOMPARE(opened_->port.RxBuffer()[255], std::uint8_t(255 % 251));
 
-    QCOMPARE(port_->ReadPort(), 44);
-    QCOMPARE(port_->RxBuffer()[0], std::uint8_t(256 % 251));
-    QCOMPARE(port_->RxBuffer()[43], std::uint8_t(299 % 251));
+    QCOMPARE(opened_->port.ReadPort(), 44);
+    QCOMPARE(opened_->port.RxBuffer()[0], std::uint8_t(256 % 251));
+    QCOMPARE(opened_->port.RxBuffer()[43], std::uint8_t(299 % 251));
 }
 
 void SerialPortTest::shortReadLeavesTheRestOfTheBuffer()
 {
-    line_->send(QByteArray(256, char(0xAA)));
-    QCOMPARE(port_->ReadPort(), 256);
-    line_->send(QByteArray(10, char(0x11)));
-    QCOMPARE(port_->ReadPort(), 10);
+    opened_->line.send(QByteArray(256, char(0xAA)));
+    QCOMPARE(opened_->port.ReadPort(), 256);
+    opened_->line.send(QByteArray(10, char(0x11)));
+    QCOMPARE(opened_->port.ReadPort(), 10);
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(port_->RxBuffer()[i], std::uint8_t(0x11));
+        QCOMPARE(opened_->port.RxBuffer()[i], std::uint8_t(0x11));
     for (int i = 10; i < 256; ++i)
-        QCOMPARE(port_->RxBuffer()[i], std::uint8_t(0xAA));
+        QCOMPARE(opened_->port.RxBuffer()[i], std::uint8_t(0xAA));
 }
 
 void SerialPortTest::readWithNoPortOpenReturnsAtOnce()
 {
-    line_->send("left over");
-    QCOMPARE(port_->ReadPort(), 9);
-    port_->ClosePort();
+    opened_->line.send("left over");
+    QCOMPARE(opened_->port.ReadPort(), 9);
+    opened_->port.ClosePort();
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(port_->ReadPort(), 0);
+    QCOMPARE(opened_->port.ReadPort(), 0);
     QVERIFY(clock.elapsed() < SerialPort::ReadTimeoutMs / 2);
-    QCOMPARE(port_->RxDelivered(), 0);
-    QCOMPARE(char(port_->RxBuffer()[0]), 'l');   // the buffer is left as it was
+    QCOMPARE(opened_->port.RxDelivered(), 0);
+    QCOMPARE(char(opened_->port.RxBuffer()[0]), 'l');   // the buffer is left as it was
 }
 
 void SerialPortTest::hungUpLineWaitsInsteadOfSpinning()
 {
-    line_->hangUp();
+    opened_->line.hangUp();
     const double cpuBefore = CpuClock::processSeconds();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(port_->ReadPort(), 0);
+        QCOMPARE(opened_->port.ReadPort(), 0);
     const double wall = clock.elapsed() / 1000.0;
     const double cpu = CpuClock::processSeconds() - cpuBefore;
     QVERIFY2(wall >= 4 * (SerialPort::ReadTimeoutMs - 5) / 1000.0, qPrintable(QString::number(wall)));
     QVERIFY2(cpu < 0.3 * wall, qPrintable(QStringLiteral("cpu %1 s over %2 s").arg(cpu).arg(wall)));
     // Noticed, and left to the port's owner to close.
-    QVERIFY(port_->lineLost());
-    QVERIFY(port_->PortNumber() != 0);
-    port_->ClosePort();
-    QVERIFY(!port_->lineLost());
+    QVERIFY(opened_->port.lineLost());
+    QVERIFY(opened_->port.PortNumber() != 0);
+    opened_->port.ClosePort();
+    QVERIFY(!opened_->port.lineLost());
 }
 
 void SerialPortTest::idleCheckFindsALineThatWentAway_data()
@@ -152,42 +145,42 @@ void SerialPortTest::idleCheckFindsALineThatWentAway_data()
 void SerialPortTest::idleCheckFindsALineThatWentAway()
 {
     QFETCH(bool, goesAway);
-    QVERIFY(!port_->checkLine());
+    QVERIFY(!opened_->port.checkLine());
     if (goesAway)
-        line_->hangUp();
-    QCOMPARE(port_->checkLine(), goesAway);
-    QCOMPARE(port_->lineLost(), goesAway);
-    QVERIFY(port_->PortNumber() != 0);
+        opened_->line.hangUp();
+    QCOMPARE(opened_->port.checkLine(), goesAway);
+    QCOMPARE(opened_->port.lineLost(), goesAway);
+    QVERIFY(opened_->port.PortNumber() != 0);
 }
 
 void SerialPortTest::idleCheckTakesNoBytes()
 {
-    line_->send("waiting");
+    opened_->line.send("waiting");
     QTest::qWait(20);
     for (int i = 0; i < 3; ++i)
-        QVERIFY(!port_->checkLine());
-    QCOMPARE(port_->ReadPort(), 7);
+        QVERIFY(!opened_->port.checkLine());
+    QCOMPARE(opened_->port.ReadPort(), 7);
 }
 
 void SerialPortTest::writeSendsOneByte()
 {
     seriallink::CommandPort port;
     QVERIFY(!port.WritePort('M'));   // no port open
-    port_->ClosePort();
+    opened_->port.ClosePort();
     QVERIFY(openAs(port, "COM1", 1));
     QVERIFY(port.WritePort('M'));
     QVERIFY(port.WritePort(0x0A));
-    QCOMPARE(line_->receive(500, 2), QByteArray("M\n"));
+    QCOMPARE(opened_->line.receive(500, 2), QByteArray("M\n"));
 }
 
 void SerialPortTest::purgeDiscardsWhatArrived()
 {
-    line_->send("stale bytes");
+    opened_->line.send("stale bytes");
     QTest::qWait(50);
-    port_->ClrCom();
-    line_->send("new");
-    QCOMPARE(port_->ReadPort(), 3);
-    QCOMPARE(char(port_->RxBuffer()[0]), 'n');
+    opened_->port.ClrCom();
+    opened_->line.send("new");
+    QCOMPARE(opened_->port.ReadPort(), 3);
+    QCOMPARE(char(opened_->port.RxBuffer()[0]), 'n');
 }
 
 void SerialPortTest::secondOpenOfAHeldPortFails()
@@ -198,8 +191,8 @@ void SerialPortTest::secondOpenOfAHeldPortFails()
     QCOMPARE(second.PortHandle(), -1);
 
     // Another process holding the port keeps this one out as well.
-    port_->ClosePort();
-    const int fd = ::open(qPrintable(line_->slavePath()), O_RDWR | O_NOCTTY);
+    opened_->port.ClosePort();
+    const int fd = ::open(qPrintable(opened_->line.slavePath()), O_RDWR | O_NOCTTY);
     QVERIFY(fd >= 0);
     QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
     QVERIFY(!openAs(second, "COM1", 1));
@@ -209,14 +202,14 @@ void SerialPortTest::secondOpenOfAHeldPortFails()
 
 void SerialPortTest::closingTwiceIsHarmless()
 {
-    port_->RaiseRts();
-    QVERIFY(port_->rtsRaised());
-    port_->ClosePort();
-    port_->ClosePort();
-    QCOMPARE(port_->PortNumber(), std::uint8_t(0));
-    QCOMPARE(port_->PortHandle(), -1);
-    QVERIFY(!port_->rtsRaised());
-    QVERIFY(openAs(*port_, "COM1", 1));   // the port is free again
+    opened_->port.RaiseRts();
+    QVERIFY(opened_->port.rtsRaised());
+    opened_->port.ClosePort();
+    opened_->port.ClosePort();
+    QCOMPARE(opened_->port.PortNumber(), std::uint8_t(0));
+    QCOMPARE(opened_->port.PortHandle(), -1);
+    QVERIFY(!opened_->port.rtsRaised());
+    QVERIFY(openAs(opened_->port, "COM1", 1));   // the port is free again
 }
 
 void SerialPortTest::missingPortLeavesNoPortOpen()
@@ -230,7 +223,7 @@ void SerialPortTest::missingPortLeavesNoPortOpen()
 void SerialPortTest::lineSettingsAreRaw115200()
 {
     termios tio{};
-    QCOMPARE(tcgetattr(port_->PortHandle(), &tio), 0);
+    QCOMPARE(tcgetattr(opened_->port.PortHandle(), &tio), 0);
     QCOMPARE(cfgetispeed(&tio), speed_t(B115200));
     QCOMPARE(cfgetospeed(&tio), speed_t(B115200));
     QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));

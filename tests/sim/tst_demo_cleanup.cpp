@@ -1,7 +1,7 @@
 // tools/demo.sh: it runs a program against a simulated receiver in a
 // temporary port directory, and however the program or the script ends, no
 // simulator of that run and no directory is left behind.
-#include "SlaveLine.h"
+#include "tests/support/SlaveLine.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The simulator at work over a real pseudo-terminal, talked to the way the
 // programs talk to a receiver.
-#include "SimulatorThread.h"
-#include "SlaveLine.h"
+#include "tests/support/SimulatorThread.h"
+#include "tests/support/SlaveLine.h"
 
 #include "sim/AnalyzerStream.h"
 #include "sim/SpectrumGenerator.h"

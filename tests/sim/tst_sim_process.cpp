@@ -1,6 +1,6 @@
 // The km40sim program: its port link, its printed instructions, its options,
 // and that it removes its link however it is stopped.
-#include "SlaveLine.h"
+#include "tests/support/SlaveLine.h"
 
 #include <QtTest>
 

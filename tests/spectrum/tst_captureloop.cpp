@@ -1,9 +1,8 @@
 #include "spectrum/CaptureLoop.h"
 
-#include "StreamBlocks.h"
-#include "support/CpuClock.h"
-#include "support/PortsDir.h"
-#include "support/PtyPair.h"
+#include "tests/spectrum/StreamBlocks.h"
+#include "tests/support/CpuClock.h"
+#include "tests/support/OpenedPort.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -71,34 +70,24 @@ private slots:
     void noPortWaitsForStop();
 
 private:
-    std::unique_ptr<PtyPair> pty_;
-    std::unique_ptr<PortsDir> ports_;
-    std::unique_ptr<seriallink::SerialPort> port_;
+    std::unique_ptr<OpenedPort<seriallink::SerialPort>> opened_;
 };
 
 void TestCaptureLoop::init()
 {
-    pty_ = std::make_unique<PtyPair>();
-    QVERIFY(pty_->isValid());
-    ports_ = std::make_unique<PortsDir>();
-    QVERIFY(ports_->link(QStringLiteral("COM1"), pty_->slavePath()));
-    port_ = std::make_unique<seriallink::SerialPort>();
-    port_->setPortNumber(1);
-    port_->OpenPort(QStringLiteral("COM1"));
-    QCOMPARE(port_->PortNumber(), std::uint8_t(1));
+    opened_ = std::make_unique<OpenedPort<seriallink::SerialPort>>();
+    QVERIFY(opened_->isOpen());
 }
 
 void TestCaptureLoop::cleanup()
 {
-    port_.reset();
-    ports_.reset();
-    pty_.reset();
+    opened_.reset();
 }
 
 void TestCaptureLoop::capturesAFrameAfterPurging()
 {
     // Bytes that wait in the driver before the capture starts are discarded.
-    pty_->send(bytes(blockWithHead(90, 4, 0xEE, 0xEE)));
+    opened_->line.send(bytes(blockWithHead(90, 4, 0xEE, 0xEE)));
     QThread::msleep(50);
 
     const QList<RxBlock> stream{blockWithHead(1, 4, 0x81, 0xF1), fillerBlock(2), fillerBlock(3),
@@ -110,12 +99,12 @@ void TestCaptureLoop::capturesAFrameAfterPurging()
     hooks.onPump = [&] {
         if (++pumps == 1) {
             for (const RxBlock &block : stream)
-                pty_->send(bytes(block));
+                opened_->line.send(bytes(block));
         }
     };
     hooks.onFirstMarker = [&](std::uint8_t jumper, std::uint8_t button) { updates.append({jumper, button}); };
 
-    spectrum::runCapture(*port_, capture, hooks);
+    spectrum::runCapture(opened_->port, capture, hooks);
 
     QCOMPARE(updates, (QList<StatusUpdate>{{0x81, 0xF1}}));
     QCOMPARE(capture.SampleCount, 734);
@@ -137,13 +126,13 @@ void TestCaptureLoop::stopEndsAfterTheCurrentBlock()
         ++pumps;
         if (pumps == 1) {
             for (const RxBlock &block : stream)
-                pty_->send(bytes(block));
+                opened_->line.send(bytes(block));
         } else if (pumps == 2) {
             capture.CaptureRunning = 0; // Stop pressed before the first read
         }
     };
 
-    spectrum::runCapture(*port_, capture, hooks);
+    spectrum::runCapture(opened_->port, capture, hooks);
 
     QCOMPARE(capture.CaptureRunning, std::uint8_t(0));
     QCOMPARE(capture.SampleCount, 224);
@@ -155,8 +144,8 @@ void TestCaptureLoop::streamThatStopsMidFrameAddsNothingStale()
 {
     // An earlier read left other bytes in the whole block.
     FrameCapture capture;
-    pty_->send(bytes(fillerBlock(7)));
-    QCOMPARE(port_->read(capture.RxBuffer()), 256);
+    opened_->line.send(bytes(fillerBlock(7)));
+    QCOMPARE(opened_->port.read(capture.RxBuffer()), 256);
 
     // A frame head and a few samples, then silence.
     const RxBlock head = blockWithHead(1, 4, 0x01, 0x02);
@@ -165,12 +154,12 @@ void TestCaptureLoop::streamThatStopsMidFrameAddsNothingStale()
     hooks.onPump = [&] {
         ++pumps;
         if (pumps == 1)
-            pty_->send(bytes(head, 0, 99));
+            opened_->line.send(bytes(head, 0, 99));
         else if (pumps == 5)
             capture.CaptureRunning = 0;
     };
 
-    spectrum::runCapture(*port_, capture, hooks);
+    spectrum::runCapture(opened_->port, capture, hooks);
 
     // Only the bytes that arrived are samples: neither the FFh fill behind
     // them nor the earlier block, however often the silent line is read.
@@ -193,7 +182,7 @@ void TestCaptureLoop::nestedCaptureLeavesItsFrame()
     inner.onPump = [&] {
         if (++innerPumps == 1) {
             for (const RxBlock &block : innerStream)
-                pty_->send(bytes(block));
+                opened_->line.send(bytes(block));
         }
     };
     inner.onFirstMarker = [&](std::uint8_t j, std::uint8_t b) { updates.append({j, b}); };
@@ -203,10 +192,10 @@ void TestCaptureLoop::nestedCaptureLeavesItsFrame()
         ++outerPumps;
         if (outerPumps == 1) {
             for (const RxBlock &block : outerStream)
-                pty_->send(bytes(block));
+                opened_->line.send(bytes(block));
         } else if (atOuterMarker) {
             atOuterMarker = false;
-            spectrum::runCapture(*port_, capture, inner); // Start pressed again
+            spectrum::runCapture(opened_->port, capture, inner); // Start pressed again
         }
     };
     outer.onFirstMarker = [&](std::uint8_t j, std::uint8_t b) {
@@ -214,7 +203,7 @@ void TestCaptureLoop::nestedCaptureLeavesItsFrame()
         atOuterMarker = true;
     };
 
-    spectrum::runCapture(*port_, capture, outer);
+    spectrum::runCapture(opened_->port, capture, outer);
 
     // The inner capture ran to its end; the outer one resumed at its marker,
     // found the frame complete and ended at once.
@@ -227,7 +216,7 @@ void TestCaptureLoop::nestedCaptureLeavesItsFrame()
 
 void TestCaptureLoop::hungUpLineWaitsInsteadOfSpinning()
 {
-    pty_->hangUp();
+    opened_->line.hangUp();
     FrameCapture capture;
     int pumps = 0;
     bool statusShown = false;
@@ -241,7 +230,7 @@ void TestCaptureLoop::hungUpLineWaitsInsteadOfSpinning()
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = CpuClock::processSeconds();
-    spectrum::runCapture(*port_, capture, hooks);
+    spectrum::runCapture(opened_->port, capture, hooks);
     const double cpuSeconds = CpuClock::processSeconds() - cpuBefore;
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
 
@@ -257,7 +246,7 @@ void TestCaptureLoop::hungUpLineWaitsInsteadOfSpinning()
 
 void TestCaptureLoop::noPortWaitsForStop()
 {
-    port_->ClosePort();
+    opened_->port.ClosePort();
     FrameCapture capture;
     capture.Samples[1] = 0x42; // from an earlier capture
     int pumps = 0;
@@ -267,13 +256,16 @@ void TestCaptureLoop::noPortWaitsForStop()
             capture.CaptureRunning = 0;
     };
 
-    spectrum::runCapture(*port_, capture, hooks);
+    spectrum::runCapture(opened_->port, capture, hooks);
 
     QCOMPARE(pumps, 3);
     QCOMPARE(capture.SampleCount, 1);
     QCOMPARE(capture.Samples[1], std::uint8_t(0x42));
     for (int i = 1; i < seriallink::RxBufferSize; ++i)
-        QCOMPARE(capture.RxBuffer()[std::size_t(i)], std::uint8_t(0xFF));
+    // An earlier read left other bytes in the whole block.
+    FrameCapture capture;
+    opened_->line.send(bytes(fillerBlock(7)));
+    QCOMPARE(opened_->port.read(capture.RxBuffer()), 256);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureLoop)

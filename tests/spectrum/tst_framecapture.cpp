@@ -1,6 +1,6 @@
 #include "spectrum/FrameCapture.h"
 
-#include "StreamBlocks.h"
+#include "tests/spectrum/StreamBlocks.h"
 
 #include <QList>
 #include <QTest>

@@ -1,4 +1,5 @@
 #include "spectrum/SpectrumPlot.h"
+#include "tests/support/PixelRuns.h"
 
 #include <QPainter>
 #include <QTest>
@@ -362,23 +363,6 @@ static void addRatios()
     QTest::newRow("1.5") << 1.5 << 2;
     QTest::newRow("2") << 2.0 << 2;
     QTest::newRow("3") << 3.0 << 3;
-}
-
-// The runs of `colour` along a line of pixels: (start, length) pairs.
-static QList<std::pair<int, int>> runsOf(QRgb colour, const QImage &image, QPoint from, QPoint step, int count)
-{
-    QList<std::pair<int, int>> runs;
-    for (int n = 0; n < count; ++n) {
-        const QPoint p = from + step * n;
-        if (image.pixel(p) != colour)
-            continue;
-        const int at = step.x() ? p.x() : p.y();
-        if (!runs.isEmpty() && runs.last().first + runs.last().second == at)
-            ++runs.last().second;
-        else
-            runs.append({at, 1});
-    }
-    return runs;
 }
 
 void TestSpectrumPlot::gridAtDeviceRatios_data()

@@ -1,4 +1,4 @@
-#include "support/FrameStreamer.h"
+#include "tests/support/FrameStreamer.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,7 +9,8 @@ FrameStreamer::FrameStreamer(int masterFd, QByteArray frame)
     : masterFd_(masterFd), frame_(std::move(frame))
 {
     // Never block in a write: the program may stop reading at any time.
-    ::fcntl(masterFd_, F_SETFL, ::fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
+    fileFlags_ = ::fcntl(masterFd_, F_GETFL);
+    ::fcntl(masterFd_, F_SETFL, fileFlags_ | O_NONBLOCK);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -23,7 +24,7 @@ void FrameStreamer::stop()
     stopping_ = true;
     if (thread_.joinable()) {
         thread_.join();
-        ::fcntl(masterFd_, F_SETFL, ::fcntl(masterFd_, F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(masterFd_, F_SETFL, fileFlags_);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/PortsDir.h"
-#include "support/PtyPair.h"
+#include "tests/support/PortsDir.h"
+#include "sim/PtyLine.h"
 
 #include <initializer_list>
 #include <map>
@@ -17,18 +17,18 @@ public:
             add(QString::fromLatin1(name));
     }
 
-    PtyPair &add(const QString &name)
+    sim::PtyLine &add(const QString &name)
     {
-        auto line = std::make_unique<PtyPair>();
+        auto line = std::make_unique<sim::PtyLine>();
         dir.link(name, line->slavePath());
-        PtyPair &added = *line;
+        sim::PtyLine &added = *line;
         lines[name] = std::move(line);
         return added;
     }
 
     // The receiver's side of a port.
-    PtyPair &line(const char *name) { return *lines.at(QString::fromLatin1(name)); }
+    sim::PtyLine &line(const char *name) { return *lines.at(QString::fromLatin1(name)); }
 
     PortsDir dir;
-    std::map<QString, std::unique_ptr<PtyPair>> lines;
+    std::map<QString, std::unique_ptr<sim::PtyLine>> lines;
 };

@@ -1,4 +1,4 @@
-#include "support/PortsDir.h"
+#include "tests/support/PortsDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "support/ScriptedReceiver.h"
+#include "tests/support/ScriptedReceiver.h"
 
 #include <poll.h>
 #include <unistd.h>

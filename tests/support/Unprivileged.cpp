@@ -1,4 +1,4 @@
-#include "support/Unprivileged.h"
+#include "tests/support/Unprivileged.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "SlaveLine.h"
+#include "tests/support/SlaveLine.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "sim/PtyLine.h"
+#include "tests/support/PortsDir.h"
+
+#include <QString>
+
+// A port of the programs (SerialPort, CommandPort) opened as COM1 of a
+// temporary port directory, on a pseudo-terminal whose receiver's end the
+// test holds as `line`. Goes in reverse: port closed, line hung up, directory
+// removed.
+template <typename Port>
+struct OpenedPort {
+    OpenedPort()
+    {
+        if (line.isOpen() && dir.link(QStringLiteral("COM1"), line.slavePath())) {
+            port.setPortNumber(1);
+            port.OpenPort(QStringLiteral("COM1"));
+        }
+    }
+
+    // True when the line is there and the port has it open as COM1.
+    bool isOpen() const { return line.isOpen() && port.PortNumber() == 1 && port.PortHandle() >= 0; }
+
+    PortsDir dir;
+    sim::PtyLine line;
+    Port port;
+};
