@@ -262,10 +262,7 @@ void TestCaptureLoop::noPortWaitsForStop()
     QCOMPARE(capture.SampleCount, 1);
     QCOMPARE(capture.Samples[1], std::uint8_t(0x42));
     for (int i = 1; i < seriallink::RxBufferSize; ++i)
-    // An earlier read left other bytes in the whole block.
-    FrameCapture capture;
-    opened_->line.send(bytes(fillerBlock(7)));
-    QCOMPARE(opened_->port.read(capture.RxBuffer()), 256);
+        QCOMPARE(capture.RxBuffer()[std::size_t(i)], std::uint8_t(0xFF));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureLoop)
