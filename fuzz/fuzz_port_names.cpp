@@ -5,7 +5,7 @@
 // a port selection (with the ports directory pointing at an empty directory,
 // so nothing on the machine is opened).
 
-#include "seriallink/IntegerText.h"
+#include "usertext/IntegerText.h"
 #include "seriallink/PortNames.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using seriallink::parseIntegerText;
+using usertext::parseIntegerText;
 using seriallink::resolvePortName;
 
 [[noreturn]] void fail(const char *what, const QString &text)
@@ -155,7 +155,7 @@ void checkInteger(const QString &text)
     if (decided)
         check(parsed == expected, "parseIntegerText disagrees with the reference", text);
     if (!parsed)
-        check(!seriallink::invalidIntegerMessage(text).isEmpty(), "empty conversion error", text);
+        check(!usertext::invalidIntegerMessage(text).isEmpty(), "empty conversion error", text);
 }
 
 class TypedPortList : public seriallink::PortListView {
@@ -165,7 +165,7 @@ public:
     void setPortText(const QString &text) override { text_ = text; }
     void deletePortItem(int) override {}
     void writeStatus(const QString &text) override { status_ = text; }
-    void reportSelection(const QString &text, const QString &) override { status_ = text; }
+    void reportSelection(const QString &text, seriallink::StatusTone) override { status_ = text; }
 
 private:
     QString text_;

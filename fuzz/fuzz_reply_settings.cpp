@@ -12,7 +12,7 @@
 #include "rxpanel/ReceiverType.h"
 #include "rxpanel/Reply.h"
 #include "rxpanel/SettingsRecord.h"
-#include "seriallink/IntegerText.h"
+#include "usertext/IntegerText.h"
 #include "seriallink/SerialPort.h"
 
 #include <QByteArray>
@@ -154,11 +154,11 @@ void checkControls(const QStringList &texts, std::uint8_t flags)
     controls.byPartitions = flags & 0x08;
 
     const ControlsReading reading = rxpanel::readSettingsControls(controls);
-    const std::optional<int> letter = seriallink::parseIntegerText(controls.letterText);
+    const std::optional<int> letter = usertext::parseIntegerText(controls.letterText);
     switch (reading.outcome) {
     case ControlsReading::Outcome::NotANumber:
         check(!letter, "a number was refused as no number");
-        check(reading.message == seriallink::invalidIntegerMessage(controls.letterText),
+        check(reading.message == usertext::invalidIntegerMessage(controls.letterText),
               "wrong conversion error text");
         return;
     case ControlsReading::Outcome::LetterOutOfRange:

@@ -23,6 +23,26 @@ namespace {
 
 constexpr int HighestPortNumber = 64;
 
+// Gives up a capture whose first marker has not come within the time-out.
+class StreamWait : public spectrum::CaptureObserver {
+public:
+    StreamWait(spectrum::FrameCapture &frame, const QElapsedTimer &waited, int timeoutMs)
+        : frame_(frame), waited_(waited), timeoutMs_(timeoutMs)
+    {
+    }
+
+    void pumpEvents() override
+    {
+        if (!frame_.FrameSynced && waited_.elapsed() > timeoutMs_)
+            frame_.CaptureRunning = 0;
+    }
+
+private:
+    spectrum::FrameCapture &frame_;
+    const QElapsedTimer &waited_;
+    int timeoutMs_;
+};
+
 void printOut(const QString &text)
 {
     std::fputs(text.toUtf8().constData(), stdout);
@@ -241,12 +261,8 @@ ExitCode CtlCommands::captureFrames()
     for (int number = 1; number <= request_.frames; ++number) {
         QElapsedTimer waited;
         waited.start();
-        spectrum::CaptureHooks hooks;
-        hooks.pumpEvents = [&] {
-            if (!frame.FrameSynced && waited.elapsed() > request_.timeoutMs)
-                frame.CaptureRunning = 0;
-        };
-        spectrum::runCapture(port_, frame, hooks);
+        StreamWait wait(frame, waited, request_.timeoutMs);
+        spectrum::runCapture(port_, frame, wait);
         if (!frame.FrameSynced)
             return noStream(number);
         for (int index = 1; index < frame.SampleCount; ++index)

@@ -33,7 +33,7 @@ TForm1::TForm1()
     // The monitor's status messages are plain text: its status line keeps its colour.
     attachPortList(
         ui_->ComboBox2, portNames(NamedPorts) << QString() << QString(), ui_->Edit2,
-        [this](const QString &text, const QString &) { ui_->Edit2->setText(text); }, {PortCount, false});
+        [this](const QString &text, seriallink::StatusTone) { ui_->Edit2->setText(text); }, {PortCount, false});
 }
 
 TForm1::~TForm1() = default;
@@ -81,7 +81,7 @@ void TForm1::FormClose()
     ui_->ComboBox2->setTextQuietly(QString());
 }
 
-void TForm1::showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte)
+void TForm1::firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
     for (int bit = 0; bit < 8; ++bit)
         jumperIndicators_[bit]->setChecked(jumperByte & (1u << bit));

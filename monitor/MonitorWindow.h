@@ -44,7 +44,8 @@ private:
     void FormClose() override;
 
     seriallink::SerialPort &capturePort() override { return port_; }
-    void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
+    // Shows the status bytes in front of a capture's first marker.
+    void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
     // The controls, named as in the window's design.
     std::unique_ptr<Ui::MonitorWindow> ui_;

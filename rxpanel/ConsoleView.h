@@ -2,6 +2,8 @@
 
 #include "rxpanel/SettingsRecord.h"
 
+#include "seriallink/StatusTone.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,12 +12,7 @@ namespace rxpanel {
 
 // How a status text is meant: the console paints its status line by it, a
 // textual front end picks its output stream by it.
-enum class StatusTone {
-    Neutral,   // a command went through
-    Failure,   // the receiver did not confirm, or the input was refused
-    Warning,   // the port list's "no free port" and the like
-    Success,
-};
+using seriallink::StatusTone;
 
 // The command buttons a sequence turns on or off one by one.
 enum class ConsoleButton { Connect, WriteSettings, Analyzer, Autostart, Start };

@@ -31,7 +31,7 @@ TForm1::TForm1()
     fillEntries();
     wireHandlers();
     attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2,
-                   [this](const QString &text, const QString &colourWord) { Edit2Text(text, colourWord); },
+                   [this](const QString &text, StatusTone tone) { showStatus(text, tone); },
                    {PortCount, true});
 }
 
@@ -100,7 +100,7 @@ void TForm1::FormClose()
     port_.ClosePort();
 }
 
-void TForm1::showStatusBytes(std::uint8_t, std::uint8_t buttonByte)
+void TForm1::firstMarker(std::uint8_t, std::uint8_t buttonByte)
 {
     ui_->CheckBox4->setChecked(buttonByte & 0x01);
 }

@@ -76,7 +76,8 @@ private:
     void showCheckReading(std::uint32_t value) override;
 
     seriallink::CommandPort &capturePort() override { return port_; }
-    void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
+    // Shows the status bytes in front of a capture's first marker.
+    void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 
     // The controls, named as in the window's design.
     std::unique_ptr<Ui::ConsoleWindow> ui_;

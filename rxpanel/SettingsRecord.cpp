@@ -2,7 +2,7 @@
 
 #include "rxpanel/CommandFrame.h"
 #include "rxpanel/Reply.h"
-#include "seriallink/IntegerText.h"
+#include "usertext/IntegerText.h"
 
 namespace rxpanel {
 
@@ -114,10 +114,10 @@ std::uint8_t intervalCode(const QString &text)
 ControlsReading readSettingsControls(const SettingsControls &controls)
 {
     ControlsReading reading;
-    const std::optional<int> letter = seriallink::parseIntegerText(controls.letterText);
+    const std::optional<int> letter = usertext::parseIntegerText(controls.letterText);
     if (!letter) {
         reading.outcome = ControlsReading::Outcome::NotANumber;
-        reading.message = seriallink::invalidIntegerMessage(controls.letterText);
+        reading.message = usertext::invalidIntegerMessage(controls.letterText);
         return reading;
     }
     if (*letter < FirstFrequencyLetter || *letter > LastFrequencyLetter) {

@@ -2,7 +2,7 @@
 
 #include "seriallink/PortNames.h"
 
-#include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace seriallink {
 
@@ -18,7 +18,7 @@ PortListBox::PortListBox(QWidget *parent)
 void PortListBox::setPortItems(const QStringList &names)
 {
     const QString text = currentText();
-    programIsChanging_ = true;
+    const QSignalBlocker programChange(this);
     clear();
     for (const QString &name : names) {
         addItem(name);
@@ -26,14 +26,12 @@ void PortListBox::setPortItems(const QStringList &names)
             setItemData(count() - 1, *device, Qt::ToolTipRole);
     }
     setEditText(text);
-    programIsChanging_ = false;
 }
 
 void PortListBox::setTextQuietly(const QString &text)
 {
-    programIsChanging_ = true;
+    const QSignalBlocker programChange(this);
     setEditText(text);
-    programIsChanging_ = false;
 }
 
 void PortListBox::removeItemQuietly(int index)
@@ -41,10 +39,9 @@ void PortListBox::removeItemQuietly(int index)
     if (index < 0 || index >= count())
         return;
     const QString text = currentText();
-    programIsChanging_ = true;
+    const QSignalBlocker programChange(this);
     removeItem(index);
     setEditText(text);
-    programIsChanging_ = false;
 }
 
 void PortListBox::showPopup()
@@ -55,8 +52,6 @@ void PortListBox::showPopup()
 
 void PortListBox::onEditTextChanged()
 {
-    if (programIsChanging_)
-        return;
     textChangedSinceActivation_ = true;
     emit userChangedText();
 }
@@ -68,7 +63,7 @@ void PortListBox::onTextActivated()
     // selection all the same.
     const bool alreadyReported = textChangedSinceActivation_;
     textChangedSinceActivation_ = false;
-    if (!alreadyReported && !programIsChanging_)
+    if (!alreadyReported)
         emit userChangedText();
 }
 

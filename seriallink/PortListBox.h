@@ -5,7 +5,7 @@
 namespace seriallink {
 
 // The editable port list of both programs. It tells apart the user's changes
-// from the program's: userChangedText() fires for each edit of the text,
+// from the program's (made with the box's signals blocked): userChangedText() fires for each edit of the text,
 // each completion, each pick from the list (also a pick of the item that is
 // shown already), and never for a change the program makes.
 class PortListBox : public QComboBox {
@@ -29,7 +29,6 @@ private:
     void onEditTextChanged();
     void onTextActivated();
 
-    bool programIsChanging_ = false;
     bool textChangedSinceActivation_ = false;
 };
 

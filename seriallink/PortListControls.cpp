@@ -31,9 +31,9 @@ void PortListControls::writeStatus(const QString &text)
     status_->setText(text);
 }
 
-void PortListControls::reportSelection(const QString &text, const QString &colourWord)
+void PortListControls::reportSelection(const QString &text, StatusTone tone)
 {
-    report_(text, colourWord);
+    report_(text, tone);
 }
 
 void PortListControls::reportPermissionRefused(const QStringList &devices)

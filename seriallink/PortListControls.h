@@ -14,7 +14,7 @@ class PortListBox;
 class PortListControls : public PortListView {
 public:
     // How the window reports a selection's outcome in its status line.
-    using Report = std::function<void(const QString &text, const QString &colourWord)>;
+    using Report = std::function<void(const QString &text, StatusTone tone)>;
 
     PortListControls(PortListBox *list, QLineEdit *status, Report report);
 
@@ -22,7 +22,7 @@ public:
     void setPortText(const QString &text) override;
     void deletePortItem(int index) override;
     void writeStatus(const QString &text) override;
-    void reportSelection(const QString &text, const QString &colourWord) override;
+    void reportSelection(const QString &text, StatusTone tone) override;
     void reportPermissionRefused(const QStringList &devices) override;
 
     // How the window shows a refused permission (nothing until set).

@@ -52,6 +52,13 @@ std::optional<QString> resolvePortName(const QString &portName)
     return resolvePortName(portName, qEnvironmentVariable(PortsDirVariable));
 }
 
+std::optional<QString> portFileName(const QString &portName)
+{
+    if (!isSafeName(portName))
+        return std::nullopt;
+    return portName.toLower();
+}
+
 std::optional<QByteArray> resolvePortPath(const QString &portName)
 {
     const QByteArray portsDir = qgetenv(PortsDirVariable);
@@ -59,27 +66,28 @@ std::optional<QByteArray> resolvePortPath(const QString &portName)
         const std::optional<QString> device = resolvePortName(portName, QString());
         return device ? std::optional<QByteArray>(QFile::encodeName(*device)) : std::nullopt;
     }
-    if (!isSafeName(portName))
+    const std::optional<QString> fileName = portFileName(portName);
+    if (!fileName)
         return std::nullopt;
     QByteArray path = portsDir;
     if (!path.endsWith('/'))
         path += '/';
-    return path + QFile::encodeName(portName.toLower());
+    return path + QFile::encodeName(*fileName);
 }
 
 std::optional<QString> resolvePortName(const QString &portName, const QString &portsDir)
 {
-    if (!isSafeName(portName))
+    if (portsDir.isEmpty())
+        return isSafeName(portName) ? deviceFromTable(portName) : std::nullopt;
+    const std::optional<QString> fileName = portFileName(portName);
+    if (!fileName)
         return std::nullopt;
-    if (!portsDir.isEmpty()) {
-        // Joined by hand: QDir::filePath() takes a name that starts with ':'
-        // for a resource path and returns it as it is, outside the directory.
-        QString directory = portsDir;
-        if (!directory.endsWith(QLatin1Char('/')))
-            directory += QLatin1Char('/');
-        return directory + portName.toLower();
-    }
-    return deviceFromTable(portName);
+    // Joined by hand: QDir::filePath() takes a name that starts with ':'
+    // for a resource path and returns it as it is, outside the directory.
+    QString directory = portsDir;
+    if (!directory.endsWith(QLatin1Char('/')))
+        directory += QLatin1Char('/');
+    return directory + *fileName;
 }
 
 } // namespace seriallink

@@ -23,6 +23,11 @@ inline constexpr const char *PortsDirVariable = "KM40_PORTS_DIR";
 
 std::optional<QString> resolvePortName(const QString &portName);
 
+// The file a port name takes in a ports directory ("COM3" -> "com3"), or
+// nothing for a name that cannot be one file in that directory. The programs
+// resolve by it and the simulated receiver links its line by it.
+std::optional<QString> portFileName(const QString &portName);
+
 // The same, with the ports directory given instead of read from the
 // environment (an empty directory means the fixed table).
 std::optional<QString> resolvePortName(const QString &portName, const QString &portsDir);

@@ -1,6 +1,6 @@
 #include "seriallink/PortSelection.h"
 
-#include "seriallink/IntegerText.h"
+#include "usertext/IntegerText.h"
 #include "seriallink/SerialPort.h"
 
 #include <QFile>
@@ -84,7 +84,7 @@ SelectionResult selectPort(SerialPort &port, PortListView &view)
 
     // The number is checked before anything is closed: a text that is no
     // number changes nothing, so the status line stays true.
-    const std::optional<int> number = parseIntegerText(numberText);
+    const std::optional<int> number = usertext::parseIntegerText(numberText);
     if (!number)
         return {SelectionOutcome::NotAnInteger, numberText};
 
@@ -98,12 +98,12 @@ SelectionResult selectPort(SerialPort &port, PortListView &view)
         // open under it.
         port.ClosePort();
         if (wasOpen)
-            view.reportSelection(NotConnected, QStringLiteral("red"));
+            view.reportSelection(NotConnected, StatusTone::Failure);
         if (refused)
             view.reportPermissionRefused({device});
         return {SelectionOutcome::Failed, numberText};
     }
-    view.reportSelection(QStringLiteral("Подключен порт COM") + numberText, QStringLiteral("gray"));
+    view.reportSelection(QStringLiteral("Подключен порт COM") + numberText, StatusTone::Neutral);
     port.RaiseRts();
     return {SelectionOutcome::Opened, numberText};
 }
@@ -111,7 +111,7 @@ SelectionResult selectPort(SerialPort &port, PortListView &view)
 void closeLostLine(SerialPort &port, PortListView &view)
 {
     port.ClosePort();
-    view.reportSelection(NotConnected, QStringLiteral("red"));
+    view.reportSelection(NotConnected, StatusTone::Failure);
 }
 
 } // namespace seriallink

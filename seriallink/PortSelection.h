@@ -1,5 +1,7 @@
 #pragma once
 
+#include "seriallink/StatusTone.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,7 @@ public:
     // Reports the outcome of a selection: the console shows it through its
     // coloured status line (which lets pending events run), the monitor as
     // plain text.
-    virtual void reportSelection(const QString &text, const QString &colourWord) = 0;
+    virtual void reportSelection(const QString &text, StatusTone tone) = 0;
     // Opening `devices` was refused for lack of permission: the window says
     // which device and how to get access, in one message box.
     virtual void reportPermissionRefused(const QStringList &devices) { Q_UNUSED(devices); }

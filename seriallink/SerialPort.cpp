@@ -103,11 +103,15 @@ void SerialPort::configureLine()
 
 int SerialPort::ReadPort()
 {
+    rxDelivered_ = read(rxBuffer_);
+    return rxDelivered_;
+}
+
+int SerialPort::read(RxBlock &block)
+{
     int count = 0;
-    if (portHandle_ < 0) {
-        rxDelivered_ = 0;
+    if (portHandle_ < 0)
         return 0;
-    }
     const auto deadline = Clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
     while (count < RxBufferSize) {
         const int left = millisecondsUntil(deadline);
@@ -120,13 +124,12 @@ int SerialPort::ReadPort()
         if (ready <= 0)
             break;
         // A hung-up line may still hold bytes that arrived before: take them.
-        if (!(request.revents & POLLIN) || !readWaiting(count)) {
+        if (!(request.revents & POLLIN) || !readWaiting(block, count)) {
             lineLost_ = true;
             break;
         }
     }
-    rxDelivered_ = count;
-    const QByteArrayView received(rxBuffer_.data(), count);
+    const QByteArrayView received(block.data(), count);
     logWire(WireEvent::Received, received);
     if (receiveTap_)
         receiveTap_(received);
@@ -137,10 +140,10 @@ int SerialPort::ReadPort()
     return count;
 }
 
-bool SerialPort::readWaiting(int &count)
+bool SerialPort::readWaiting(RxBlock &block, int &count)
 {
     for (;;) {
-        const ssize_t got = ::read(portHandle_, rxBuffer_.data() + count, size_t(RxBufferSize - count));
+        const ssize_t got = ::read(portHandle_, block.data() + count, size_t(RxBufferSize - count));
         if (got > 0) {
             count += int(got);
             return true;

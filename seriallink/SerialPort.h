@@ -1,12 +1,12 @@
 #pragma once
 
 #include "seriallink/PortClaim.h"
+#include "seriallink/RxBlock.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,10 +14,6 @@
 #include <termios.h>
 
 namespace seriallink {
-
-// One read delivers at most this many bytes into the receive buffer.
-inline constexpr int RxBufferSize = 256;
-using RxBlock = std::array<std::uint8_t, RxBufferSize>;
 
 // The one serial port of a program, seen from the receiving side: open, read,
 // purge, raise RTS, close. It is the single consumer of the line's bytes.
@@ -59,15 +55,19 @@ public:
     OpenRefusal lastRefusal() const { return lastRefusal_; }
     QByteArray lastDevice() const { return lastDevice_; }
 
-    // One read into RxBuffer from index 0: returns once 256 bytes are in or
-    // ReadTimeoutMs after it began, with the count delivered. With no port
-    // open it returns 0 at once. A read that meets a line that went away
-    // (hang-up, a failed read) notes it (lineLost()), waits out the same
-    // time-out and returns what it got before, usually 0.
+    // One read into `block` from index 0: returns once 256 bytes are in or
+    // ReadTimeoutMs after it began, with the count delivered; the positions
+    // behind them are left as they were. With no port open it returns 0 at
+    // once. A read that meets a line that went away (hang-up, a failed read)
+    // notes it (lineLost()), waits out the same time-out and returns what it
+    // got before, usually 0.
+    int read(RxBlock &block);
+
+    // The command replies' read: one read() into the port's own RxBuffer.
     int ReadPort();
-    // How many bytes of RxBuffer, from index 0 on, the latest read delivered;
-    // the positions behind them hold older bytes or a capture's fill.
-    const int &RxDelivered() const { return rxDelivered_; }
+    // How many bytes of RxBuffer, from index 0 on, the latest ReadPort
+    // delivered; the positions behind them hold older bytes.
+    int RxDelivered() const { return rxDelivered_; }
 
     // The idle check of an open port: looks for a hang-up (the device
     // unplugged, the other end closed) or a device node that is gone, without
@@ -86,16 +86,6 @@ public:
     std::uint8_t PortNumber() const { return portNumber_; }
     void setPortNumber(std::uint8_t number) { portNumber_ = number; }
     const RxBlock &RxBuffer() const { return rxBuffer_; }
-    // Sets RxBuffer[from..to] (clipped to the buffer) to `value`; the capture
-    // marks the positions that no read of it has filled yet. Filled positions
-    // no longer count as delivered.
-    void fillRxBuffer(int from, int to, std::uint8_t value)
-    {
-        for (int i = from < 0 ? 0 : from; i <= to && i < RxBufferSize; ++i)
-            rxBuffer_[std::size_t(i)] = value;
-        if (from < rxDelivered_ && to >= from)
-            rxDelivered_ = from < 0 ? 0 : from;
-    }
 
     // The RTS state this program asked for since the port was opened. The
     // line itself cannot be read back on every device (pseudo-terminals).
@@ -107,8 +97,8 @@ protected:
 private:
     void configureLine();
     void clearModemLines();
-    // Reads what is waiting into RxBuffer[count..]; false when the line went away.
-    bool readWaiting(int &count);
+    // Reads what is waiting into block[count..]; false when the line went away.
+    bool readWaiting(RxBlock &block, int &count);
     // Puts the line back as OpenPort found it and lets go of the device.
     void releaseDevice();
 

@@ -1,5 +1,7 @@
 #include "sim/PtyLine.h"
 
+#include "seriallink/PortNames.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,18 +96,9 @@ QByteArray PtyLine::receive(int timeoutMs, int expected)
     return got;
 }
 
-std::optional<QString> PtyLine::portFileName(const QString &portName)
-{
-    const QString name = portName.toLower();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
-        return std::nullopt;
-    return name;
-}
-
 bool PtyLine::linkAs(const QString &directory, const QString &portName)
 {
-    const auto fileName = portFileName(portName);
+    const std::optional<QString> fileName = seriallink::portFileName(portName);
     if (!fileName) {
         error_ = QStringLiteral("'%1' cannot be a port name").arg(portName);
         return false;

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 namespace sim {
 
 // The receiver's end of a pseudo-terminal: the master side, raw at 115200 and
@@ -32,11 +30,8 @@ public:
     // `expected` bytes are in (0: until the time-out).
     QByteArray receive(int timeoutMs, int expected = 0);
 
-    // The file name a port name takes in a port directory ("COM3" -> "com3"),
-    // or nothing for a name that cannot be one file name in that directory.
-    static std::optional<QString> portFileName(const QString &portName);
-
-    // Links the slave as the port `portName` in `directory`, creating the
+    // Links the slave as the port `portName` in `directory` (under the file
+    // name the programs resolve it by, seriallink::portFileName), creating the
     // directory if needed. A stale link (to a terminal that is gone) is
     // replaced; anything else already there is left alone and is an error.
     bool linkAs(const QString &directory, const QString &portName);

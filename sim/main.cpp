@@ -2,6 +2,8 @@
 #include "sim/Simulator.h"
 #include "sim/SimulatorOptions.h"
 
+#include "seriallink/PortNames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -92,7 +94,7 @@ int main(int argc, char *argv[])
 
     QString portsDir = options.portsDir;
     if (portsDir.isEmpty())
-        portsDir = qEnvironmentVariable("KM40_PORTS_DIR");
+        portsDir = qEnvironmentVariable(seriallink::PortsDirVariable);
     QTemporaryDir ownDir(QDir::tempPath() + QStringLiteral("/km40-ports-XXXXXX"));
     if (portsDir.isEmpty())
         portsDir = ownDir.path();
@@ -111,7 +113,7 @@ int main(int argc, char *argv[])
                           .arg(settings.analyzerAtStart ? QStringLiteral(", streaming analyzer frames") : QString()));
     printLine(stdout, QStringLiteral("slave: %1").arg(line.slavePath()));
     printLine(stdout, QStringLiteral("port %1: %2 -> %3").arg(options.portName.toUpper(), line.linkPath(), line.slavePath()));
-    printLine(stdout, QStringLiteral("export KM40_PORTS_DIR=%1").arg(portsDir));
+    printLine(stdout, QStringLiteral("export %1=%2").arg(QLatin1String(seriallink::PortsDirVariable), portsDir));
 
     if (options.verbose)
         simulator.setLogSink([](const QString &message) { printLine(stderr, message); });

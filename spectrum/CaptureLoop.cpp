@@ -7,44 +7,31 @@
 
 namespace spectrum {
 
-namespace {
-// Positions that no read of this capture has refreshed yet read as FFh.
-constexpr std::uint8_t UnreadByte = 0xFF;
-} // namespace
-
-void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureHooks hooks)
+void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureObserver &observer)
 {
-    const auto pumpEvents = [&hooks] {
-        if (hooks.pumpEvents)
-            hooks.pumpEvents();
+    const FrameCapture::FirstMarkerHandler onFirstMarker = [&observer](std::uint8_t jumperByte,
+                                                                        std::uint8_t buttonByte) {
+        observer.firstMarker(jumperByte, buttonByte);
+        observer.pumpEvents();
     };
-    const FrameCapture::FirstMarkerHandler onFirstMarker =
-        [&hooks, &pumpEvents](std::uint8_t jumperByte, std::uint8_t buttonByte) {
-            if (hooks.showStatus)
-                hooks.showStatus(jumperByte, buttonByte);
-            pumpEvents();
-        };
 
     port.ClrCom();
-    if (hooks.purged)
-        hooks.purged();
+    observer.purged();
     capture.begin();
-    port.fillRxBuffer(1, seriallink::RxBufferSize - 1, UnreadByte);
-    pumpEvents();
+    capture.markUnread();
+    observer.pumpEvents();
 
     for (;;) {
-        pumpEvents();
-        const int count = port.ReadPort();
-        if (hooks.blockRead)
-            hooks.blockRead(port.RxBuffer(), count);
+        observer.pumpEvents();
+        const int count = port.read(capture.RxBuffer());
+        observer.blockRead(capture.RxBuffer(), count);
         // With no port open the read returns at once; a capture that goes on
         // waits as on a silent line instead of spinning.
         if (port.PortHandle() < 0 && capture.CaptureRunning)
             std::this_thread::sleep_for(std::chrono::milliseconds(seriallink::SerialPort::ReadTimeoutMs));
         // Only what this read delivered is scanned: a short read or a silent
         // line adds no samples made of older bytes.
-        if (capture.scanBlock(port.RxBuffer(), port.RxDelivered(), onFirstMarker)
-            == FrameCapture::BlockEnd::FrameComplete)
+        if (capture.scanRead(count, onFirstMarker) == FrameCapture::BlockEnd::FrameComplete)
             return;
         if (capture.endsAfterBlock())
             return;

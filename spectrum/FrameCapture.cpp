@@ -1,5 +1,7 @@
 #include "spectrum/FrameCapture.h"
 
+#include <algorithm>
+
 namespace spectrum {
 
 namespace {
@@ -8,6 +10,8 @@ namespace {
 constexpr int FirstMarkerTestPosition = 3 + SyncMarkerLength + 1;
 constexpr int JumperByteOffset = SyncMarkerLength + 3;
 constexpr int ButtonByteOffset = SyncMarkerLength + 2;
+// What positions that no read of the capture has refreshed yet hold.
+constexpr std::uint8_t UnreadByte = 0xFF;
 } // namespace
 
 void FrameCapture::begin()
@@ -15,6 +19,18 @@ void FrameCapture::begin()
     FrameSynced = 0;
     CaptureRunning = 1;
     SampleCount = 1;
+}
+
+void FrameCapture::markUnread()
+{
+    std::fill(rxBuffer_.begin() + 1, rxBuffer_.end(), UnreadByte);
+    delivered_ = std::min(delivered_, 1);
+}
+
+FrameCapture::BlockEnd FrameCapture::scanRead(int count, const FirstMarkerHandler &onFirstMarker)
+{
+    delivered_ = count;
+    return scanBlock(rxBuffer_, delivered_, onFirstMarker);
 }
 
 FrameCapture::BlockEnd FrameCapture::scanBlock(const seriallink::RxBlock &rxBuffer,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seriallink/SerialPort.h"
+#include "seriallink/RxBlock.h"
 #include "spectrum/Samples.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@ inline constexpr int SyncMarkerLength = 29;
 inline constexpr std::uint8_t SyncMarkerFirstByte = 0x03;
 
 // The capture state of a program (one instance, shared by every capture,
-// nested ones included) and the scan of one received block.
+// nested ones included): the receive block its reads fill and the scan of it.
 //
 // A block is scanned at positions 1 to 255. From the first marker on, every
 // scanned byte becomes a sample, the next frame's status bytes and marker too.
@@ -48,6 +48,20 @@ public:
     // The start of a capture: not synced, running, nothing stored yet.
     void begin();
 
+    // The block the capture's reads fill from index 0 on, shared by nested
+    // captures; never cleared.
+    seriallink::RxBlock &RxBuffer() { return rxBuffer_; }
+    const seriallink::RxBlock &RxBuffer() const { return rxBuffer_; }
+    // How many bytes of RxBuffer the latest read delivered.
+    int delivered() const { return delivered_; }
+    // Positions 1 to 255 read as FFh until a read of this capture refreshes
+    // them, and no longer count as delivered.
+    void markUnread();
+    // Scans the `count` bytes that a read has just put into RxBuffer. A
+    // nested capture run by the handler reads into the same block; the scan
+    // goes on with what it left.
+    BlockEnd scanRead(int count, const FirstMarkerHandler &onFirstMarker);
+
     // Scans the positions from 1 on that the latest read delivered
     // (`delivered` bytes from index 0): bytes that an earlier read left
     // behind, or that never arrived, are not scanned again. The buffer and
@@ -69,6 +83,9 @@ private:
     // Stores into the next free slot; once the last slot is written, further
     // samples are dropped (nested captures could otherwise run past it).
     void store(std::uint8_t sample);
+
+    seriallink::RxBlock rxBuffer_{};
+    int delivered_ = 0;
 };
 
 } // namespace spectrum

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seriallink/SerialPort.h"
+#include "seriallink/RxBlock.h"
 
 #include <QtGlobal>
 

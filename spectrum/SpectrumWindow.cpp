@@ -4,6 +4,7 @@
 #include "spectrum/CaptureLoop.h"
 
 #include "seriallink/PortSelection.h"
+#include "seriallink/SerialPort.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -91,18 +92,24 @@ void SpectrumWindow::Receive()
 {
     ++capturesRunning_;
     const auto captureEnded = qScopeGuard([this] { --capturesRunning_; });
-    CaptureHooks hooks;
-    hooks.pumpEvents = [] { QCoreApplication::processEvents(); };
-    hooks.showStatus = [this](std::uint8_t jumperByte, std::uint8_t buttonByte) {
-        showStatusBytes(jumperByte, buttonByte);
-    };
-    hooks.purged = [this] { purgeTiming_.purged(clock_.nsecsElapsed()); };
-    hooks.blockRead = [this](const seriallink::RxBlock &block, int count) {
-        purgeTiming_.blockRead(clock_.nsecsElapsed(), block, count);
-    };
-    runCapture(capturePort(), capture_, hooks);
+    runCapture(capturePort(), capture_, *this);
     purgeTiming_.captureEnded();
     showPlot();
+}
+
+void SpectrumWindow::pumpEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void SpectrumWindow::purged()
+{
+    purgeTiming_.purged(clock_.nsecsElapsed());
+}
+
+void SpectrumWindow::blockRead(const seriallink::RxBlock &block, int count)
+{
+    purgeTiming_.blockRead(clock_.nsecsElapsed(), block, count);
 }
 
 void SpectrumWindow::captureUntilStopped()

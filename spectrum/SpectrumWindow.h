@@ -1,6 +1,7 @@
 #pragma once
 
 #include "seriallink/PortListControls.h"
+#include "spectrum/CaptureObserver.h"
 #include "spectrum/FrameCapture.h"
 #include "spectrum/PurgeTiming.h"
 #include "spectrum/SpectrumPlot.h"
@@ -29,8 +30,9 @@ class AutoScrollBars;
 
 // The main window of either program: a window of absolutely placed controls
 // in the design font, with a spectrum plot under them and the capture that
-// feeds it. Each program adds its controls, its port and its indicators.
-class SpectrumWindow : public QWidget {
+// feeds it. Each program adds its controls, its port and its indicators (the
+// first marker's status bytes, CaptureObserver::firstMarker).
+class SpectrumWindow : public QWidget, protected CaptureObserver {
 public:
     ~SpectrumWindow() override;
 
@@ -114,8 +116,6 @@ protected:
     virtual seriallink::SerialPort &capturePort() = 0;
     // What closing the window does, before it closes for good.
     virtual void FormClose() = 0;
-    // Shows the status bytes of a capture's first frame.
-    virtual void showStatusBytes(std::uint8_t jumperByte, std::uint8_t buttonByte) = 0;
 
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -134,6 +134,11 @@ private:
     private:
         SpectrumWindow &window_;
     };
+
+    // What the window does while one of its captures runs.
+    void pumpEvents() override;
+    void purged() override;
+    void blockRead(const seriallink::RxBlock &block, int count) override;
 
     // Names the refused devices and how to get access to them.
     void reportPermissionRefused(const QStringList &devices);

@@ -5,7 +5,7 @@
 #include "spectrum/AutoScrollBars.h"
 #include "spectrum/FramePlacement.h"
 
-#include "seriallink/IntegerText.h"
+#include "usertext/IntegerText.h"
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortListBox.h"
 #include "seriallink/PortSelection.h"
@@ -76,7 +76,7 @@ bool SpectrumWindow::selectPort()
     const seriallink::SelectionResult result = seriallink::selectPort(capturePort(), *portList_);
     if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
         return true;
-    showError(seriallink::invalidIntegerMessage(result.numberText));
+    showError(usertext::invalidIntegerMessage(result.numberText));
     return false;
 }
 

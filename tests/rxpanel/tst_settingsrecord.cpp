@@ -2,7 +2,7 @@
 #include "rxpanel/Reply.h"
 #include "rxpanel/SettingsRecord.h"
 
-#include "seriallink/IntegerText.h"
+#include "usertext/IntegerText.h"
 
 #include <QTest>
 
@@ -307,7 +307,7 @@ void TestSettingsRecord::letterThatIsNotANumberIsAnError()
         rxpanel::readSettingsControls(controls(Trigger, letter, false, false, false, "60", false));
     QCOMPARE(reading.outcome, ControlsReading::Outcome::NotANumber);
     QVERIFY(!reading.accepted());
-    QCOMPARE(reading.message, seriallink::invalidIntegerMessage(letter));
+    QCOMPARE(reading.message, usertext::invalidIntegerMessage(letter));
     QCOMPARE(reading.message, QStringLiteral("'%1' is not a valid integer value").arg(letter));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+using seriallink::portFileName;
 using seriallink::resolvePortName;
 
 class PortNamesTest : public QObject {
@@ -71,6 +72,9 @@ void PortNamesTest::portsDirectory()
     QFETCH(QString, file);
     const std::optional<QString> resolved = resolvePortName(name, QStringLiteral("/ports"));
     QCOMPARE(resolved.value_or(QString()), file);
+    // The simulated receiver links its line under the same file name.
+    const std::optional<QString> fileName = portFileName(name);
+    QCOMPARE(fileName ? QStringLiteral("/ports/") + *fileName : QString(), file);
 }
 
 void PortNamesTest::environmentChoosesTheDirectory()

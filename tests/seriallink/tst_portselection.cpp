@@ -1,4 +1,4 @@
-#include "seriallink/IntegerText.h"
+#include "usertext/IntegerText.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
 #include "tests/support/FakePortList.h"
@@ -10,6 +10,7 @@
 
 
 using namespace seriallink;
+using namespace usertext;
 
 namespace {
 
@@ -64,7 +65,7 @@ void PortSelectionTest::consoleFindsTheLowestFreePort()
     QCOMPARE(view.items, (QStringList{"COM3", "COM7"}));
     QCOMPARE(view.text, QStringLiteral("COM3"));
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM3"));
-    QVERIFY(view.colours.isEmpty());   // written directly, no colour
+    QVERIFY(view.tones.isEmpty());   // written directly, no colour
     QCOMPARE(port.PortNumber(), std::uint8_t(3));
     QVERIFY(port.rtsRaised());
     QVERIFY(!isFree("COM3"));     // held open
@@ -147,7 +148,7 @@ void PortSelectionTest::selectionOpensEachTypedPort()
     QCOMPARE(port.PortNumber(), std::uint8_t(12));
     QVERIFY(port.rtsRaised());
     QVERIFY(isFree("COM1"));
-    QCOMPARE(view.colours, (QStringList{"gray", "gray"}));
+    QCOMPARE(view.tones, (QList<StatusTone>{StatusTone::Neutral, StatusTone::Neutral}));
 }
 
 void PortSelectionTest::selectionOfTheOpenPortReopensIt()
@@ -176,7 +177,7 @@ void PortSelectionTest::selectionThatFailsClosesAndSaysSo()
     view.text = QStringLiteral("COM4");
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Failed);
     QCOMPARE(view.status, QStringLiteral("COM порт не подключен"));
-    QCOMPARE(view.colours.last(), QStringLiteral("red"));
+    QCOMPARE(view.tones.last(), StatusTone::Failure);
     QCOMPARE(port.PortNumber(), std::uint8_t(0));
     QVERIFY(isFree("COM3"));
 }
@@ -188,7 +189,7 @@ void PortSelectionTest::selectionThatFailsWithNoPortOpenSaysNothing()
     SerialPort port;
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Failed);
     QCOMPARE(view.status, QStringLiteral("earlier text"));
-    QVERIFY(view.colours.isEmpty());
+    QVERIFY(view.tones.isEmpty());
 }
 
 void PortSelectionTest::numberThatIsNoNumberChangesNothing()

@@ -8,10 +8,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 using seriallink::RxBlock;
-using spectrum::CaptureHooks;
 using spectrum::FrameCapture;
 using namespace streamblocks;
 
@@ -28,6 +28,23 @@ RxBlock blockWithHead(int seed, int markerStart, std::uint8_t jumper, std::uint8
     placeFrameHead(block, markerStart, jumper, button);
     return block;
 }
+
+// A capture's observer made of callbacks, each test setting what it needs.
+struct CallbackObserver : spectrum::CaptureObserver {
+    std::function<void()> onPump;
+    std::function<void(std::uint8_t, std::uint8_t)> onFirstMarker;
+
+    void pumpEvents() override
+    {
+        if (onPump)
+            onPump();
+    }
+    void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override
+    {
+        if (onFirstMarker)
+            onFirstMarker(jumperByte, buttonByte);
+    }
+};
 
 struct StatusUpdate {
     int jumperByte;
@@ -78,14 +95,14 @@ void TestCaptureLoop::capturesAFrameAfterPurging()
     FrameCapture capture;
     int pumps = 0;
     QList<StatusUpdate> updates;
-    CaptureHooks hooks;
-    hooks.pumpEvents = [&] {
+    CallbackObserver hooks;
+    hooks.onPump = [&] {
         if (++pumps == 1) {
             for (const RxBlock &block : stream)
                 opened_->line.send(bytes(block));
         }
     };
-    hooks.showStatus = [&](std::uint8_t jumper, std::uint8_t button) { updates.append({jumper, button}); };
+    hooks.onFirstMarker = [&](std::uint8_t jumper, std::uint8_t button) { updates.append({jumper, button}); };
 
     spectrum::runCapture(opened_->port, capture, hooks);
 
@@ -104,8 +121,8 @@ void TestCaptureLoop::stopEndsAfterTheCurrentBlock()
     const QList<RxBlock> stream{blockWithHead(1, 4, 0x01, 0x02), fillerBlock(2), fillerBlock(3)};
     FrameCapture capture;
     int pumps = 0;
-    CaptureHooks hooks;
-    hooks.pumpEvents = [&] {
+    CallbackObserver hooks;
+    hooks.onPump = [&] {
         ++pumps;
         if (pumps == 1) {
             for (const RxBlock &block : stream)
@@ -125,16 +142,16 @@ void TestCaptureLoop::stopEndsAfterTheCurrentBlock()
 
 void TestCaptureLoop::streamThatStopsMidFrameAddsNothingStale()
 {
-    // An earlier read left other bytes in the whole buffer.
+    // An earlier read left other bytes in the whole block.
+    FrameCapture capture;
     opened_->line.send(bytes(fillerBlock(7)));
-    QCOMPARE(opened_->port.ReadPort(), 256);
+    QCOMPARE(opened_->port.read(capture.RxBuffer()), 256);
 
     // A frame head and a few samples, then silence.
     const RxBlock head = blockWithHead(1, 4, 0x01, 0x02);
-    FrameCapture capture;
     int pumps = 0;
-    CaptureHooks hooks;
-    hooks.pumpEvents = [&] {
+    CallbackObserver hooks;
+    hooks.onPump = [&] {
         ++pumps;
         if (pumps == 1)
             opened_->line.send(bytes(head, 0, 99));
@@ -160,18 +177,18 @@ void TestCaptureLoop::nestedCaptureLeavesItsFrame()
     bool atOuterMarker = false;
     int outerPumps = 0;
 
-    CaptureHooks inner;
+    CallbackObserver inner;
     int innerPumps = 0;
-    inner.pumpEvents = [&] {
+    inner.onPump = [&] {
         if (++innerPumps == 1) {
             for (const RxBlock &block : innerStream)
                 opened_->line.send(bytes(block));
         }
     };
-    inner.showStatus = [&](std::uint8_t j, std::uint8_t b) { updates.append({j, b}); };
+    inner.onFirstMarker = [&](std::uint8_t j, std::uint8_t b) { updates.append({j, b}); };
 
-    CaptureHooks outer;
-    outer.pumpEvents = [&] {
+    CallbackObserver outer;
+    outer.onPump = [&] {
         ++outerPumps;
         if (outerPumps == 1) {
             for (const RxBlock &block : outerStream)
@@ -181,7 +198,7 @@ void TestCaptureLoop::nestedCaptureLeavesItsFrame()
             spectrum::runCapture(opened_->port, capture, inner); // Start pressed again
         }
     };
-    outer.showStatus = [&](std::uint8_t j, std::uint8_t b) {
+    outer.onFirstMarker = [&](std::uint8_t j, std::uint8_t b) {
         updates.append({j, b});
         atOuterMarker = true;
     };
@@ -203,12 +220,12 @@ void TestCaptureLoop::hungUpLineWaitsInsteadOfSpinning()
     FrameCapture capture;
     int pumps = 0;
     bool statusShown = false;
-    CaptureHooks hooks;
-    hooks.pumpEvents = [&] {
+    CallbackObserver hooks;
+    hooks.onPump = [&] {
         if (++pumps == 5)
             capture.CaptureRunning = 0;
     };
-    hooks.showStatus = [&](std::uint8_t, std::uint8_t) { statusShown = true; };
+    hooks.onFirstMarker = [&](std::uint8_t, std::uint8_t) { statusShown = true; };
 
     QElapsedTimer wall;
     wall.start();
@@ -233,8 +250,8 @@ void TestCaptureLoop::noPortWaitsForStop()
     FrameCapture capture;
     capture.Samples[1] = 0x42; // from an earlier capture
     int pumps = 0;
-    CaptureHooks hooks;
-    hooks.pumpEvents = [&] {
+    CallbackObserver hooks;
+    hooks.onPump = [&] {
         if (++pumps == 3)
             capture.CaptureRunning = 0;
     };
@@ -245,7 +262,7 @@ void TestCaptureLoop::noPortWaitsForStop()
     QCOMPARE(capture.SampleCount, 1);
     QCOMPARE(capture.Samples[1], std::uint8_t(0x42));
     for (int i = 1; i < seriallink::RxBufferSize; ++i)
-        QCOMPARE(opened_->port.RxBuffer()[std::size_t(i)], std::uint8_t(0xFF));
+        QCOMPARE(capture.RxBuffer()[std::size_t(i)], std::uint8_t(0xFF));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureLoop)

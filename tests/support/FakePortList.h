@@ -23,17 +23,17 @@ public:
             onDelete(index);
     }
     void writeStatus(const QString &t) override { status = t; }
-    void reportSelection(const QString &t, const QString &colour) override
+    void reportSelection(const QString &t, seriallink::StatusTone tone) override
     {
         status = t;
-        colours << colour;
+        tones << tone;
     }
     void reportPermissionRefused(const QStringList &devices) override { refusedReports << devices; }
 
     QStringList items;
     QString text;
     QString status = QStringLiteral("earlier text");
-    QStringList colours;
+    QList<seriallink::StatusTone> tones;
     std::function<void(int)> onDelete;
     QList<QStringList> refusedReports;
 };

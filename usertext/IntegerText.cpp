@@ -1,6 +1,6 @@
-#include "seriallink/IntegerText.h"
+#include "usertext/IntegerText.h"
 
-namespace seriallink {
+namespace usertext {
 
 std::optional<int> parseIntegerText(const QString &text)
 {
@@ -41,4 +41,4 @@ QString invalidIntegerMessage(const QString &text)
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
-} // namespace seriallink
+} // namespace usertext
