@@ -42,7 +42,7 @@ void TForm1::attachIndicators()
 {
     jumperIndicators_ = {ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12, ui_->CheckBox13,
                          ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17};
-    upperJumperIndicators_ = {ui_->CheckBox19, ui_->CheckBox20, ui_->CheckBox21};
+    highJumperIndicators_ = {ui_->CheckBox19, ui_->CheckBox20, ui_->CheckBox21};
     for (QCheckBox *indicator : ui_->Panel2->findChildren<QCheckBox *>())
         spectrum::keepReadableWhenDisabled(indicator);
 }
@@ -87,7 +87,7 @@ void TForm1::firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte)
         jumperIndicators_[bit]->setChecked(jumperByte & (1u << bit));
     ui_->CheckBox18->setChecked(buttonByte & 0x01);
     for (int i = 0; i < 3; ++i)
-        upperJumperIndicators_[i]->setChecked(buttonByte & (0x02u << i));
+        highJumperIndicators_[i]->setChecked(buttonByte & (0x02u << i));
 }
 
 } // namespace monitor

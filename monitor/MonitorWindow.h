@@ -55,7 +55,7 @@ private:
     std::array<QCheckBox *, 8> jumperIndicators_{};
     // ButtonByte bits 1..3: J8..J10, right to left in the lower row
     // (CheckBox19 .. CheckBox21); bit 0 is the button, CheckBox18.
-    std::array<QCheckBox *, 3> upperJumperIndicators_{};
+    std::array<QCheckBox *, 3> highJumperIndicators_{};
 };
 
 } // namespace monitor

@@ -3,6 +3,7 @@
 #include "tests/support/SimulatorThread.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/StartUpChecks.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
@@ -61,17 +62,11 @@ void MonitorWindowTest::window()
 
 void MonitorWindowTest::initialControls_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("place");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("shown");
-    QTest::addColumn<bool>("enabled");
+    addDesignedControlColumns();
 
     auto row = [](const char *name, const char *parent, QRect place, const QString &text, bool shown = true,
                   bool enabled = true) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << place << text << shown
-                            << enabled;
+        addDesignedControlRow({QString::fromLatin1(name), QString::fromLatin1(parent), place, text, shown, enabled});
     };
     const QRect any;
     row("Panel2", "", {47, 16, 202, 105}, "");
@@ -104,16 +99,11 @@ void MonitorWindowTest::initialControls_data()
 
 void MonitorWindowTest::initialControls()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, place);
-    QFETCH(QString, text);
-    QFETCH(bool, shown);
-    QFETCH(bool, enabled);
+    const DesignedControl designed = fetchDesignedControl();
 
     TForm1 form;
-    compareWithDesign(&form, {name, parent, place, text, shown, enabled});
-    if (auto *box = qobject_cast<QCheckBox *>(form.findChild<QWidget *>(name)))
+    compareWithDesign(&form, designed);
+    if (auto *box = qobject_cast<QCheckBox *>(form.findChild<QWidget *>(designed.name)))
         QVERIFY(!box->isChecked());
 }
 
@@ -155,12 +145,7 @@ void MonitorWindowTest::startUpWithOnlyPort25()
 void MonitorWindowTest::startUpWithNoFreePort()
 {
     FreePorts free{"COM31"};
-    TForm1 form;
-    form.FormCreate();
-    QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 0);
-    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM1"));
-    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Нет свободных СОМ портов"));
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    verifyStartUpWithNoFreePort<TForm1>();
 }
 
 void MonitorWindowTest::selectionIsReportedAsPlainText()

@@ -1,6 +1,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/StartUpChecks.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
@@ -50,18 +51,13 @@ void ConsoleWindowTest::window()
 
 void ConsoleWindowTest::initialControls_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("place");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("shown");     // not hidden in its parent
-    QTest::addColumn<bool>("enabled");
+    addDesignedControlColumns();
     QTest::addColumn<bool>("checked");
 
     auto row = [](const char *name, const char *parent, QRect place, const QString &text, bool shown = true,
                   bool enabled = true, bool checked = false) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << place << text << shown
-                            << enabled << checked;
+        addDesignedControlRow({QString::fromLatin1(name), QString::fromLatin1(parent), place, text, shown, enabled})
+            << checked;
     };
     const QRect any;   // a label's size is its caption's: checked elsewhere
 
@@ -114,19 +110,14 @@ void ConsoleWindowTest::initialControls_data()
 
 void ConsoleWindowTest::initialControls()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, place);
-    QFETCH(QString, text);
-    QFETCH(bool, shown);
-    QFETCH(bool, enabled);
+    const DesignedControl designed = fetchDesignedControl();
     QFETCH(bool, checked);
 
     TForm1 form;
-    compareWithDesign(&form, {name, parent, place, text, shown, enabled});
+    compareWithDesign(&form, designed);
     if (QTest::currentTestFailed())
         return;
-    if (auto *button = qobject_cast<QAbstractButton *>(form.findChild<QWidget *>(name)))
+    if (auto *button = qobject_cast<QAbstractButton *>(form.findChild<QWidget *>(designed.name)))
         QCOMPARE(button->isChecked(), checked);
 }
 
@@ -252,12 +243,7 @@ void ConsoleWindowTest::startUpFindsTheLowestFreePort()
 void ConsoleWindowTest::startUpWithNoFreePort()
 {
     FreePorts free{};
-    TForm1 form;
-    form.FormCreate();
-    QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 0);
-    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM1"));
-    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Нет свободных СОМ портов"));
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    verifyStartUpWithNoFreePort<TForm1>();
 }
 
 void ConsoleWindowTest::typedPortsAreOpenedOneAfterTheOther()

@@ -101,6 +101,34 @@ struct DesignedControl {
     bool enabled = true;
 };
 
+// A table of designed controls: its columns, one row, and the row under test.
+inline void addDesignedControlColumns()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shown"); // not hidden in its parent
+    QTest::addColumn<bool>("enabled");
+}
+
+inline QTestData &addDesignedControlRow(const DesignedControl &designed)
+{
+    return QTest::newRow(qPrintable(designed.name)) << designed.name << designed.parent << designed.place
+                                                    << designed.text << designed.shown << designed.enabled;
+}
+
+inline DesignedControl fetchDesignedControl()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+    QFETCH(bool, shown);
+    QFETCH(bool, enabled);
+    return {name, parent, place, text, shown, enabled};
+}
+
 // Compares a control of `window` with its design (a QtTest check).
 inline void compareWithDesign(QWidget *window, const DesignedControl &designed)
 {
