@@ -14,8 +14,7 @@ AutostartRun::AutostartRun(spectrum::SpectrumWindow &window, QPushButton *start,
     : window_(window)
     , start_(start)
     , stop_(stop)
-{
-}
+{}
 
 void AutostartRun::sampleEvery(int intervalMs, Sampler sampler)
 {

@@ -22,7 +22,7 @@ public:
     struct Result {
         int captures = 0;
         double wallSeconds = 0;
-        double cpuSeconds = 0;   // of this whole process
+        double cpuSeconds = 0; // of this whole process
     };
     // Seconds since the start and captures so far.
     using Sampler = std::function<void(double seconds, int captures)>;

@@ -27,8 +27,8 @@ public:
     QString failure() const { return failure_; }
 
     spectrum::SpectrumWindow &window() { return *window_; }
-    QPushButton *startButton() const { return start_; }   // "Автозапуск"
-    QPushButton *stopButton() const { return stop_; }     // "Стоп"
+    QPushButton *startButton() const { return start_; } // "Автозапуск"
+    QPushButton *stopButton() const { return stop_; } // "Стоп"
 
     static const char *name(Program program);
 

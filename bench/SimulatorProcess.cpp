@@ -18,8 +18,10 @@ SimulatorProcess::SimulatorProcess(const QString &program, const QStringList &op
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(program, options + QStringList{QStringLiteral("--ports-dir"), dir_.path(),
-                                                  QStringLiteral("--port"), QStringLiteral("COM1")});
+    process_.start(program,
+                   options
+                       + QStringList{QStringLiteral("--ports-dir"), dir_.path(), QStringLiteral("--port"),
+                                     QStringLiteral("COM1")});
     if (!process_.waitForStarted(5000))
         return;
     const QString link = dir_.filePath(QStringLiteral("com1"));

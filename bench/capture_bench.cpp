@@ -59,7 +59,8 @@ int leastFramesPerCapture(int frameLength)
 // stream whenever the line has bytes, and does nothing else with them.
 double bareReaderCpu(const QString &simulator, int rate, double seconds)
 {
-    bench::SimulatorProcess sim(simulator, {QStringLiteral("--analyzer"), QStringLiteral("--rate"), QString::number(rate)});
+    bench::SimulatorProcess sim(simulator,
+                                {QStringLiteral("--analyzer"), QStringLiteral("--rate"), QString::number(rate)});
     if (!sim.started())
         return 0;
     qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
@@ -115,11 +116,18 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Capture rate and cost of \"Автозапуск\" (run with QT_QPA_PLATFORM=offscreen)."));
+    parser.setApplicationDescription(
+        QStringLiteral("Capture rate and cost of \"Автозапуск\" (run with QT_QPA_PLATFORM=offscreen)."));
     parser.addHelpOption();
-    const QCommandLineOption simOption(QStringLiteral("sim"), QStringLiteral("km40sim to run (default: the one built beside)."), QStringLiteral("PATH"));
-    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Length of each run (default 10)."), QStringLiteral("S"), QStringLiteral("10"));
-    const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("console, monitor or both (default both)."), QStringLiteral("NAME"), QStringLiteral("both"));
+    const QCommandLineOption simOption(QStringLiteral("sim"),
+                                       QStringLiteral("km40sim to run (default: the one built beside)."),
+                                       QStringLiteral("PATH"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                           QStringLiteral("Length of each run (default 10)."), QStringLiteral("S"),
+                                           QStringLiteral("10"));
+    const QCommandLineOption programOption(QStringLiteral("program"),
+                                           QStringLiteral("console, monitor or both (default both)."),
+                                           QStringLiteral("NAME"), QStringLiteral("both"));
     parser.addOptions({simOption, secondsOption, programOption});
     parser.process(app);
 
@@ -143,7 +151,8 @@ int main(int argc, char *argv[])
             const double sustainedIdeal = framesPerSecond / framesPerCapture;
             const AutostartFigures run = runAutostart(program, simulator, rate, seconds);
             ok = ok && run.capturesPerSecond > 0;
-            const QByteArray name = QByteArray(bench::ProgramWindow::name(program)) + "_rate_x" + QByteArray::number(times);
+            const QByteArray name =
+                QByteArray(bench::ProgramWindow::name(program)) + "_rate_x" + QByteArray::number(times);
             figure(name + "_captures_per_s", run.capturesPerSecond, sustainedIdeal);
             figure(name + "_frames_per_capture", framesPerSecond / std::max(run.capturesPerSecond, 1e-9),
                    framesPerCapture);

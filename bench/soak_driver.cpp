@@ -81,8 +81,8 @@ int main(int argc, char *argv[])
     printSample(name, samples.back());
 
     const double warmUp = seconds / 5;
-    const Sample &base = *std::find_if(samples.begin(), samples.end(),
-                                       [warmUp](const Sample &s) { return s.seconds >= warmUp; });
+    const Sample &base =
+        *std::find_if(samples.begin(), samples.end(), [warmUp](const Sample &s) { return s.seconds >= warmUp; });
     const Sample &last = samples.back();
     const long rssGrowth = last.rssKib - base.rssKib;
     const int fdGrowth = last.fds - base.fds;
@@ -94,6 +94,8 @@ int main(int argc, char *argv[])
                 name, rssGrowth, rssBoundKib, base.seconds, fdGrowth, result.captures,
                 result.captures / result.wallSeconds, result.cpuSeconds / result.wallSeconds,
                 bench::process_status::statusKib(0, "VmHWM:"),
-                leak ? "FAIL: leak" : idle ? "FAIL: no capture ran" : "PASS");
+                leak       ? "FAIL: leak"
+                    : idle ? "FAIL: no capture ran"
+                           : "PASS");
     return leak || idle ? 1 : 0;
 }

@@ -74,7 +74,11 @@ spectrum::SampleArray extremeSamples()
 // A window that shows a plot layer, as the programs' windows do.
 class LayerWindow : public QWidget {
 public:
-    explicit LayerWindow(const spectrum::SpectrumPlot &plot) : plot_(plot) { resize(1059, 554); }
+    explicit LayerWindow(const spectrum::SpectrumPlot &plot)
+        : plot_(plot)
+    {
+        resize(1059, 554);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -91,7 +95,9 @@ private:
 class BareRasterWindow : public QWidget {
 public:
     BareRasterWindow(spectrum::PlotGeometry geometry, QRect area)
-        : geometry_(geometry), area_(area), image_(area.size(), QImage::Format_ARGB32_Premultiplied)
+        : geometry_(geometry)
+        , area_(area)
+        , image_(area.size(), QImage::Format_ARGB32_Premultiplied)
     {
         resize(1059, 554);
     }
@@ -169,16 +175,26 @@ int main(int argc, char *argv[])
 
     const spectrum::SampleArray typical = spectrumLikeSamples();
     const spectrum::SampleArray extremes = extremeSamples();
-    const auto plotAndRepaint = [&](const spectrum::SampleArray &samples) {
-        window.repaint(plot.plot(samples));
-    };
+    const auto plotAndRepaint = [&](const spectrum::SampleArray &samples) { window.repaint(plot.plot(samples)); };
     // Alternate with a flat trace, so that each plot changes what is shown.
     const spectrum::SampleArray flat{};
     const auto perPlot = [](int runs, auto &&work) { return microsecondsPerRun(runs, work) / 2; };
-    const double plotTypicalUs = perPlot(500, [&] { plotAndRepaint(typical); plotAndRepaint(flat); });
-    const double bareTypicalUs = perPlot(500, [&] { bare.plotAndRepaint(typical); bare.plotAndRepaint(flat); });
-    const double plotWorstUs = perPlot(200, [&] { plotAndRepaint(extremes); plotAndRepaint(flat); });
-    const double bareWorstUs = perPlot(200, [&] { bare.plotAndRepaint(extremes); bare.plotAndRepaint(flat); });
+    const double plotTypicalUs = perPlot(500, [&] {
+        plotAndRepaint(typical);
+        plotAndRepaint(flat);
+    });
+    const double bareTypicalUs = perPlot(500, [&] {
+        bare.plotAndRepaint(typical);
+        bare.plotAndRepaint(flat);
+    });
+    const double plotWorstUs = perPlot(200, [&] {
+        plotAndRepaint(extremes);
+        plotAndRepaint(flat);
+    });
+    const double bareWorstUs = perPlot(200, [&] {
+        bare.plotAndRepaint(extremes);
+        bare.plotAndRepaint(flat);
+    });
 
     std::printf("scan_block_us %.3f\n", scanWaitingUs);
     std::printf("scan_block_synced_us %.3f\n", scanSyncingUs);

@@ -124,8 +124,7 @@ double startupMilliseconds(const char *program, const QString &portsDir)
         QElapsedTimer clock;
         clock.start();
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString::fromLatin1(program)});
-        while (!child.canReadLine() && child.waitForReadyRead(10000)) {
-        }
+        while (!child.canReadLine() && child.waitForReadyRead(10000)) {}
         const double milliseconds = clock.nsecsElapsed() / 1e6;
         const bool shown = child.readLine().startsWith("shown");
         child.waitForFinished(10000);
@@ -213,7 +212,8 @@ int main(int argc, char *argv[])
     const long monitorLarge = heldKib("monitor", large);
     const long floorDesigned = heldKib("min_window", QString());
     const long floorLarge = heldKib("min_window", large);
-    figure("monitor_3840x2160_added_mib", (monitorLarge - monitorDesigned) / 1024.0, (floorLarge - floorDesigned) / 1024.0);
+    figure("monitor_3840x2160_added_mib", (monitorLarge - monitorDesigned) / 1024.0,
+           (floorLarge - floorDesigned) / 1024.0);
     std::printf("monitor_3840x2160_added_beyond_backing_store_mib %.1f\n",
                 ((monitorLarge - monitorDesigned) - (floorLarge - floorDesigned)) / 1024.0);
     return floorKib > 0 && rxpanelKib > 0 && monitorKib > 0 ? 0 : 1;

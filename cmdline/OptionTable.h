@@ -24,8 +24,8 @@ public:
     struct Row {
         QStringList names;
         QString description;
-        QString valueName;      // empty: a switch, stored (with an empty value) only when given
-        QString defaultValue;   // stored when the option is not given; empty: nothing is stored then
+        QString valueName; // empty: a switch, stored (with an empty value) only when given
+        QString defaultValue; // stored when the option is not given; empty: nothing is stored then
         Store store;
     };
 

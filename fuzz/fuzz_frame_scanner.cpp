@@ -51,7 +51,10 @@ enum ControlBit : std::uint8_t {
 
 class ReadStream {
 public:
-    ReadStream(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+    ReadStream(const std::uint8_t *data, std::size_t size)
+        : data_(data)
+        , size_(size)
+    {}
 
     // The next read into `buffer` with the count it delivered, or false when
     // the input is used up.

@@ -5,10 +5,10 @@
 // a port selection (with the ports directory pointing at an empty directory,
 // so nothing on the machine is opened).
 
-#include "usertext/IntegerText.h"
 #include "seriallink/PortNames.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
+#include "usertext/IntegerText.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -25,8 +25,8 @@
 
 namespace {
 
-using usertext::parseIntegerText;
 using seriallink::resolvePortName;
+using usertext::parseIntegerText;
 
 [[noreturn]] void fail(const char *what, const QString &text)
 {
@@ -160,7 +160,9 @@ void checkInteger(const QString &text)
 
 class TypedPortList : public seriallink::PortListView {
 public:
-    explicit TypedPortList(const QString &text) : text_(text) {}
+    explicit TypedPortList(const QString &text)
+        : text_(text)
+    {}
     QString portText() const override { return text_; }
     void setPortText(const QString &text) override { text_ = text; }
     void deletePortItem(int) override {}

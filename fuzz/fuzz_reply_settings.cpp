@@ -12,8 +12,8 @@
 #include "rxpanel/ReceiverType.h"
 #include "rxpanel/Reply.h"
 #include "rxpanel/SettingsRecord.h"
-#include "usertext/IntegerText.h"
 #include "seriallink/SerialPort.h"
+#include "usertext/IntegerText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -158,8 +158,7 @@ void checkControls(const QStringList &texts, std::uint8_t flags)
     switch (reading.outcome) {
     case ControlsReading::Outcome::NotANumber:
         check(!letter, "a number was refused as no number");
-        check(reading.message == usertext::invalidIntegerMessage(controls.letterText),
-              "wrong conversion error text");
+        check(reading.message == usertext::invalidIntegerMessage(controls.letterText), "wrong conversion error text");
         return;
     case ControlsReading::Outcome::LetterOutOfRange:
         check(letter && (*letter < 1 || *letter > 4), "a letter 1..4 was refused");

@@ -27,9 +27,10 @@ constexpr int HighestPortNumber = 64;
 class StreamWait : public spectrum::CaptureObserver {
 public:
     StreamWait(spectrum::FrameCapture &frame, const QElapsedTimer &waited, int timeoutMs)
-        : frame_(frame), waited_(waited), timeoutMs_(timeoutMs)
-    {
-    }
+        : frame_(frame)
+        , waited_(waited)
+        , timeoutMs_(timeoutMs)
+    {}
 
     void pumpEvents() override
     {
@@ -215,8 +216,8 @@ ExitCode CtlCommands::write()
     const QString writtenStatus = view.lastStatus().trimmed();
 
     // What the receiver keeps is what counts: read it back.
-    const rxpanel::SettingsRecord expected = rxpanel::SettingsRecord::encode(
-        rxpanel::readSettingsControls(controls).settings, session.receiverType());
+    const rxpanel::SettingsRecord expected =
+        rxpanel::SettingsRecord::encode(rxpanel::readSettingsControls(controls).settings, session.receiverType());
     const ConsoleSession::Outcome readBack = session.connect();
     if (readBack != ConsoleSession::Outcome::Done)
         return exitFor(readBack);
@@ -267,7 +268,7 @@ ExitCode CtlCommands::captureFrames()
             return noStream(number);
         for (int index = 1; index < frame.SampleCount; ++index)
             csv += QByteArray::number(number) + ',' + QByteArray::number(index) + ','
-                 + QByteArray::number(frame.Samples[std::size_t(index)]) + '\n';
+                + QByteArray::number(frame.Samples[std::size_t(index)]) + '\n';
     }
     return writeFile(request_.csvFile, csv) ? Ok : Usage;
 }

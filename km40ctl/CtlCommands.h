@@ -11,7 +11,9 @@ namespace km40ctl {
 // gives the exit status. Results go to stdout, messages to stderr.
 class CtlCommands {
 public:
-    explicit CtlCommands(CtlRequest request) : request_(std::move(request)) {}
+    explicit CtlCommands(CtlRequest request)
+        : request_(std::move(request))
+    {}
 
     ExitCode run();
 

@@ -1,6 +1,5 @@
 #include "km40ctl/CtlOptions.h"
 
-
 namespace km40ctl {
 
 using cmdline::OptionTable;
@@ -8,8 +7,8 @@ using cmdline::OptionTable;
 namespace {
 
 const QStringList Commands{
-    QStringLiteral("ports"),   QStringLiteral("identify"), QStringLiteral("read"),
-    QStringLiteral("write"),   QStringLiteral("analyzer"), QStringLiteral("capture"),
+    QStringLiteral("ports"), QStringLiteral("identify"), QStringLiteral("read"),
+    QStringLiteral("write"), QStringLiteral("analyzer"), QStringLiteral("capture"),
 };
 
 std::optional<bool> onOff(const QString &text, bool &valid)
@@ -54,42 +53,78 @@ QList<OptionTable::Row> CtlOptionsParser::rows()
         };
     };
     return {
-        {{QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("The port name (default COM1)."),
-         QStringLiteral("name"), QString(), text(request_.port)},
-        {{QStringLiteral("json")}, QStringLiteral("read: print the settings as JSON."), QString(), QString(),
+        {{QStringLiteral("p"), QStringLiteral("port")},
+         QStringLiteral("The port name (default COM1)."),
+         QStringLiteral("name"),
+         QString(),
+         text(request_.port)},
+        {{QStringLiteral("json")},
+         QStringLiteral("read: print the settings as JSON."),
+         QString(),
+         QString(),
          [this](const QString &) {
              request_.json = true;
              return QString();
          }},
-        {{QStringLiteral("letter")}, QStringLiteral("write: frequency letter 1-4."), QStringLiteral("n"), QString(),
+        {{QStringLiteral("letter")},
+         QStringLiteral("write: frequency letter 1-4."),
+         QStringLiteral("n"),
+         QString(),
          text(request_.letter)},
-        {{QStringLiteral("relay")}, QStringLiteral("write: relay mode, as the console names it."),
-         QStringLiteral("mode"), QString(), text(request_.relay)},
-        {{QStringLiteral("interval")}, QStringLiteral("write (KM40B): link check interval 60, 40, 30 or 20."),
-         QStringLiteral("s"), QString(), text(request_.interval)},
-        {{QStringLiteral("tarvel")}, QStringLiteral("write: Тарвел mode on|off."), QStringLiteral("on|off"), QString(),
+        {{QStringLiteral("relay")},
+         QStringLiteral("write: relay mode, as the console names it."),
+         QStringLiteral("mode"),
+         QString(),
+         text(request_.relay)},
+        {{QStringLiteral("interval")},
+         QStringLiteral("write (KM40B): link check interval 60, 40, 30 or 20."),
+         QStringLiteral("s"),
+         QString(),
+         text(request_.interval)},
+        {{QStringLiteral("tarvel")},
+         QStringLiteral("write: Тарвел mode on|off."),
+         QStringLiteral("on|off"),
+         QString(),
          onOffInto("tarvel", request_.tarvel)},
-        {{QStringLiteral("arming")}, QStringLiteral("write: arming indication on|off."), QStringLiteral("on|off"),
-         QString(), onOffInto("arming", request_.arming)},
-        {{QStringLiteral("silent-alarm")}, QStringLiteral("write (KM40B): silent alarm on loss of link on|off."),
-         QStringLiteral("on|off"), QString(), onOffInto("silent-alarm", request_.silentAlarm)},
-        {{QStringLiteral("indication")}, QStringLiteral("write (KM40B): state indication by partitions|zones."),
-         QStringLiteral("by"), QString(),
+        {{QStringLiteral("arming")},
+         QStringLiteral("write: arming indication on|off."),
+         QStringLiteral("on|off"),
+         QString(),
+         onOffInto("arming", request_.arming)},
+        {{QStringLiteral("silent-alarm")},
+         QStringLiteral("write (KM40B): silent alarm on loss of link on|off."),
+         QStringLiteral("on|off"),
+         QString(),
+         onOffInto("silent-alarm", request_.silentAlarm)},
+        {{QStringLiteral("indication")},
+         QStringLiteral("write (KM40B): state indication by partitions|zones."),
+         QStringLiteral("by"),
+         QString(),
          [this](const QString &by) {
              if (by != QLatin1String("partitions") && by != QLatin1String("zones"))
                  return QStringLiteral("--indication takes partitions or zones");
              request_.byPartitions = by == QLatin1String("partitions");
              return QString();
          }},
-        {{QStringLiteral("n"), QStringLiteral("frames")}, QStringLiteral("capture: how many frames (default 1)."),
-         QStringLiteral("count"), QString(),
+        {{QStringLiteral("n"), QStringLiteral("frames")},
+         QStringLiteral("capture: how many frames (default 1)."),
+         QStringLiteral("count"),
+         QString(),
          forCapture(positiveInto(request_.frames, QStringLiteral("-n takes a number of frames from 1 on")))},
-        {{QStringLiteral("csv")}, QStringLiteral("capture: the frames' samples as CSV."), QStringLiteral("file"),
-         QString(), text(request_.csvFile)},
-        {{QStringLiteral("raw")}, QStringLiteral("capture: the bytes as received."), QStringLiteral("file"), QString(),
+        {{QStringLiteral("csv")},
+         QStringLiteral("capture: the frames' samples as CSV."),
+         QStringLiteral("file"),
+         QString(),
+         text(request_.csvFile)},
+        {{QStringLiteral("raw")},
+         QStringLiteral("capture: the bytes as received."),
+         QStringLiteral("file"),
+         QString(),
          text(request_.rawFile)},
-        {{QStringLiteral("timeout")}, QStringLiteral("capture: milliseconds to wait for each frame (default 5000)."),
-         QStringLiteral("ms"), QString(),
+        {{QStringLiteral("timeout")},
+         QStringLiteral("capture: milliseconds to wait for each frame (default 5000)."),
+         QStringLiteral("ms"),
+         QString(),
          forCapture(positiveInto(request_.timeoutMs, QStringLiteral("--timeout takes milliseconds from 1 on")))},
     };
 }

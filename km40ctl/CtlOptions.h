@@ -11,7 +11,7 @@ namespace km40ctl {
 
 // What one km40ctl command line asks for.
 struct CtlRequest {
-    QString command;   // ports, identify, read, write, analyzer, capture
+    QString command; // ports, identify, read, write, analyzer, capture
     QString port = QStringLiteral("COM1");
     bool json = false;
 
@@ -28,7 +28,7 @@ struct CtlRequest {
     int frames = 1;
     QString csvFile;
     QString rawFile;
-    int timeoutMs = 5000;   // for one frame to arrive
+    int timeoutMs = 5000; // for one frame to arrive
 };
 
 // Reads the command line (program name first) from a table of options.

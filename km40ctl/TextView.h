@@ -18,7 +18,7 @@ public:
     void setSettingsControls(const rxpanel::SettingsControls &controls) override { controls_ = controls; }
     void setGroupVisible(rxpanel::ConsoleGroup, bool) override {}
     void reportInputError(const QString &text) override;
-    void showCheckReading(std::uint32_t) override {}   // km40ctl runs no hardware check
+    void showCheckReading(std::uint32_t) override {} // km40ctl runs no hardware check
 
     QString model() const { return model_; }
     QString lastStatus() const { return status_; }

@@ -31,9 +31,9 @@ TForm1::TForm1()
     enableAutoScroll();
     wireHandlers();
     // The monitor's status messages are plain text: its status line keeps its colour.
-    attachPortList(
-        ui_->ComboBox2, portNames(NamedPorts) << QString() << QString(), ui_->Edit2,
-        [this](const QString &text, seriallink::StatusTone) { ui_->Edit2->setText(text); }, {PortCount, false});
+    attachPortList(ui_->ComboBox2, portNames(NamedPorts) << QString() << QString(), ui_->Edit2,
+                   [this](const QString &text, seriallink::StatusTone) { ui_->Edit2->setText(text); },
+                   {PortCount, false});
 }
 
 TForm1::~TForm1() = default;

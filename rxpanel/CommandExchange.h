@@ -18,7 +18,9 @@ public:
     // The pause after the hardware test's message.
     static constexpr int HardwareTestPauseMs = 100;
 
-    explicit CommandExchange(seriallink::CommandPort &port) : port_(port) {}
+    explicit CommandExchange(seriallink::CommandPort &port)
+        : port_(port)
+    {}
 
     // Discards whatever arrived before the command.
     void purge();

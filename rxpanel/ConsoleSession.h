@@ -25,13 +25,16 @@ class ConsoleSession {
 public:
     enum class Outcome {
         Done,
-        NotConfirmed,   // the receiver did not acknowledge a command
-        UnknownModel,   // identified, but not as a model the console knows
-        Refused,        // the settings to write are not acceptable
-        Faulty,         // a jumper test found the jumpers not as it expects
+        NotConfirmed, // the receiver did not acknowledge a command
+        UnknownModel, // identified, but not as a model the console knows
+        Refused, // the settings to write are not acceptable
+        Faulty, // a jumper test found the jumpers not as it expects
     };
 
-    ConsoleSession(seriallink::CommandPort &port, ConsoleView &view) : port_(port), view_(view) {}
+    ConsoleSession(seriallink::CommandPort &port, ConsoleView &view)
+        : port_(port)
+        , view_(view)
+    {}
 
     Outcome connect();
     Outcome writeSettings();

@@ -31,8 +31,7 @@ TForm1::TForm1()
     fillEntries();
     wireHandlers();
     attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2,
-                   [this](const QString &text, StatusTone tone) { showStatus(text, tone); },
-                   {PortCount, true});
+                   [this](const QString &text, StatusTone tone) { showStatus(text, tone); }, {PortCount, true});
 }
 
 TForm1::~TForm1() = default;
@@ -78,7 +77,7 @@ void TForm1::Edit2Text(const QString &text, const QString &colourWord)
 
 QList<QPushButton *> TForm1::commandButtons() const
 {
-    return {ui_->Button1, ui_->Button2, ui_->Button8, ui_->Button9, ui_->Button12,
+    return {ui_->Button1,  ui_->Button2,  ui_->Button8, ui_->Button9, ui_->Button12,
             ui_->Button14, ui_->Button15, ui_->Button3, ui_->Button5};
 }
 

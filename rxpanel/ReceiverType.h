@@ -15,7 +15,9 @@ public:
     static constexpr std::uint8_t KM40C = 20;
 
     constexpr ReceiverType() = default;
-    constexpr explicit ReceiverType(std::uint8_t code) : code_(code) {}
+    constexpr explicit ReceiverType(std::uint8_t code)
+        : code_(code)
+    {}
 
     constexpr std::uint8_t code() const { return code_; }
 

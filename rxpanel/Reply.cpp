@@ -9,8 +9,7 @@ namespace rxpanel {
 Reply::Reply(const seriallink::RxBlock &buffer, int delivered)
     : buffer_(buffer)
     , delivered_(std::clamp(delivered, 0, seriallink::RxBufferSize))
-{
-}
+{}
 
 bool Reply::confirmed() const
 {

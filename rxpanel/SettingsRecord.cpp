@@ -36,14 +36,11 @@ SettingsRecord SettingsRecord::encode(const ReceiverSettings &settings, Receiver
 {
     SettingsRecord record;
     record.SettingsByte1 = static_cast<std::uint8_t>(
-        (settings.relayMode & RelayModeMask)
-        | (((settings.frequencyLetter - 1) & LetterMask) << LetterShift)
-        | (settings.tarvelMode ? TarvelBit : 0)
-        | (settings.armingIndication ? ArmingIndicationBit : 0));
+        (settings.relayMode & RelayModeMask) | (((settings.frequencyLetter - 1) & LetterMask) << LetterShift)
+        | (settings.tarvelMode ? TarvelBit : 0) | (settings.armingIndication ? ArmingIndicationBit : 0));
     if (type.hasOptionsByte()) {
         record.SettingsByte2 = static_cast<std::uint8_t>(
-            (settings.silentAlarm ? SilentAlarmBit : 0)
-            | ((settings.linkCheckInterval & IntervalMask) << IntervalShift)
+            (settings.silentAlarm ? SilentAlarmBit : 0) | ((settings.linkCheckInterval & IntervalMask) << IntervalShift)
             | (settings.byPartitions ? ByPartitionsBit : 0));
     }
     return record;
@@ -82,8 +79,8 @@ QByteArray SettingsRecord::payloadDigits() const
 
 QStringList relayModeTexts()
 {
-    return {QStringLiteral("До сброса"), QStringLiteral("На 2 минуты"),
-            QStringLiteral("На 3 секунды"), QStringLiteral("Триггерный")};
+    return {QStringLiteral("До сброса"), QStringLiteral("На 2 минуты"), QStringLiteral("На 3 секунды"),
+            QStringLiteral("Триггерный")};
 }
 
 QString relayModeText(std::uint8_t code)

@@ -14,14 +14,14 @@ class Reply;
 
 // The receiver's settings as the console edits them.
 struct ReceiverSettings {
-    std::uint8_t relayMode = 0;        // 0 "До сброса" .. 3 "Триггерный"
-    std::uint8_t frequencyLetter = 1;  // 1..4
-    bool tarvelMode = false;           // working with Тарвел equipment
-    bool armingIndication = false;     // arming/disarming indication
+    std::uint8_t relayMode = 0; // 0 "До сброса" .. 3 "Триггерный"
+    std::uint8_t frequencyLetter = 1; // 1..4
+    bool tarvelMode = false; // working with Тарвел equipment
+    bool armingIndication = false; // arming/disarming indication
     // KM40B options:
-    bool silentAlarm = false;          // silent alarm on loss of link
+    bool silentAlarm = false; // silent alarm on loss of link
     std::uint8_t linkCheckInterval = 0; // code 0..3, see intervalText()
-    bool byPartitions = false;         // state indication by partitions, else by zones
+    bool byPartitions = false; // state indication by partitions, else by zones
 
     friend bool operator==(const ReceiverSettings &, const ReceiverSettings &) = default;
 };
@@ -29,13 +29,13 @@ struct ReceiverSettings {
 // The window's settings controls as plain texts and states, so the window
 // copies its controls to and from this and nothing else.
 struct SettingsControls {
-    QString relayText;             // ComboBox3
-    QString letterText;            // ComboBox1
-    bool tarvelMode = false;       // CheckBox3
+    QString relayText; // ComboBox3
+    QString letterText; // ComboBox1
+    bool tarvelMode = false; // CheckBox3
     bool armingIndication = false; // CheckBox1
-    bool silentAlarm = false;      // CheckBox2
-    QString intervalText;          // ComboBox4
-    bool byPartitions = false;     // RadioButton5 checked; RadioButton6 otherwise
+    bool silentAlarm = false; // CheckBox2
+    QString intervalText; // ComboBox4
+    bool byPartitions = false; // RadioButton5 checked; RadioButton6 otherwise
 
     friend bool operator==(const SettingsControls &, const SettingsControls &) = default;
 };

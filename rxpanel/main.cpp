@@ -4,9 +4,11 @@
 
 int main(int argc, char *argv[])
 {
-    return spectrum::runProgram<rxpanel::TForm1>(argc, argv, {
-        .command = KM40_COMMAND,
-        .version = KM40_VERSION,
-        .summary = "\"Пульт приемников KM40\": the console for KM40A, KM40B and KM40C alarm receivers.",
-    });
+    return spectrum::runProgram<rxpanel::TForm1>(
+        argc, argv,
+        {
+            .command = KM40_COMMAND,
+            .version = KM40_VERSION,
+            .summary = "\"Пульт приемников KM40\": the console for KM40A, KM40B and KM40C alarm receivers.",
+        });
 }

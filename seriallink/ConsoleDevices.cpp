@@ -62,7 +62,7 @@ std::vector<dev_t> devicesInProcConsoles(const QByteArray &text)
 
 bool isKernelConsole(dev_t device)
 {
-    if (device == makedev(5, 1) || device == makedev(4, 0))   // /dev/console, /dev/tty0
+    if (device == makedev(5, 1) || device == makedev(4, 0)) // /dev/console, /dev/tty0
         return true;
     const std::vector<dev_t> listed = devicesInProcConsoles(readSystemFile("/proc/consoles"));
     if (std::find(listed.begin(), listed.end(), device) != listed.end())

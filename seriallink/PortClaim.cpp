@@ -78,7 +78,7 @@ OpenRefusal PortClaim::openChecked(const QByteArray &devicePath)
         return refusalForOpenError(errno);
     struct stat opened {};
     if (::fstat(fd_, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != before.st_rdev)
-        return OpenRefusal::NotATerminal;   // replaced under us
+        return OpenRefusal::NotATerminal; // replaced under us
     if (!::isatty(fd_))
         return OpenRefusal::NotATerminal;
     // Looked for only now, among the devices that exist and open: the search

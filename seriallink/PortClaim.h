@@ -13,11 +13,11 @@ class PortLockFile;
 // get access).
 enum class OpenRefusal {
     None,
-    Missing,            // no such device
-    NotATerminal,       // a file, FIFO, socket, directory, /dev/null ...: never written to
-    Console,            // a kernel console: never opened
-    Busy,               // another process holds it, or its live lock file
-    PermissionDenied,   // the system refused us the device
+    Missing, // no such device
+    NotATerminal, // a file, FIFO, socket, directory, /dev/null ...: never written to
+    Console, // a kernel console: never opened
+    Busy, // another process holds it, or its live lock file
+    PermissionDenied, // the system refused us the device
 };
 
 // A port opened for this program alone, with everything that keeps it so:

@@ -7,9 +7,10 @@
 namespace seriallink {
 
 PortListControls::PortListControls(PortListBox *list, QLineEdit *status, Report report)
-    : list_(list), status_(status), report_(std::move(report))
-{
-}
+    : list_(list)
+    , status_(status)
+    , report_(std::move(report))
+{}
 
 QString PortListControls::portText() const
 {

@@ -83,8 +83,7 @@ QByteArray programName()
 
 QByteArray lockText()
 {
-    return QByteArray::number(::getpid()) + '\n' + programName() + '\n'
-        + QSysInfo::machineHostName().toUtf8() + '\n';
+    return QByteArray::number(::getpid()) + '\n' + programName() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -105,8 +104,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 PortLockFile::PortLockFile(const QByteArray &devicePath)
     : path_(directory() + '/' + fileName(devicePath))
-{
-}
+{}
 
 PortLockFile::~PortLockFile()
 {
@@ -126,8 +124,8 @@ QByteArray PortLockFile::directory()
 
 QByteArray PortLockFile::fileName(const QByteArray &devicePath)
 {
-    QByteArray name = devicePath.startsWith("/dev/") ? devicePath.mid(5)
-                                                     : devicePath.mid(devicePath.lastIndexOf('/') + 1);
+    QByteArray name =
+        devicePath.startsWith("/dev/") ? devicePath.mid(5) : devicePath.mid(devicePath.lastIndexOf('/') + 1);
     name.replace('/', '_');
     return QByteArrayLiteral("LCK..") + name;
 }
@@ -159,7 +157,7 @@ bool PortLockFile::isLive(const QByteArray &text) const
     if (!owner)
         return isYoungerThan(path_, OwnerlessLockGraceSeconds);
     if (*owner == ::getpid())
-        return locksHeldHere().count(path_) != 0;   // else left by an earlier process of that number
+        return locksHeldHere().count(path_) != 0; // else left by an earlier process of that number
     return processIsAlive(*owner);
 }
 
@@ -183,9 +181,9 @@ PortLockFile::Outcome PortLockFile::acquire()
             if (isLive(*existing))
                 return Outcome::Busy;
             if (::unlink(path_.constData()) != 0 && errno != ENOENT)
-                return Outcome::NotCreated;   // stale, but not ours to remove
+                return Outcome::NotCreated; // stale, but not ours to remove
         }
-        ::unlink(temporary.constData());   // a left-over of an earlier process of this number
+        ::unlink(temporary.constData()); // a left-over of an earlier process of this number
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0)
             return Outcome::NotCreated;
@@ -211,9 +209,8 @@ void PortLockFile::keepFresh()
     if (!QCoreApplication::instance())
         return;
     refresher_ = std::make_unique<QTimer>();
-    QObject::connect(refresher_.get(), &QTimer::timeout, [path = path_] {
-        ::utimensat(AT_FDCWD, path.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
-    });
+    QObject::connect(refresher_.get(), &QTimer::timeout,
+                     [path = path_] { ::utimensat(AT_FDCWD, path.constData(), nullptr, AT_SYMLINK_NOFOLLOW); });
     refresher_->start(RefreshIntervalMs);
 }
 

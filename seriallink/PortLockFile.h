@@ -28,9 +28,9 @@ public:
     static constexpr int RefreshIntervalMs = 5000;
 
     enum class Outcome {
-        Held,         // the lock file is ours until release()
-        Busy,         // another live holder has it
-        NotCreated,   // no live holder, but the directory refused our file
+        Held, // the lock file is ours until release()
+        Busy, // another live holder has it
+        NotCreated, // no live holder, but the directory refused our file
     };
 
     // Overrides the lock directory (tests); by default /run/lock, else /var/lock.

@@ -23,17 +23,16 @@ constexpr DeviceRange DeviceTable[] = {
 
 bool isSafeName(const QString &name)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
-        && name != QLatin1String(".") && name != QLatin1String("..");
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) && name != QLatin1String(".")
+        && name != QLatin1String("..");
 }
 
 std::optional<QString> deviceFromTable(const QString &name)
 {
     // Anchored at the very end: "$" alone would also match before a final
     // line feed and let "COM3\n" open COM3.
-    static const QRegularExpression comPattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("COM([1-9][0-9]?)")),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comPattern(QRegularExpression::anchoredPattern(QStringLiteral("COM([1-9][0-9]?)")),
+                                               QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = comPattern.match(name);
     if (!match.hasMatch())
         return std::nullopt;

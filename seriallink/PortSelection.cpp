@@ -1,7 +1,7 @@
 #include "seriallink/PortSelection.h"
 
-#include "usertext/IntegerText.h"
 #include "seriallink/SerialPort.h"
+#include "usertext/IntegerText.h"
 
 #include <QFile>
 

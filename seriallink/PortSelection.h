@@ -32,8 +32,8 @@ public:
 };
 
 struct DiscoveryPlan {
-    int portCount;             // ports COM1..COMportCount are tried
-    bool raiseRtsOnOpen;       // the console raises RTS on the port it opens
+    int portCount; // ports COM1..COMportCount are tried
+    bool raiseRtsOnOpen; // the console raises RTS on the port it opens
 };
 
 // Start-up: prunes the port list to the ports that open (item COMn stands at
@@ -43,20 +43,20 @@ struct DiscoveryPlan {
 void discoverPorts(SerialPort &port, PortListView &view, const DiscoveryPlan &plan);
 
 enum class SelectionOutcome {
-    Ignored,        // the text is not 4 or 5 characters long
-    Opened,         // the named port is open, RTS raised
-    Failed,         // the named port did not open (and no port is open now)
-    NotAnInteger,   // the number part is no number: nothing changed
+    Ignored, // the text is not 4 or 5 characters long
+    Opened, // the named port is open, RTS raised
+    Failed, // the named port did not open (and no port is open now)
+    NotAnInteger, // the number part is no number: nothing changed
 };
 
 struct SelectionResult {
     SelectionOutcome outcome;
-    QString numberText;   // the text from the fourth character on
+    QString numberText; // the text from the fourth character on
 };
 
 // The user picked or typed a port name: close the open port and open the
-// named one; a refusal for lack of permission is reported after the status. A NotAnInteger result leaves the port and the status line as
-// they were; the caller shows invalidIntegerMessage(numberText) and stops.
+// named one; a refusal for lack of permission is reported after the status. A NotAnInteger result leaves the port and
+// the status line as they were; the caller shows invalidIntegerMessage(numberText) and stops.
 SelectionResult selectPort(SerialPort &port, PortListView &view);
 
 // The open port's line went away (unplugged, hung up): closes the port and

@@ -4,8 +4,8 @@
 #include "seriallink/PortNames.h"
 #include "seriallink/WireLog.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -95,9 +95,7 @@ void SerialPort::configureLine()
         const int code = errno;
         const QString systemText = QString::fromLocal8Bit(std::strerror(code));
         if (showMessage_)
-            showMessage_(QStringLiteral("Error setting DCB, error = (%1)%2")
-                             .arg(systemText.size())
-                             .arg(systemText));
+            showMessage_(QStringLiteral("Error setting DCB, error = (%1)%2").arg(systemText.size()).arg(systemText));
     }
 }
 
@@ -161,7 +159,7 @@ bool SerialPort::checkLine()
 {
     if (portHandle_ < 0 || lineLost_)
         return lineLost();
-    pollfd request{portHandle_, 0, 0};   // asks for no data: only hang-up and errors report
+    pollfd request{portHandle_, 0, 0}; // asks for no data: only hang-up and errors report
     if (::poll(&request, 1, 0) > 0 && (request.revents & (POLLHUP | POLLERR | POLLNVAL)))
         lineLost_ = true;
     // An unplugged device's node is removed while we still hold it open.
@@ -204,7 +202,7 @@ void SerialPort::RaiseRts()
     if (portHandle_ < 0)
         return;
     int lines = TIOCM_RTS;
-    ::ioctl(portHandle_, TIOCMBIS, &lines);   // fails silently without modem lines
+    ::ioctl(portHandle_, TIOCMBIS, &lines); // fails silently without modem lines
     rtsRaised_ = true;
 }
 

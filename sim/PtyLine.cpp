@@ -62,7 +62,7 @@ void PtyLine::send(const QByteArray &bytes)
             if (::poll(&request, 1, 100) > 0 && (request.revents & POLLNVAL))
                 return;
             if (request.revents & POLLHUP)
-                ::usleep(5000);   // a full line nobody has open: wait for a reader
+                ::usleep(5000); // a full line nobody has open: wait for a reader
         } else if (n < 0 && errno != EINTR) {
             return;
         }

@@ -32,13 +32,20 @@ std::optional<unsigned> hexNumber(const QByteArray &digits)
 QString nameOf(CommandCode code)
 {
     switch (code) {
-    case CommandCode::Identify: return QStringLiteral("identify");
-    case CommandCode::ReadAdc: return QStringLiteral("read ADC code");
-    case CommandCode::ReadSettings: return QStringLiteral("read settings");
-    case CommandCode::WriteSettings: return QStringLiteral("write settings");
-    case CommandCode::HardwareTest: return QStringLiteral("hardware test");
-    case CommandCode::JumperTest: return QStringLiteral("jumper test");
-    case CommandCode::AnalyzerMode: return QStringLiteral("analyzer mode");
+    case CommandCode::Identify:
+        return QStringLiteral("identify");
+    case CommandCode::ReadAdc:
+        return QStringLiteral("read ADC code");
+    case CommandCode::ReadSettings:
+        return QStringLiteral("read settings");
+    case CommandCode::WriteSettings:
+        return QStringLiteral("write settings");
+    case CommandCode::HardwareTest:
+        return QStringLiteral("hardware test");
+    case CommandCode::JumperTest:
+        return QStringLiteral("jumper test");
+    case CommandCode::AnalyzerMode:
+        return QStringLiteral("analyzer mode");
     }
     return {};
 }
@@ -46,7 +53,13 @@ QString nameOf(CommandCode code)
 std::optional<CommandCode> knownCommand(unsigned code)
 {
     switch (code) {
-    case 0x00: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0A: case 0x0B:
+    case 0x00:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
         return CommandCode(code);
     default:
         return std::nullopt;
@@ -57,8 +70,7 @@ std::optional<CommandCode> knownCommand(unsigned code)
 
 ReceiverModel::ReceiverModel(const ReceiverConfig &config)
     : config_(config)
-{
-}
+{}
 
 QByteArray ReceiverModel::hexDigits(unsigned value, int digits)
 {

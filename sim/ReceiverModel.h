@@ -37,11 +37,11 @@ struct ReceiverConfig {
 
 // What the receiver makes of one frame.
 struct Answer {
-    bool understood = false;     // a well-formed frame with a known command
-    bool carriedOut = false;     // understood, and acted on (not silent, not refused)
+    bool understood = false; // a well-formed frame with a known command
+    bool carriedOut = false; // understood, and acted on (not silent, not refused)
     bool startsAnalyzer = false; // the stream follows the reply
-    QByteArray reply;            // the bytes to send back; empty: no reply
-    QString commandName;         // for the log
+    QByteArray reply; // the bytes to send back; empty: no reply
+    QString commandName; // for the log
 };
 
 // A receiver's command side: takes complete command frames ('M', two code

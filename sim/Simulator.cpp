@@ -43,8 +43,7 @@ Simulator::Simulator(PtyLine &line, const SimulatorSettings &settings)
     , settings_(settings)
     , model_(settings.receiver)
     , stream_(settings.stream)
-{
-}
+{}
 
 Simulator::EndReason Simulator::run()
 {

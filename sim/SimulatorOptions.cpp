@@ -112,19 +112,25 @@ QList<OptionTable::Row> SimulatorOptionsParser::rows()
     };
     return {
         {{QStringLiteral("m"), QStringLiteral("model")},
-         QStringLiteral("Receiver model: KM40A, KM40B or KM40C (type codes 8, 10, 20), or any raw type code 0-255 (default KM40B)."),
-         QStringLiteral("MODEL"), QStringLiteral("KM40B"),
+         QStringLiteral("Receiver model: KM40A, KM40B or KM40C (type codes 8, 10, 20), or any raw type code 0-255 "
+                        "(default KM40B)."),
+         QStringLiteral("MODEL"),
+         QStringLiteral("KM40B"),
          [&receiver](const QString &value) {
              if (!parseModel(value, receiver.typeCode))
                  return QStringLiteral("--model: '%1' is neither KM40A, KM40B, KM40C nor a type code 0-255").arg(value);
              return QString();
          }},
         {{QStringLiteral("ports-dir")},
-         QStringLiteral("Port directory to link the line into (default $KM40_PORTS_DIR, else a fresh temporary directory)."),
-         QStringLiteral("DIR"), QString(), text(options_.portsDir)},
+         QStringLiteral(
+             "Port directory to link the line into (default $KM40_PORTS_DIR, else a fresh temporary directory)."),
+         QStringLiteral("DIR"),
+         QString(),
+         text(options_.portsDir)},
         {{QStringLiteral("p"), QStringLiteral("port")},
          QStringLiteral("Port name; COM3 is linked as the file com3 (default COM1)."),
-         QStringLiteral("NAME"), QStringLiteral("COM1"),
+         QStringLiteral("NAME"),
+         QStringLiteral("COM1"),
          [this](const QString &value) {
              options_.portName = value;
              if (value.isEmpty() || value.contains(QLatin1Char('/')) || value == QLatin1String(".")
@@ -134,7 +140,8 @@ QList<OptionTable::Row> SimulatorOptionsParser::rows()
          }},
         {{QStringLiteral("settings")},
          QStringLiteral("Initial settings record, four hexadecimal digits: byte 1, then byte 2 (default 0000)."),
-         QStringLiteral("HHHH"), QStringLiteral("0000"),
+         QStringLiteral("HHHH"),
+         QStringLiteral("0000"),
          [&receiver](const QString &value) {
              if (!isHexRecord(value))
                  return QStringLiteral("--settings: '%1' is not four hexadecimal digits").arg(value);
@@ -143,59 +150,92 @@ QList<OptionTable::Row> SimulatorOptionsParser::rows()
              receiver.settingsByte2 = std::uint8_t(record & 0xFF);
              return QString();
          }},
-        {{QStringLiteral("adc")}, QStringLiteral("ADC code that command 05h reports, 0-65535 (default 1000)."),
-         QStringLiteral("CODE"), QStringLiteral("1000"),
+        {{QStringLiteral("adc")},
+         QStringLiteral("ADC code that command 05h reports, 0-65535 (default 1000)."),
+         QStringLiteral("CODE"),
+         QStringLiteral("1000"),
          integerInto("adc", 0, 65535, [&receiver](long long v) { receiver.adcCode = std::uint16_t(v); })},
-        {{QStringLiteral("jumper-test")}, QStringLiteral("Jumper state byte that command 0Ah reports (default 3)."),
-         QStringLiteral("BYTE"), QStringLiteral("3"),
+        {{QStringLiteral("jumper-test")},
+         QStringLiteral("Jumper state byte that command 0Ah reports (default 3)."),
+         QStringLiteral("BYTE"),
+         QStringLiteral("3"),
          integerInto("jumper-test", 0, 255, [&receiver](long long v) { receiver.jumperTestByte = std::uint8_t(v); })},
         {{QStringLiteral("a"), QStringLiteral("analyzer")},
          QStringLiteral("Start in analyzer mode: stream whenever a program has the line open (for the monitor)."),
-         QString(), QString(), switchOn(s.analyzerAtStart)},
-        {{QStringLiteral("samples")}, QStringLiteral("Samples per analyzer frame, 1-4096 (default 512)."),
-         QStringLiteral("N"), QStringLiteral("512"),
+         QString(),
+         QString(),
+         switchOn(s.analyzerAtStart)},
+        {{QStringLiteral("samples")},
+         QStringLiteral("Samples per analyzer frame, 1-4096 (default 512)."),
+         QStringLiteral("N"),
+         QStringLiteral("512"),
          integerInto("samples", 1, 4096, [&stream](long long v) { stream.samplesPerFrame = int(v); })},
-        {{QStringLiteral("jumpers")}, QStringLiteral("Jumper byte of the analyzer frames, bit n = jumper Jn (default 0x81)."),
-         QStringLiteral("BYTE"), QStringLiteral("0x81"),
+        {{QStringLiteral("jumpers")},
+         QStringLiteral("Jumper byte of the analyzer frames, bit n = jumper Jn (default 0x81)."),
+         QStringLiteral("BYTE"),
+         QStringLiteral("0x81"),
          integerInto("jumpers", 0, 255, [&stream](long long v) { stream.jumperByte = std::uint8_t(v); })},
         {{QStringLiteral("button")},
          QStringLiteral("Button byte of the analyzer frames: bit 0 the button, bits 1-3 jumpers J8-J10 (default 0)."),
-         QStringLiteral("BYTE"), QStringLiteral("0"),
+         QStringLiteral("BYTE"),
+         QStringLiteral("0"),
          integerInto("button", 0, 255, [&stream](long long v) { stream.buttonByte = std::uint8_t(v); })},
         {{QStringLiteral("button-toggle")},
          QStringLiteral("Press and release the button every SECONDS (default 2; 0: never)."),
-         QStringLiteral("SECONDS"), QStringLiteral("2"), secondsInto("button-toggle", stream.buttonToggleMs)},
+         QStringLiteral("SECONDS"),
+         QStringLiteral("2"),
+         secondsInto("button-toggle", stream.buttonToggleMs)},
         {{QStringLiteral("jumper-walk")},
          QStringLiteral("Rotate the jumper byte by one bit every SECONDS (default 0: never)."),
-         QStringLiteral("SECONDS"), QStringLiteral("0"), secondsInto("jumper-walk", stream.jumperWalkMs)},
+         QStringLiteral("SECONDS"),
+         QStringLiteral("0"),
+         secondsInto("jumper-walk", stream.jumperWalkMs)},
         {{QStringLiteral("rate")},
-         QStringLiteral("Stream pace in bytes per second (default 11520, the line's real rate at 115200 baud; 0: as fast as the reader takes it)."),
-         QStringLiteral("BYTES_PER_S"), QStringLiteral("11520"),
+         QStringLiteral("Stream pace in bytes per second (default 11520, the line's real rate at 115200 baud; 0: as "
+                        "fast as the reader takes it)."),
+         QStringLiteral("BYTES_PER_S"),
+         QStringLiteral("11520"),
          integerInto("rate", 0, 100000000, [&s](long long v) { s.rateBytesPerSecond = int(v); })},
-        {{QStringLiteral("seed")}, QStringLiteral("Seed of the spectrum's noise and of the garbage (default 1)."),
-         QStringLiteral("N"), QStringLiteral("1"),
+        {{QStringLiteral("seed")},
+         QStringLiteral("Seed of the spectrum's noise and of the garbage (default 1)."),
+         QStringLiteral("N"),
+         QStringLiteral("1"),
          integerInto("seed", 0, 0xFFFFFFFFLL, [&stream](long long v) { stream.seed = std::uint32_t(v); })},
-        {{QStringLiteral("silent")}, QStringLiteral("Fault: never reply to a command."), QString(), QString(),
+        {{QStringLiteral("silent")},
+         QStringLiteral("Fault: never reply to a command."),
+         QString(),
+         QString(),
          switchOn(receiver.silent)},
         {{QStringLiteral("nak")},
          QStringLiteral("Fault: reply with 'N' where the acknowledgement 'M' belongs, and carry nothing out."),
-         QString(), QString(), switchOn(receiver.nak)},
+         QString(),
+         QString(),
+         switchOn(receiver.nak)},
         {{QStringLiteral("reply-delay")},
          QStringLiteral("Fault: reply MS milliseconds late (the console waits about 266 ms)."),
-         QStringLiteral("MS"), QStringLiteral("0"),
+         QStringLiteral("MS"),
+         QStringLiteral("0"),
          integerInto("reply-delay", 0, 3600000, [&s](long long v) { s.replyDelayMs = int(v); })},
-        {{QStringLiteral("garbage")}, QStringLiteral("Fault: stream random bytes that never hold a sync marker."),
-         QString(), QString(), switchOn(stream.garbage)},
+        {{QStringLiteral("garbage")},
+         QStringLiteral("Fault: stream random bytes that never hold a sync marker."),
+         QString(),
+         QString(),
+         switchOn(stream.garbage)},
         {{QStringLiteral("stall-after")},
-         QStringLiteral("Fault: stop streaming after N frames (the line stays open)."), QStringLiteral("N"), QString(),
+         QStringLiteral("Fault: stop streaming after N frames (the line stays open)."),
+         QStringLiteral("N"),
+         QString(),
          integerInto("stall-after", 0, 1000000000, [&s](long long v) { s.stallAfterFrames = int(v); })},
         {{QStringLiteral("hangup-after")},
          QStringLiteral("Fault: close the line after SECONDS, like a pulled cable, and exit."),
-         QStringLiteral("SECONDS"), QString(), secondsInto("hangup-after", s.hangUpAfterMs)},
+         QStringLiteral("SECONDS"),
+         QString(),
+         secondsInto("hangup-after", s.hangUpAfterMs)},
         {{QStringLiteral("replay")},
          QStringLiteral("Stream this recording (km40ctl capture --raw) in a loop, cut to whole frames, "
                         "in place of generated frames, at the --rate pace."),
-         QStringLiteral("FILE"), QString(),
+         QStringLiteral("FILE"),
+         QString(),
          [&s](const QString &value) {
              QFile recording(value);
              if (!recording.open(QIODevice::ReadOnly))
@@ -206,7 +246,9 @@ QList<OptionTable::Row> SimulatorOptionsParser::rows()
              return QString();
          }},
         {{QStringLiteral("v"), QStringLiteral("verbose")},
-         QStringLiteral("Log every frame received and every reply sent on stderr."), QString(), QString(),
+         QStringLiteral("Log every frame received and every reply sent on stderr."),
+         QString(),
+         QString(),
          switchOn(options_.verbose)},
     };
 }
@@ -214,10 +256,10 @@ QList<OptionTable::Row> SimulatorOptionsParser::rows()
 SimulatorOptionsParser::Outcome SimulatorOptionsParser::parse(const QStringList &arguments)
 {
     // Not Qt's version option: its -v would take the log switch's name.
-    OptionTable table(QStringLiteral(
-        "A simulated KM40 receiver on a pseudo-terminal. It links the terminal into a port\n"
-        "directory under a port name, answers the console's commands and streams analyzer\n"
-        "frames. Stop it with Ctrl-C, SIGTERM or the end of its input (Ctrl-D)."),
+    OptionTable table(
+        QStringLiteral("A simulated KM40 receiver on a pseudo-terminal. It links the terminal into a port\n"
+                       "directory under a port name, answers the console's commands and streams analyzer\n"
+                       "frames. Stop it with Ctrl-C, SIGTERM or the end of its input (Ctrl-D)."),
         {QStringLiteral("version")}, rows());
     help_ = table.helpText();
 

@@ -11,7 +11,7 @@ namespace sim {
 // What the command line of km40sim asks for.
 struct SimulatorOptions {
     SimulatorSettings settings;
-    QString portsDir;                           // empty: $KM40_PORTS_DIR, else a fresh temporary directory
+    QString portsDir; // empty: $KM40_PORTS_DIR, else a fresh temporary directory
     QString portName = QStringLiteral("COM1");
     bool verbose = false;
 };

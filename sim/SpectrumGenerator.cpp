@@ -33,8 +33,7 @@ constexpr double TwoPi = 6.283185307179586;
 SpectrumGenerator::SpectrumGenerator(int sampleCount, std::uint32_t seed)
     : sampleCount_(std::max(1, sampleCount))
     , noise_(seed)
-{
-}
+{}
 
 std::uint8_t SpectrumGenerator::sampleFor(int value)
 {

@@ -17,9 +17,9 @@ namespace sim {
 // first byte of the sync marker, so no run of samples can form a marker.
 class SpectrumGenerator {
 public:
-    static constexpr int LowestValue = -20;  // the strongest carrier's peak
+    static constexpr int LowestValue = -20; // the strongest carrier's peak
     static constexpr int HighestValue = 110; // the noise floor's deepest dip
-    static constexpr int FloorValue = 100;   // the middle of the noise floor
+    static constexpr int FloorValue = 100; // the middle of the noise floor
     static constexpr std::uint8_t MarkerStart = 0x03;
 
     explicit SpectrumGenerator(int sampleCount = 512, std::uint32_t seed = 1);

@@ -47,10 +47,14 @@ bool inputCanEnd(int fd)
 QString modelName(std::uint8_t typeCode)
 {
     switch (typeCode) {
-    case sim::TypeCodeKM40A: return QStringLiteral("KM40A");
-    case sim::TypeCodeKM40B: return QStringLiteral("KM40B");
-    case sim::TypeCodeKM40C: return QStringLiteral("KM40C");
-    default: return QStringLiteral("of an unknown type");
+    case sim::TypeCodeKM40A:
+        return QStringLiteral("KM40A");
+    case sim::TypeCodeKM40B:
+        return QStringLiteral("KM40B");
+    case sim::TypeCodeKM40C:
+        return QStringLiteral("KM40C");
+    default:
+        return QStringLiteral("of an unknown type");
     }
 }
 
@@ -107,12 +111,14 @@ int main(int argc, char *argv[])
     }
 
     const sim::SimulatorSettings &settings = options.settings;
-    printLine(stdout, QStringLiteral("km40sim: simulated receiver %1 (type code %2)%3")
-                          .arg(modelName(settings.receiver.typeCode))
-                          .arg(settings.receiver.typeCode)
-                          .arg(settings.analyzerAtStart ? QStringLiteral(", streaming analyzer frames") : QString()));
+    printLine(stdout,
+              QStringLiteral("km40sim: simulated receiver %1 (type code %2)%3")
+                  .arg(modelName(settings.receiver.typeCode))
+                  .arg(settings.receiver.typeCode)
+                  .arg(settings.analyzerAtStart ? QStringLiteral(", streaming analyzer frames") : QString()));
     printLine(stdout, QStringLiteral("slave: %1").arg(line.slavePath()));
-    printLine(stdout, QStringLiteral("port %1: %2 -> %3").arg(options.portName.toUpper(), line.linkPath(), line.slavePath()));
+    printLine(stdout,
+              QStringLiteral("port %1: %2 -> %3").arg(options.portName.toUpper(), line.linkPath(), line.slavePath()));
     printLine(stdout, QStringLiteral("export %1=%2").arg(QLatin1String(seriallink::PortsDirVariable), portsDir));
 
     if (options.verbose)

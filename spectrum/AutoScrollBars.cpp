@@ -32,8 +32,11 @@ QScrollBar *makeBar(Qt::Orientation orientation, QWidget *window)
 } // namespace
 
 AutoScrollBars::AutoScrollBars(QWidget *window)
-    : QObject(window), window_(window), extent_(controlsExtent(window)),
-      horizontal_(makeBar(Qt::Horizontal, window)), vertical_(makeBar(Qt::Vertical, window))
+    : QObject(window)
+    , window_(window)
+    , extent_(controlsExtent(window))
+    , horizontal_(makeBar(Qt::Horizontal, window))
+    , vertical_(makeBar(Qt::Vertical, window))
 {
     connect(horizontal_, &QScrollBar::valueChanged, this, [this](int x) { scrollTo({x, offset_.y()}); });
     connect(vertical_, &QScrollBar::valueChanged, this, [this](int y) { scrollTo({offset_.x(), y}); });

@@ -10,7 +10,7 @@ namespace spectrum {
 void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureObserver &observer)
 {
     const FrameCapture::FirstMarkerHandler onFirstMarker = [&observer](std::uint8_t jumperByte,
-                                                                        std::uint8_t buttonByte) {
+                                                                       std::uint8_t buttonByte) {
         observer.firstMarker(jumperByte, buttonByte);
         observer.pumpEvents();
     };

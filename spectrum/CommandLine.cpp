@@ -21,22 +21,21 @@ CommandLine::CommandLine(const QStringList &arguments)
 QString CommandLine::helpText(const ProgramIdentity &identity)
 {
     const QString command = QString::fromUtf8(identity.command);
-    return QStringLiteral(
-               "Usage: %1 [--help | --version]\n"
-               "%2\n"
-               "\n"
-               "Options:\n"
-               "  -h, --help     print this help and exit\n"
-               "      --version  print the version and exit\n"
-               "\n"
-               "The program opens its window on the graphical session (DISPLAY or\n"
-               "WAYLAND_DISPLAY) and reads no other option.\n"
-               "\n"
-               "Environment:\n"
-               "  KM40_PORTS_DIR  resolve port names in this directory only\n"
-               "                  (COM3 is $KM40_PORTS_DIR/com3), e.g. for km40sim(1)\n"
-               "\n"
-               "See %1(1).\n")
+    return QStringLiteral("Usage: %1 [--help | --version]\n"
+                          "%2\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help     print this help and exit\n"
+                          "      --version  print the version and exit\n"
+                          "\n"
+                          "The program opens its window on the graphical session (DISPLAY or\n"
+                          "WAYLAND_DISPLAY) and reads no other option.\n"
+                          "\n"
+                          "Environment:\n"
+                          "  KM40_PORTS_DIR  resolve port names in this directory only\n"
+                          "                  (COM3 is $KM40_PORTS_DIR/com3), e.g. for km40sim(1)\n"
+                          "\n"
+                          "See %1(1).\n")
         .arg(command, QString::fromUtf8(identity.summary));
 }
 

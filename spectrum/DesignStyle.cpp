@@ -12,18 +12,19 @@ namespace {
 
 class ClassicStyle : public QProxyStyle {
 public:
-    ClassicStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))) {}
+    ClassicStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows")))
+    {}
 
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl part,
                          const QWidget *widget) const override
     {
         const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
-        if (control != CC_ComboBox || !combo
-            || (part != SC_ComboBoxArrow && part != SC_ComboBoxEditField))
+        if (control != CC_ComboBox || !combo || (part != SC_ComboBoxArrow && part != SC_ComboBoxEditField))
             return QProxyStyle::subControlRect(control, option, part, widget);
         const int frame = combo->frame ? FrameWidth : 0;
         const QRect inside = option->rect.adjusted(frame, frame, -frame, -frame);
-        QRect place = inside.adjusted(0, 0, -ArrowWidth, 0);   // the edit field
+        QRect place = inside.adjusted(0, 0, -ArrowWidth, 0); // the edit field
         if (part == SC_ComboBoxArrow)
             place = QRect(inside.right() - ArrowWidth + 1, inside.top(), ArrowWidth, inside.height());
         return visualRect(option->direction, option->rect, place);

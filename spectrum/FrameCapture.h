@@ -29,8 +29,8 @@ public:
     using FirstMarkerHandler = std::function<void(std::uint8_t jumperByte, std::uint8_t buttonByte)>;
 
     enum class BlockEnd {
-        Scanned,        // every position of the block was scanned
-        FrameComplete,  // a later marker ended the frame inside the block
+        Scanned, // every position of the block was scanned
+        FrameComplete, // a later marker ended the frame inside the block
     };
 
     static constexpr int LaterMarkerEndsAbove = 500;

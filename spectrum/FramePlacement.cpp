@@ -25,7 +25,9 @@ QMargins frameMarginsOf(const QWidget *window)
 } // namespace
 
 FramePlacement::FramePlacement(QWidget *window, QSize outerSize)
-    : QObject(window), window_(window), outerSize_(outerSize)
+    : QObject(window)
+    , window_(window)
+    , outerSize_(outerSize)
 {
     watch_.setInterval(WatchIntervalMs);
     connect(&watch_, &QTimer::timeout, this, &FramePlacement::watch);
@@ -56,8 +58,7 @@ void FramePlacement::watch()
     watchedMs_ += WatchIntervalMs;
     if (watchedMs_ >= WatchTimeMs)
         watch_.stop();
-    if (window_->isMinimized() || window_->isMaximized() || window_->isFullScreen()
-        || frameMarginsOf(window_).isNull())
+    if (window_->isMinimized() || window_->isMaximized() || window_->isFullScreen() || frameMarginsOf(window_).isNull())
         return;
     if (!framed_) {
         framed_ = true;

@@ -46,7 +46,7 @@ private:
     int watchedMs_ = 0;
     bool shown_ = false;
     bool framed_ = false;
-    QPoint target_;   // where the frame's top left corner belongs
+    QPoint target_; // where the frame's top left corner belongs
     int corrections_ = 0;
     int ticksInPlace_ = 0;
 };

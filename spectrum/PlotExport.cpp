@@ -23,7 +23,7 @@ QByteArray plotCsv(const SpectrumPlot &plot)
     for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k) {
         const int level = geometry.zeroLevel() - geometry.tracePoint(k, plot.samples()).y();
         csv += QByteArray::number(k) + ',' + QByteArray::number(plot.samples()[std::size_t(k)]) + ','
-             + QByteArray::number(level) + '\n';
+            + QByteArray::number(level) + '\n';
     }
     return csv;
 }

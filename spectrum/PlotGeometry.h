@@ -28,7 +28,10 @@ public:
     static constexpr int TraceStep = 2;
     static constexpr int MaxHeight = 171; // h(7Fh) and h(80h) in size
 
-    PlotGeometry(int gridTop, int zeroLevel) : gridTop_(gridTop), zeroLevel_(zeroLevel) {}
+    PlotGeometry(int gridTop, int zeroLevel)
+        : gridTop_(gridTop)
+        , zeroLevel_(zeroLevel)
+    {}
 
     int gridTop() const { return gridTop_; }
     int gridBottom() const { return gridTop_ + gridHeight(); }

@@ -7,9 +7,9 @@ namespace spectrum {
 // name of its icon, so that a desktop matches the running window to its menu
 // entry and icon.
 struct ProgramIdentity {
-    const char *command;   // "km40-rxpanel"
-    const char *version;   // "1.0.0"
-    const char *summary;   // one line of --help, English like the manual page
+    const char *command; // "km40-rxpanel"
+    const char *version; // "1.0.0"
+    const char *summary; // one line of --help, English like the manual page
 };
 
 } // namespace spectrum

@@ -66,8 +66,9 @@ int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const Wi
     if (!commandLine.ignoredArguments().isEmpty())
         print(stderr, CommandLine::ignoredText(identity, commandLine.ignoredArguments()));
     if (const QString reason = missingDisplayReason(processEnvironment); !reason.isEmpty()) {
-        print(stderr, QStringLiteral("%1: %2.\nThe program opens a window: start it in a graphical session.\n")
-                          .arg(QString::fromUtf8(identity.command), reason));
+        print(stderr,
+              QStringLiteral("%1: %2.\nThe program opens a window: start it in a graphical session.\n")
+                  .arg(QString::fromUtf8(identity.command), reason));
         return 1;
     }
 
@@ -77,9 +78,10 @@ int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const Wi
     const std::unique_ptr<QApplication> application = startApplication(qtArgc, argv, identity.command);
     applyIdentity(identity);
     if (!installQtRussian(*application))
-        print(stderr, QStringLiteral("%1: Qt's Russian texts (qtbase_ru.qm) are missing in %2; "
-                                     "install qt6-translations-l10n\n")
-                          .arg(QString::fromUtf8(identity.command), qtTranslationsDirectory()));
+        print(stderr,
+              QStringLiteral("%1: Qt's Russian texts (qtbase_ru.qm) are missing in %2; "
+                             "install qt6-translations-l10n\n")
+                  .arg(QString::fromUtf8(identity.command), qtTranslationsDirectory()));
 
     applyDesignStyle();
 

@@ -37,8 +37,8 @@ bool foundInItsBlock(int markerOffset)
 bool PurgeTiming::endsAtNextMarker(int firstMarkerOffset, int frameLength)
 {
     const int nextMarker = firstMarkerOffset + frameLength;
-    if (firstMarkerOffset / BlockSize != 0 || !foundInItsBlock(firstMarkerOffset)
-        || frameLength <= SyncMarkerLength || !foundInItsBlock(nextMarker))
+    if (firstMarkerOffset / BlockSize != 0 || !foundInItsBlock(firstMarkerOffset) || frameLength <= SyncMarkerLength
+        || !foundInItsBlock(nextMarker))
         return false;
 
     // Samples are the bytes from the first marker's end on, but never those
@@ -172,8 +172,8 @@ void PurgeTiming::learnFrom(const Observation &capture)
         return;
     // The last read completed when the last byte of its block arrived.
     const int bytesAfterMarker = BlockSize * capture.blocks - 1 - markers[1];
-    schedule_ = Schedule{capture.lastBlockNs - qint64(std::llround(bytesAfterMarker * byteTime)), byteTime,
-                         frameLength, window.middle() + aimCorrection_, window.halfWidth() / 2};
+    schedule_ = Schedule{capture.lastBlockNs - qint64(std::llround(bytesAfterMarker * byteTime)), byteTime, frameLength,
+                         window.middle() + aimCorrection_, window.halfWidth() / 2};
 }
 
 bool PurgeTiming::aimHeld(const Observation &capture)
@@ -200,7 +200,8 @@ std::optional<PurgeTiming::Aim> PurgeTiming::aimFor(const Schedule &schedule, qi
     const double frameNs = schedule.byteNs * schedule.frameLength;
     for (int frames = 1; frames <= MaxFramesAhead; ++frames) {
         const qint64 markerNs = schedule.markerNs + qint64(std::llround(frames * frameNs));
-        const qint64 purgeNs = markerNs - qint64(std::llround(schedule.aimedOffset * schedule.byteNs)) - purgeLatenessNs_;
+        const qint64 purgeNs =
+            markerNs - qint64(std::llround(schedule.aimedOffset * schedule.byteNs)) - purgeLatenessNs_;
         if (purgeNs >= nowNs)
             return purgeNs - nowNs <= MaxWaitNs ? std::optional<Aim>(Aim{purgeNs, markerNs}) : std::nullopt;
         // A little late: purging at once still puts the marker well inside.

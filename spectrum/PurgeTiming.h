@@ -75,11 +75,11 @@ private:
         std::optional<int> expectedOffset; // where the timed purge should put the first marker
     };
     struct Schedule {
-        qint64 markerNs;  // arrival of the first byte of the last marker seen
+        qint64 markerNs; // arrival of the first byte of the last marker seen
         double byteNs;
         int frameLength;
-        int aimedOffset;  // the window's middle, corrected by what came of earlier aims
-        int guard;        // how far short of the aim a late purge may still leave the marker
+        int aimedOffset; // the window's middle, corrected by what came of earlier aims
+        int guard; // how far short of the aim a late purge may still leave the marker
     };
     // The next marker a purge now can catch well inside the first block.
     struct Aim {
@@ -94,8 +94,8 @@ private:
 
     Observation current_;
     std::optional<Schedule> schedule_;
-    int frameLength_ = 0;      // seen by the latest capture that ended at its second marker
-    int aimCorrection_ = 0;    // bytes, from earlier timed captures
+    int frameLength_ = 0; // seen by the latest capture that ended at its second marker
+    int aimCorrection_ = 0; // bytes, from earlier timed captures
     std::optional<qint64> plannedMarkerNs_;
     qint64 plannedPurgeNs_ = 0;
     qint64 purgeLatenessNs_ = 0; // how late timed purges come, on average

@@ -27,8 +27,7 @@ void SpectrumPlot::setDevicePixelRatio(qreal ratio)
     // Room for half a pen on every side of the design area's device pixels.
     const int margin = penWidth();
     const QRect design = area();
-    origin_ = QPoint(int(std::floor(design.left() * ratio_)) - margin,
-                     int(std::floor(design.top() * ratio_)) - margin);
+    origin_ = QPoint(int(std::floor(design.left() * ratio_)) - margin, int(std::floor(design.top() * ratio_)) - margin);
     const QPoint end(int(std::ceil((design.right() + 1) * ratio_)) + margin,
                      int(std::ceil((design.bottom() + 1) * ratio_)) + margin);
     layer_ = QImage(QSize(end.x() - origin_.x(), end.y() - origin_.y()), QImage::Format_ARGB32_Premultiplied);
@@ -135,7 +134,8 @@ QRect SpectrumPlot::drawTrace(QPainter &painter) const
     painter.drawLines(segments.data(), int(segments.size()));
 
     const int reach = penWidth();
-    return QRect(QPoint(segments.front().x1() - reach, top - reach), QPoint(segments.back().x2() + reach, bottom + reach));
+    return QRect(QPoint(segments.front().x1() - reach, top - reach),
+                 QPoint(segments.back().x2() + reach, bottom + reach));
 }
 
 } // namespace spectrum

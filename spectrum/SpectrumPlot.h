@@ -25,7 +25,7 @@ namespace spectrum {
 // this is the one-pixel pen of the design.
 class SpectrumPlot {
 public:
-    static constexpr QRgb GridColour = 0xFF808080;  // grey 128, 128, 128
+    static constexpr QRgb GridColour = 0xFF808080; // grey 128, 128, 128
     static constexpr QRgb TraceColour = 0xFF008000; // green 0, 128, 0
 
     explicit SpectrumPlot(PlotGeometry geometry, qreal devicePixelRatio = 1);

@@ -39,13 +39,9 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole backgr
     setPalette(palette);
     setAutoFillBackground(true);
 
-    showError = [this](const QString &text) {
-        QMessageBox::critical(this, QApplication::applicationName(), text);
-    };
+    showError = [this](const QString &text) { QMessageBox::critical(this, QApplication::applicationName(), text); };
     showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
-    showWarning = [this](const QString &text) {
-        QMessageBox::warning(this, QApplication::applicationName(), text);
-    };
+    showWarning = [this](const QString &text) { QMessageBox::warning(this, QApplication::applicationName(), text); };
 
     lineCheck_.setInterval(LineCheckIntervalMs);
     connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
@@ -145,8 +141,7 @@ void SpectrumWindow::waitForPurgeTime()
             return;
         }
         QEventLoop waiting;
-        QTimer::singleShot(int((remainingNs - SleptNs) / NsPerMs) + 1, Qt::PreciseTimer, &waiting,
-                           &QEventLoop::quit);
+        QTimer::singleShot(int((remainingNs - SleptNs) / NsPerMs) + 1, Qt::PreciseTimer, &waiting, &QEventLoop::quit);
         waiting.exec();
     }
 }

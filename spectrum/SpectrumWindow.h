@@ -22,7 +22,7 @@ class QLineEdit;
 namespace seriallink {
 class PortListBox;
 class SerialPort;
-}
+} // namespace seriallink
 
 namespace spectrum {
 

@@ -82,8 +82,8 @@ void SpectrumWindow::savePlotSamples()
 {
     if (!plot_.hasPlot())
         return;
-    const QString fileName = QFileDialog::getSaveFileName(this, savePlotSamplesAction_->text(),
-                                                          QStringLiteral("spectrum.csv"), QStringLiteral("CSV (*.csv)"));
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, savePlotSamplesAction_->text(), QStringLiteral("spectrum.csv"), QStringLiteral("CSV (*.csv)"));
     if (!fileName.isEmpty())
         writeExport(fileName, plotCsv(plot_));
 }

@@ -5,11 +5,11 @@
 #include "spectrum/AutoScrollBars.h"
 #include "spectrum/FramePlacement.h"
 
-#include "usertext/IntegerText.h"
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortListBox.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
+#include "usertext/IntegerText.h"
 
 #include <QCloseEvent>
 #include <QLabel>

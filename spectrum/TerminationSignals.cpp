@@ -41,7 +41,9 @@ void TerminationSignals::closeWindowOn(QWidget &window)
 }
 
 TerminationSignals::TerminationSignals(QWidget &window, int readEnd)
-    : QObject(&window), window_(window), notifier_(new QSocketNotifier(readEnd, QSocketNotifier::Read, this))
+    : QObject(&window)
+    , window_(window)
+    , notifier_(new QSocketNotifier(readEnd, QSocketNotifier::Read, this))
 {
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::closeWindow);
 }
@@ -49,14 +51,14 @@ TerminationSignals::TerminationSignals(QWidget &window, int readEnd)
 void TerminationSignals::closeWindow()
 {
     char drained[16];
-    while (::read(int(notifier_->socket()), drained, sizeof drained) > 0) {
-    }
+    while (::read(int(notifier_->socket()), drained, sizeof drained) > 0) {}
     window_.close();
     // Ends the event loops running now (a capture's, a message box's) and,
     // for a signal taken before the program's event loop began, that one as
     // soon as it begins.
     QCoreApplication::exit(0);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 } // namespace spectrum

@@ -17,7 +17,7 @@ private slots:
 
 private:
     struct Stored {
-        QStringList log;   // "name=value" in the order the rows stored
+        QStringList log; // "name=value" in the order the rows stored
     };
     static OptionTable tableInto(Stored &stored);
 };
@@ -30,16 +30,18 @@ OptionTable OptionTableTest::tableInto(Stored &stored)
             return value == QLatin1String("bad") ? QStringLiteral("--%1: bad").arg(QLatin1String(name)) : QString();
         };
     };
-    return OptionTable(QStringLiteral("A test."), {QStringLiteral("version")},
-                       {
-                           {{QStringLiteral("r"), QStringLiteral("rate")}, QStringLiteral("Rate."),
-                            QStringLiteral("N"), QStringLiteral("7"), into("rate")},
-                           {{QStringLiteral("dir")}, QStringLiteral("Dir."), QStringLiteral("DIR"), QString(),
-                            into("dir")},
-                           {{QStringLiteral("quiet")}, QStringLiteral("Quiet."), QString(), QString(), into("quiet")},
-                           {{QStringLiteral("seed")}, QStringLiteral("Seed."), QStringLiteral("N"),
-                            QStringLiteral("1"), into("seed")},
-                       });
+    return OptionTable(
+        QStringLiteral("A test."), {QStringLiteral("version")},
+        {
+            {{QStringLiteral("r"), QStringLiteral("rate")},
+             QStringLiteral("Rate."),
+             QStringLiteral("N"),
+             QStringLiteral("7"),
+             into("rate")},
+            {{QStringLiteral("dir")}, QStringLiteral("Dir."), QStringLiteral("DIR"), QString(), into("dir")},
+            {{QStringLiteral("quiet")}, QStringLiteral("Quiet."), QString(), QString(), into("quiet")},
+            {{QStringLiteral("seed")}, QStringLiteral("Seed."), QStringLiteral("N"), QStringLiteral("1"), into("seed")},
+        });
 }
 
 void OptionTableTest::outcomes_data()
@@ -55,8 +57,8 @@ void OptionTableTest::outcomes_data()
     QTest::newRow("-h") << QStringList{"-h"} << OptionTable::Outcome::ShowHelp << QString() << QStringList{};
     QTest::newRow("--help-all") << QStringList{"--help-all"} << OptionTable::Outcome::ShowHelp << QString()
                                 << QStringList{};
-    QTest::newRow("help beats a bad value") << QStringList{"--rate", "bad", "--help"}
-                                            << OptionTable::Outcome::ShowHelp << QString() << QStringList{};
+    QTest::newRow("help beats a bad value")
+        << QStringList{"--rate", "bad", "--help"} << OptionTable::Outcome::ShowHelp << QString() << QStringList{};
     QTest::newRow("--version") << QStringList{"--version"} << OptionTable::Outcome::ShowVersion << QString()
                                << QStringList{};
     QTest::newRow("unknown") << QStringList{"--bogus"} << OptionTable::Outcome::Error
@@ -77,7 +79,7 @@ void OptionTableTest::outcomes()
     QCOMPARE(table.parse(QStringList{QStringLiteral("prog")} + arguments), outcome);
     QCOMPARE(table.errorText(), error);
     QCOMPARE(table.positionalArguments(), positional);
-    QVERIFY(stored.log.isEmpty());   // nothing is stored before store()
+    QVERIFY(stored.log.isEmpty()); // nothing is stored before store()
 }
 
 void OptionTableTest::stores_data()
@@ -86,8 +88,8 @@ void OptionTableTest::stores_data()
     QTest::addColumn<QStringList>("log");
 
     QTest::newRow("defaults only") << QStringList{} << QStringList{"rate=7", "seed=1"};
-    QTest::newRow("given values, table order") << QStringList{"--seed", "5", "--dir", "/d", "-r", "9"}
-                                               << QStringList{"rate=9", "dir=/d", "seed=5"};
+    QTest::newRow("given values, table order")
+        << QStringList{"--seed", "5", "--dir", "/d", "-r", "9"} << QStringList{"rate=9", "dir=/d", "seed=5"};
     QTest::newRow("a switch when given") << QStringList{"--quiet"} << QStringList{"rate=7", "quiet=", "seed=1"};
 }
 

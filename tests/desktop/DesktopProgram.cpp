@@ -45,7 +45,7 @@ DesktopProgram::~DesktopProgram()
 {
     endChildProcess(program_);
     if (simulator_.state() != QProcess::NotRunning) {
-        simulator_.closeWriteChannel();   // km40sim ends with its input
+        simulator_.closeWriteChannel(); // km40sim ends with its input
         if (!simulator_.waitForFinished(3000))
             endChildProcess(simulator_);
     }
@@ -55,8 +55,10 @@ bool DesktopProgram::startSimulator(const QStringList &options)
 {
     simulator_.setStandardOutputFile(QProcess::nullDevice());
     simulator_.setStandardErrorFile(QProcess::nullDevice());
-    simulator_.start(QStringLiteral(KM40SIM_PATH), options + QStringList{QStringLiteral("--ports-dir"), portsDir_.path(),
-                                                                         QStringLiteral("--port"), QStringLiteral("COM1")});
+    simulator_.start(QStringLiteral(KM40SIM_PATH),
+                     options
+                         + QStringList{QStringLiteral("--ports-dir"), portsDir_.path(), QStringLiteral("--port"),
+                                       QStringLiteral("COM1")});
     if (!simulator_.waitForStarted(5000))
         return false;
     const QDeadlineTimer deadline(5000);
@@ -72,10 +74,9 @@ bool DesktopProgram::findWindow()
 {
     const QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired() && program_.state() == QProcess::Running) {
-        const QByteArray found = desktop_.tool(
-            QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-             QString::number(program_.processId())});
+        const QByteArray found = desktop_.tool(QStringLiteral("xdotool"),
+                                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(program_.processId())});
         window_ = QString::fromLatin1(found.split('\n').value(0).trimmed());
         if (!window_.isEmpty())
             return true;
@@ -94,8 +95,8 @@ QRect DesktopProgram::clientArea() const
 QMargins DesktopProgram::frameExtents() const
 {
     // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-    const QByteArray text = desktop_.tool(QStringLiteral("xprop"),
-                                          {QStringLiteral("-id"), window_, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const QByteArray text =
+        desktop_.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window_, QStringLiteral("_NET_FRAME_EXTENTS")});
     const QList<QByteArray> values = text.mid(text.indexOf('=') + 1).split(',');
     if (!text.contains('=') || values.size() != 4)
         return {};
@@ -146,15 +147,16 @@ void DesktopProgram::restore()
 
 void DesktopProgram::resizeClient(QSize size)
 {
-    desktop_.tool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QStringLiteral("--sync"), window_,
-                                              QString::number(size.width()), QString::number(size.height())});
+    desktop_.tool(QStringLiteral("xdotool"),
+                  {QStringLiteral("windowsize"), QStringLiteral("--sync"), window_, QString::number(size.width()),
+                   QString::number(size.height())});
 }
 
 void DesktopProgram::closeByWindowManager()
 {
     restore();
-    desktop_.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                                              QStringLiteral("alt+F4")});
+    desktop_.tool(QStringLiteral("xdotool"),
+                  {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
 }
 
 QImage DesktopProgram::grab() const

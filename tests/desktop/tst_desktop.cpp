@@ -7,8 +7,8 @@
 
 #include <QTest>
 
-#include <functional>
 #include <QThread>
+#include <functional>
 
 namespace {
 
@@ -35,9 +35,9 @@ ProgramTraits traitsOf(Program program)
     return {QStringLiteral(MONITOR_PATH), {QStringLiteral("--analyzer")}, {46, 131}, {509, 56}, {637, 56}, 180, 420};
 }
 
-constexpr QPoint ConsoleConnect{300, 247};        // "Подключиться к приемнику"
-constexpr QPoint ConsoleAnalyzerMode{420, 191};   // "Режим анализатора"
-constexpr QRect ConsoleModelText{456, 236, 120, 20};    // "Приемник KM40B" after a connect
+constexpr QPoint ConsoleConnect{300, 247}; // "Подключиться к приемнику"
+constexpr QPoint ConsoleAnalyzerMode{420, 191}; // "Режим анализатора"
+constexpr QRect ConsoleModelText{456, 236, 120, 20}; // "Приемник KM40B" after a connect
 constexpr QRect ConsoleAnalyzerGroup{600, 8, 137, 297}; // empty until analyzer mode
 
 int tracePixels(const QImage &shot, const ProgramTraits &traits)
@@ -219,10 +219,10 @@ void DesktopTest::plotKeptAfterMinimisingAndCovering()
     QProcess cover;
     cover.setProcessEnvironment(desktop.environment());
     cover.start(QStringLiteral(DESKTOPHELPER_PATH),
-                {QStringLiteral("cover"), QString::number(client.x() + 200), QString::number(client.y() + traits.plotTop),
-                 QStringLiteral("500"), QStringLiteral("150")});
+                {QStringLiteral("cover"), QString::number(client.x() + 200),
+                 QString::number(client.y() + traits.plotTop), QStringLiteral("500"), QStringLiteral("150")});
     QVERIFY(cover.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(plotBand(window.grab(), traits) != plotted, 5000);   // covered
+    QTRY_VERIFY_WITH_TIMEOUT(plotBand(window.grab(), traits) != plotted, 5000); // covered
     cover.kill();
     cover.waitForFinished(3000);
     QTRY_COMPARE_WITH_TIMEOUT(plotBand(window.grab(), traits), plotted, 3000);

@@ -6,10 +6,10 @@
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
-#include "tests/support/SimulatorThread.h"
 #include "tests/support/CpuClock.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/SimulatorThread.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
@@ -106,13 +106,12 @@ class HangUpAtFirstCommand {
 public:
     explicit HangUpAtFirstCommand(sim::PtyLine &line)
         : thread_([this, &line] {
-            line.receive(5000, 5);   // the shortest frame: letter, code, CR LF
+            line.receive(5000, 5); // the shortest frame: letter, code, CR LF
             hungUpAt_ = SteadyClock::now();
             line.hangUp();
             hungUp_ = true;
         })
-    {
-    }
+    {}
     ~HangUpAtFirstCommand() { thread_.join(); }
     bool hungUp() const { return hungUp_; }
     SteadyClock::time_point hungUpAt() const { return hungUpAt_; }
@@ -132,7 +131,7 @@ struct ProgramUnderTest {
     QPushButton *autostart = nullptr;
     QPushButton *stop = nullptr;
     std::function<int()> portNumber;
-    std::function<void()> connectReceiver;   // empty for the monitor
+    std::function<void()> connectReceiver; // empty for the monitor
 
     static ProgramUnderTest make(const QString &program)
     {
@@ -192,7 +191,7 @@ void FaultRunsTest::lineGoesAwayInEachState_data()
     for (const char *program : {"console", "monitor"})
         for (const char *state : {"idle", "command", "Старт", "Автозапуск"}) {
             if (QByteArray(program) == "monitor" && QByteArray(state) == "command")
-                continue;   // the monitor sends no commands
+                continue; // the monitor sends no commands
             QTest::addRow("%s, %s", program, state) << QString::fromLatin1(program) << QString::fromUtf8(state);
         }
 }
@@ -213,7 +212,7 @@ void FaultRunsTest::lineGoesAwayInEachState()
     // The capture states need time to reach the stream; the idle one waits.
     sim::SimulatorSettings settings;
     settings.analyzerAtStart = !console;
-    settings.stallAfterFrames = inStart ? 0 : -1;   // "Старт" on a silent line runs until the line goes
+    settings.stallAfterFrames = inStart ? 0 : -1; // "Старт" on a silent line runs until the line goes
     settings.hangUpAfterMs = console && !state.startsWith(QLatin1String("idle")) ? 2500 : 1500;
     PortsDir dir;
     std::unique_ptr<SimulatorThread> simulator;
@@ -276,7 +275,7 @@ void FaultRunsTest::lineGoesAwayInEachState()
     }
     if (console) {
         const QColor background = p.status->palette().color(QPalette::Base);
-        QCOMPARE(background.rgb(), qRgb(255, 0, 255));   // "red"
+        QCOMPARE(background.rgb(), qRgb(255, 0, 255)); // "red"
     }
 
     CpuClock idle;
@@ -301,7 +300,7 @@ void FaultRunsTest::lineGoesAwayInEachState()
 void FaultRunsTest::clickStormOnStart()
 {
     sim::SimulatorSettings settings;
-    settings.stallAfterFrames = 0;   // analyzer mode, but the stream never comes
+    settings.stallAfterFrames = 0; // analyzer mode, but the stream never comes
     Receiver receiver(settings);
     rxpanel::TForm1 form;
     form.FormCreate();
@@ -355,7 +354,7 @@ void FaultRunsTest::streamThatStopsMidFramePlotsNothingStale()
     QTimer::singleShot(300, &form, [&] { ports.line("COM1").send(fragment); });
     QTimer::singleShot(1500, &form, [&] {
         QCOMPARE(form.capture().FrameSynced, std::uint8_t(1));
-        QCOMPARE(form.capture().SampleCount, Arrived + 1);   // still waiting
+        QCOMPARE(form.capture().SampleCount, Arrived + 1); // still waiting
         buttonNamed(form, "Button2")->click();
     });
     buttonNamed(form, "Button3")->click();
@@ -365,7 +364,7 @@ void FaultRunsTest::streamThatStopsMidFramePlotsNothingStale()
     for (int i = 1; i <= Arrived; ++i)
         QCOMPARE(form.capture().Samples[std::size_t(i)], std::uint8_t(0x40));
     for (int i = Arrived + 1; i <= 766; ++i)
-        QCOMPARE(form.capture().Samples[std::size_t(i)], std::uint8_t(0));   // never written
+        QCOMPARE(form.capture().Samples[std::size_t(i)], std::uint8_t(0)); // never written
     QVERIFY(buttonNamed(form, "Button3")->isEnabled());
 }
 
@@ -403,7 +402,7 @@ void FaultRunsTest::faultyStreamWaitsIdleUntilStop()
     } else {
         QCOMPARE(form.capture().FrameSynced, std::uint8_t(0));
         QCOMPARE(form.capture().SampleCount, 1);
-        QVERIFY(!checkBoxNamed(form, "CheckBox18")->isChecked());   // indicators untouched
+        QVERIFY(!checkBoxNamed(form, "CheckBox18")->isChecked()); // indicators untouched
     }
 }
 
@@ -432,7 +431,7 @@ void FaultRunsTest::portHeldByAnotherProgram()
         PortHolder other(ports.dir.path() + QStringLiteral("/com2"));
         QVERIFY(other.holds());
         rxpanel::TForm1 form;
-        form.FormCreate();   // skips the held port
+        form.FormCreate(); // skips the held port
         QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM4"));
         QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 1);
         form.show();
@@ -473,7 +472,7 @@ void FaultRunsTest::consoleClosedDuringEachOperation()
     QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
     QElapsedTimer clock;
     clock.start();
-    form.findChild<QPushButton *>(operation)->click();   // returns: nothing hangs
+    form.findChild<QPushButton *>(operation)->click(); // returns: nothing hangs
 
     QVERIFY(!form.isVisible());
     QCOMPARE(form.port().PortNumber(), std::uint8_t(0));

@@ -67,8 +67,8 @@ void PermissionBoxTest::refusedPortsAreExplained()
     QFETCH(QString, program);
     QFETCH(bool, oneFree);
     FreePorts ports{"COM1", "COM2", "COM3"};
-    QVERIFY(QFile::setPermissions(ports.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                        | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        ports.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     // The lock directory stays closed to the child: the free port opens
     // without a lock file.
     for (const char *name : {"COM1", "COM2", "COM3"}) {
@@ -78,7 +78,8 @@ void PermissionBoxTest::refusedPortsAreExplained()
     const QString com1 = ports.dir.path() + QStringLiteral("/com1");
     const QString com2 = ports.dir.path() + QStringLiteral("/com2");
 
-    const QList<QByteArray> shown = runUnprivileged([&] { return runProgram(program, QStringLiteral("COM2")); }).split('\x1f');
+    const QList<QByteArray> shown =
+        runUnprivileged([&] { return runProgram(program, QStringLiteral("COM2")); }).split('\x1f');
     QCOMPARE(shown.size(), 5);
     const QString status = QString::fromUtf8(shown[0]);
     const QString startUpBox = QString::fromUtf8(shown[2]);

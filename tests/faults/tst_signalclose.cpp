@@ -59,18 +59,19 @@ void SignalCloseTest::signalClosesLikeTheWindow()
     sim::PtyLine &line = ports.line("COM1");
     termios before{};
     QCOMPARE(tcgetattr(line.masterFd(), &before), 0);
-    const QString lockFile = QFile::decodeName(seriallink::PortLockFile::directory() + '/'
-                                               + seriallink::PortLockFile::fileName(QFile::encodeName(line.slavePath())));
+    const QString lockFile =
+        QFile::decodeName(seriallink::PortLockFile::directory() + '/'
+                          + seriallink::PortLockFile::fileName(QFile::encodeName(line.slavePath())));
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(environment);   // the ports and lock directories come with it
+    child.setProcessEnvironment(environment); // the ports and lock directories come with it
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, {});
     QVERIFY(child.waitForStarted(5000));
     QVERIFY2(waitForFile(lockFile, 20000), "the program did not take the port");
-    QTest::qWait(200);   // past the start-up, into the event loop
+    QTest::qWait(200); // past the start-up, into the event loop
 
     ::kill(pid_t(child.processId()), signalNumber);
     QVERIFY(child.waitForFinished(10000));

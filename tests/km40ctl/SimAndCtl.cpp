@@ -7,8 +7,7 @@
 RunningSimulator::RunningSimulator(const QStringList &arguments)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(KM40SIM_PATH),
-                   QStringList{QStringLiteral("--ports-dir"), dir_.path()} + arguments);
+    process_.start(QStringLiteral(KM40SIM_PATH), QStringList{QStringLiteral("--ports-dir"), dir_.path()} + arguments);
     QElapsedTimer clock;
     clock.start();
     const QString link = dir_.filePath(QStringLiteral("com1"));

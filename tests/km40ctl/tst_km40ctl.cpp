@@ -69,44 +69,44 @@ void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
     QTest::addColumn<QString>("err");
 
     const QStringList km40b{"--model", "KM40B", "--settings", "2E0F"};
-    QTest::newRow("identify") << QStringList{"--model", "KM40C"} << QStringList{"identify"} << 0
-                              << "Приемник KM40C\n" << "";
-    QTest::newRow("identify, unknown model") << QStringList{"--model", "5"} << QStringList{"identify"} << 1
-                                             << "Тип не определен\n" << "";
-    QTest::newRow("identify, silent receiver")
-        << QStringList{"--silent"} << QStringList{"identify"} << 1 << ""
-        << "km40ctl: Плата не подтверждает команду подключения\n";
+    QTest::newRow("identify") << QStringList{"--model", "KM40C"} << QStringList{"identify"} << 0 << "Приемник KM40C\n"
+                              << "";
+    QTest::newRow("identify, unknown model")
+        << QStringList{"--model", "5"} << QStringList{"identify"} << 1 << "Тип не определен\n"
+        << "";
+    QTest::newRow("identify, silent receiver") << QStringList{"--silent"} << QStringList{"identify"} << 1 << ""
+                                               << "km40ctl: Плата не подтверждает команду подключения\n";
     QTest::newRow("read") << km40b << QStringList{"read", "-p", "COM1"} << 0
                           << "model: Приемник KM40B\nrecord: 2E0F\nrelay: На 3 секунды\nletter: 4\n"
                              "silent-alarm: on\ninterval: 20\nindication: partitions\n"
                           << "";
     QTest::newRow("read, refused acknowledgement") << QStringList{"--nak"} << QStringList{"read"} << 1 << ""
                                                    << "km40ctl: Плата не подтверждает команду подключения\n";
-    QTest::newRow("analyzer") << km40b << QStringList{"analyzer"} << 0 << "Режим анализатора включен\n" << "";
-    QTest::newRow("write, letter out of range")
-        << km40b << QStringList{"write", "--letter", "5"} << 2 << ""
-        << "km40ctl: Частотная литера должна быть от 1 до 4\n";
-    QTest::newRow("write, letter not a number")
-        << km40b << QStringList{"write", "--letter", "x"} << 2 << "" << "km40ctl: 'x' is not a valid integer value\n";
-    QTest::newRow("write, unknown relay mode")
-        << km40b << QStringList{"write", "--relay", "Всегда"} << 2 << ""
-        << "km40ctl: --relay takes one of: До сброса, ";
+    QTest::newRow("analyzer") << km40b << QStringList{"analyzer"} << 0 << "Режим анализатора включен\n"
+                              << "";
+    QTest::newRow("write, letter out of range") << km40b << QStringList{"write", "--letter", "5"} << 2 << ""
+                                                << "km40ctl: Частотная литера должна быть от 1 до 4\n";
+    QTest::newRow("write, letter not a number") << km40b << QStringList{"write", "--letter", "x"} << 2 << ""
+                                                << "km40ctl: 'x' is not a valid integer value\n";
+    QTest::newRow("write, unknown relay mode") << km40b << QStringList{"write", "--relay", "Всегда"} << 2 << ""
+                                               << "km40ctl: --relay takes one of: До сброса, ";
     QTest::newRow("no command") << km40b << QStringList{} << 2 << ""
                                 << "km40ctl: one command expected: ports, identify, read, write, analyzer, capture\n";
     QTest::newRow("unknown option") << km40b << QStringList{"read", "--bogus"} << 2 << ""
                                     << "km40ctl: Unknown option 'bogus'.\n";
     QTest::newRow("switch neither on nor off") << km40b << QStringList{"write", "--tarvel", "maybe"} << 2 << ""
                                                << "km40ctl: --tarvel takes on or off\n";
-    QTest::newRow("capture, no frames") << km40b << QStringList{"capture", "-n", "0", "--csv", "/dev/null"} << 2
-                                        << "" << "km40ctl: -n takes a number of frames from 1 on\n";
-    QTest::newRow("read ignores capture's options") << km40b << QStringList{"read", "-n", "x", "-p", "COM9"} << 3
-                                                    << "" << "";
+    QTest::newRow("capture, no frames") << km40b << QStringList{"capture", "-n", "0", "--csv", "/dev/null"} << 2 << ""
+                                        << "km40ctl: -n takes a number of frames from 1 on\n";
+    QTest::newRow("read ignores capture's options") << km40b << QStringList{"read", "-n", "x", "-p", "COM9"} << 3 << ""
+                                                    << "";
     QTest::newRow("capture without a file") << km40b << QStringList{"capture", "-n", "2"} << 2 << ""
                                             << "km40ctl: capture writes either --csv FILE or --raw FILE\n";
-    QTest::newRow("missing port") << km40b << QStringList{"identify", "-p", "COM9"} << 3 << "" << "";
-    QTest::newRow("capture, no stream") << km40b
-                                        << QStringList{"capture", "--timeout", "300", "--csv", "/dev/null"} << 1
-                                        << "" << "km40ctl: COM1: no analyzer stream (frame 1 of 1 did not come)\n";
+    QTest::newRow("missing port") << km40b << QStringList{"identify", "-p", "COM9"} << 3 << ""
+                                  << "";
+    QTest::newRow("capture, no stream") << km40b << QStringList{"capture", "--timeout", "300", "--csv", "/dev/null"}
+                                        << 1 << ""
+                                        << "km40ctl: COM1: no analyzer stream (frame 1 of 1 did not come)\n";
 }
 
 void Km40ctlTest::commandGivesItsOutputAndExitStatus()

@@ -89,17 +89,24 @@ void WindowLookTest::groupBoxesHoldTheirControlsInsideTheFrame()
     const QRect caption = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
 
     // The caption sits on the frame's top line, as the design's coordinates assume.
-    QVERIFY2(caption.top() < frame.top() && frame.top() < caption.bottom(),
-             qPrintable(QStringLiteral("caption %1..%2, frame line %3")
-                            .arg(caption.top()).arg(caption.bottom()).arg(frame.top())));
+    QVERIFY2(
+        caption.top() < frame.top() && frame.top() < caption.bottom(),
+        qPrintable(
+            QStringLiteral("caption %1..%2, frame line %3").arg(caption.top()).arg(caption.bottom()).arg(frame.top())));
 
     // The frame is two pixels wide (etched); every control stays inside it and off the caption.
     const QRect inside = frame.adjusted(2, 2, -2, -2);
     for (QWidget *control : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         const QString what = QStringLiteral("%1 at %2,%3 %4x%5 in frame %6,%7 %8x%9")
-                                 .arg(control->objectName()).arg(control->x()).arg(control->y())
-                                 .arg(control->width()).arg(control->height()).arg(frame.x())
-                                 .arg(frame.y()).arg(frame.width()).arg(frame.height());
+                                 .arg(control->objectName())
+                                 .arg(control->x())
+                                 .arg(control->y())
+                                 .arg(control->width())
+                                 .arg(control->height())
+                                 .arg(frame.x())
+                                 .arg(frame.y())
+                                 .arg(frame.width())
+                                 .arg(frame.height());
         QVERIFY2(inside.contains(control->geometry()), qPrintable(what));
         QVERIFY2(!caption.intersects(control->geometry()), qPrintable(what));
     }
@@ -128,7 +135,8 @@ void WindowLookTest::portListShowsEveryTwoDigitPortWhole()
     for (int n = 10; n <= 99; ++n) {
         const QString name = QStringLiteral("COM%1").arg(n);
         const int width = edit->fontMetrics().horizontalAdvance(name);
-        QVERIFY2(width <= room, qPrintable(QStringLiteral("%1: %2 px of text in %3 px").arg(name).arg(width).arg(room)));
+        QVERIFY2(width <= room,
+                 qPrintable(QStringLiteral("%1: %2 px of text in %3 px").arg(name).arg(width).arg(room)));
     }
 }
 
@@ -162,7 +170,7 @@ void WindowLookTest::checkedIndicatorsStandOutThoughDisabled()
     monitor::TForm1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCheckBox *button = checkBoxNamed(window, "CheckBox18");   // " Кнопка"
+    QCheckBox *button = checkBoxNamed(window, "CheckBox18"); // " Кнопка"
     QCheckBox *jumper = checkBoxNamed(window, "CheckBox10");
     QVERIFY(!button->isEnabled() && !jumper->isEnabled());
 
@@ -170,8 +178,9 @@ void WindowLookTest::checkedIndicatorsStandOutThoughDisabled()
     const int uncheckedJumper = darkPixels(jumper->grab().toImage());
     jumper->setChecked(true);
     const int checkedJumper = darkPixels(jumper->grab().toImage());
-    QVERIFY2(checkedJumper >= uncheckedJumper + 8,
-             qPrintable(QStringLiteral("%1 dark pixels checked, %2 unchecked").arg(checkedJumper).arg(uncheckedJumper)));
+    QVERIFY2(
+        checkedJumper >= uncheckedJumper + 8,
+        qPrintable(QStringLiteral("%1 dark pixels checked, %2 unchecked").arg(checkedJumper).arg(uncheckedJumper)));
     const int caption = darkPixels(button->grab().toImage());
     QVERIFY2(caption >= 40, qPrintable(QStringLiteral("%1 dark pixels in \"Кнопка\"").arg(caption)));
 }

@@ -1,8 +1,8 @@
 #include "monitor/MonitorWindow.h"
 #include "seriallink/PortListBox.h"
-#include "tests/support/SimulatorThread.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/SimulatorThread.h"
 #include "tests/support/StartUpChecks.h"
 #include "tests/support/WidgetQueries.h"
 
@@ -56,7 +56,7 @@ void MonitorWindowTest::window()
     TForm1 form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Анализатор спектра для приёмника KM-40A/40C"));
     QCOMPARE(form.pos(), QPoint(46, 131));
-    QCOMPARE(form.size(), TForm1::StandardClientSize);   // no desktop frame offscreen
+    QCOMPARE(form.size(), TForm1::StandardClientSize); // no desktop frame offscreen
     QCOMPARE(form.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Midlight));
 }
 
@@ -84,8 +84,8 @@ void MonitorWindowTest::initialControls_data()
     row("Label24", "Panel2", any, "J8");
     row("CheckBox18", "Panel2", {24, 72, 73, 17}, " Кнопка", true, false);
     for (int bit = 0; bit < 8; ++bit)
-        row(qPrintable(QStringLiteral("CheckBox%1").arg(10 + bit)), "Panel2", {176 - 24 * bit, 32, 17, 17}, "",
-            true, false);
+        row(qPrintable(QStringLiteral("CheckBox%1").arg(10 + bit)), "Panel2", {176 - 24 * bit, 32, 17, 17}, "", true,
+            false);
     for (int i = 0; i < 3; ++i)
         row(qPrintable(QStringLiteral("CheckBox%1").arg(19 + i)), "Panel2", {176 - 24 * i, 72, 17, 17}, "", true,
             false);
@@ -159,7 +159,7 @@ void MonitorWindowTest::selectionIsReportedAsPlainText()
     comboBoxNamed(form, "ComboBox2")->lineEdit()->selectAll();
     QTest::keyClicks(comboBoxNamed(form, "ComboBox2")->lineEdit(), QStringLiteral("COM3"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM3"));
-    QVERIFY(form.port().rtsRaised());   // raised after a selection
+    QVERIFY(form.port().rtsRaised()); // raised after a selection
 
     comboBoxNamed(form, "ComboBox2")->lineEdit()->selectAll();
     QTest::keyClicks(comboBoxNamed(form, "ComboBox2")->lineEdit(), QStringLiteral("COM4"));
@@ -173,7 +173,7 @@ void MonitorWindowTest::indicatorsShowTheStatusBytesByTheirPlaces()
     TForm1 form;
     form.FormCreate();
     FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x81, 0xF1, 512, 0xA0));
-    form.Button1Click();   // one capture, as the hidden "Старт" runs it
+    form.Button1Click(); // one capture, as the hidden "Старт" runs it
     receiver.stop();
 
     // Upper row, left to right: J7 .. J0; lower row: button, then J10 J9 J8.
@@ -181,14 +181,14 @@ void MonitorWindowTest::indicatorsShowTheStatusBytesByTheirPlaces()
         auto *box = qobject_cast<QCheckBox *>(controlOf<QFrame>(form, "Panel2")->childAt(x + 8, y + 8));
         return box && box->isChecked();
     };
-    QVERIFY(checkedAt(8, 32));     // J7, under "J7"
+    QVERIFY(checkedAt(8, 32)); // J7, under "J7"
     for (int x = 32; x <= 152; x += 24)
-        QVERIFY2(!checkedAt(x, 32), qPrintable(QString::number(x)));   // J6 .. J1
-    QVERIFY(checkedAt(176, 32));   // J0, under "J0"
-    QVERIFY(checkBoxNamed(form, "CheckBox18")->isChecked());   // the button
-    QVERIFY(!checkedAt(128, 72));  // J10
-    QVERIFY(!checkedAt(152, 72));  // J9
-    QVERIFY(!checkedAt(176, 72));  // J8
+        QVERIFY2(!checkedAt(x, 32), qPrintable(QString::number(x))); // J6 .. J1
+    QVERIFY(checkedAt(176, 32)); // J0, under "J0"
+    QVERIFY(checkBoxNamed(form, "CheckBox18")->isChecked()); // the button
+    QVERIFY(!checkedAt(128, 72)); // J10
+    QVERIFY(!checkedAt(152, 72)); // J9
+    QVERIFY(!checkedAt(176, 72)); // J8
 }
 
 void MonitorWindowTest::autostartCapturesAndPlotsUntilStop()
@@ -221,7 +221,7 @@ void MonitorWindowTest::autostartCapturesAndPlotsUntilStop()
     QCOMPARE(pixel(shot, 40 + 43, 300), Grey);
     QCOMPARE(pixel(shot, 41, 240 - 13), Green);
     QCOMPARE(pixel(shot, 501, 240 - 13), Green);
-    QVERIFY(free.line("COM1").receive(100).isEmpty());   // nothing written to the line
+    QVERIFY(free.line("COM1").receive(100).isEmpty()); // nothing written to the line
 }
 
 void MonitorWindowTest::closingDuringAutostartEndsItAndReleasesThePort()
@@ -237,7 +237,7 @@ void MonitorWindowTest::closingDuringAutostartEndsItAndReleasesThePort()
         form.close();
         statusWhileClosing = editNamed(form, "Edit2")->text();
     });
-    buttonNamed(form, "Button3")->click();   // returns once the close has ended the loop
+    buttonNamed(form, "Button3")->click(); // returns once the close has ended the loop
     receiver.stop();
 
     QCOMPARE(statusWhileClosing, QStringLiteral("Прием данных остановлен"));
@@ -246,7 +246,7 @@ void MonitorWindowTest::closingDuringAutostartEndsItAndReleasesThePort()
     seriallink::SerialPort other;
     other.setPortNumber(1);
     other.OpenPort(QStringLiteral("COM1"));
-    QCOMPARE(other.PortNumber(), std::uint8_t(1));   // released
+    QCOMPARE(other.PortNumber(), std::uint8_t(1)); // released
     QVERIFY(free.line("COM1").receive(100).isEmpty());
 }
 
@@ -266,7 +266,7 @@ void MonitorWindowTest::liveStreamFromTheSimulatedReceiver()
     sim::SimulatorSettings settings;
     settings.analyzerAtStart = true;
     settings.stream.jumperByte = 0x81;
-    settings.stream.buttonByte = 0x02;   // J8
+    settings.stream.buttonByte = 0x02; // J8
     SimulatorThread receiver(settings);
     PortsDir dir;
     dir.link(QStringLiteral("COM1"), receiver.slavePath());
@@ -279,7 +279,7 @@ void MonitorWindowTest::liveStreamFromTheSimulatedReceiver()
     bool runningState = false;
     QTimer::singleShot(1500, &form, [&] {
         runningState = buttonNamed(form, "Button2")->isEnabled() && !buttonNamed(form, "Button3")->isEnabled()
-                       && !comboBoxNamed(form, "ComboBox2")->isEnabled();
+            && !comboBoxNamed(form, "ComboBox2")->isEnabled();
         buttonNamed(form, "Button2")->click();
     });
     buttonNamed(form, "Button3")->click();

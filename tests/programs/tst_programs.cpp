@@ -28,9 +28,11 @@ void ProgramsTest::helpAndVersionWithoutDisplay_data()
         const QString command = QString::fromLatin1(program->command);
         const QString usage = QStringLiteral("Usage: %1 [--help | --version]\n").arg(command);
         const QString version = QStringLiteral("%1 %2\n").arg(command, KM40_VERSION);
-        QTest::addRow("%s --help", program->command) << program->path << command << QStringList{"--help"} << usage << "";
+        QTest::addRow("%s --help", program->command)
+            << program->path << command << QStringList{"--help"} << usage << "";
         QTest::addRow("%s -h", program->command) << program->path << command << QStringList{"-h"} << usage << "";
-        QTest::addRow("%s --version", program->command) << program->path << command << QStringList{"--version"} << version << "";
+        QTest::addRow("%s --version", program->command)
+            << program->path << command << QStringList{"--version"} << version << "";
         QTest::addRow("%s ignored then --help", program->command)
             << program->path << command << QStringList{"-style", "fusion", "--help"} << usage << "";
         // A display that is set but not there: never even tried.
@@ -92,7 +94,7 @@ void ProgramsTest::noDisplayIsAClearRefusal()
         environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     const Run result = run(path, {}, environment);
     QVERIFY(result.finished);
-    QCOMPARE(result.status, QProcess::NormalExit);   // no abort, no core
+    QCOMPARE(result.status, QProcess::NormalExit); // no abort, no core
     QCOMPARE(result.code, 1);
     QCOMPARE(result.out, QString());
     QVERIFY2(result.err.startsWith(command + QStringLiteral(": ") + expectedReason), qPrintable(result.err));

@@ -78,8 +78,9 @@ void ProgramStartTest::helpAndVersionTexts()
     QVERIFY(help.contains(QStringLiteral("KM40_PORTS_DIR")));
     QVERIFY(help.endsWith(QStringLiteral("See km40-test(1).\n")));
     QCOMPARE(CommandLine::versionText(Identity), QStringLiteral("km40-test 9.8.7\n"));
-    QCOMPARE(CommandLine::ignoredText(Identity, {"-style", "a b"}),
-             QStringLiteral("km40-test: ignoring '-style' 'a b' (the program reads no options; see km40-test --help)\n"));
+    QCOMPARE(
+        CommandLine::ignoredText(Identity, {"-style", "a b"}),
+        QStringLiteral("km40-test: ignoring '-style' 'a b' (the program reads no options; see km40-test --help)\n"));
 }
 
 void ProgramStartTest::displayFromTheEnvironment_data()
@@ -93,8 +94,10 @@ void ProgramStartTest::displayFromTheEnvironment_data()
     QTest::newRow("Wayland") << Environment{{"WAYLAND_DISPLAY", "wayland-0"}} << true;
     QTest::newRow("xcb without DISPLAY") << Environment{{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "w"}} << false;
     QTest::newRow("xcb with DISPLAY") << Environment{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":1"}} << true;
-    QTest::newRow("wayland without WAYLAND_DISPLAY") << Environment{{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":1"}} << false;
-    QTest::newRow("list, the second can start") << Environment{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":1"}} << true;
+    QTest::newRow("wayland without WAYLAND_DISPLAY")
+        << Environment{{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":1"}} << false;
+    QTest::newRow("list, the second can start")
+        << Environment{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":1"}} << true;
     QTest::newRow("platform options") << Environment{{"QT_QPA_PLATFORM", "XCB:foo=1"}, {"DISPLAY", ":1"}} << true;
     QTest::newRow("offscreen needs none") << Environment{{"QT_QPA_PLATFORM", "offscreen"}} << true;
     QTest::newRow("vnc needs none") << Environment{{"QT_QPA_PLATFORM", "vnc:size=800x600"}} << true;

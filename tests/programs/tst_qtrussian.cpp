@@ -67,7 +67,7 @@ void QtRussianTest::editContextMenuIsRussian()
 void QtRussianTest::conversionErrorBoxKeepsItsText()
 {
     FreePorts free{"COM3"};
-    rxpanel::TForm1 form;   // its own error box, as the program shows it
+    rxpanel::TForm1 form; // its own error box, as the program shows it
     form.FormCreate();
     form.show();
 

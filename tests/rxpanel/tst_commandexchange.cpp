@@ -62,8 +62,7 @@ void TestCommandExchange::frameGoesOnTheLineByteForByte_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QByteArray>("onTheLine");
     QTest::newRow("identify") << CommandCode::Identify << QByteArray() << QByteArray("M00\r\n");
-    QTest::newRow("write settings") << CommandCode::WriteSettings << QByteArray("0700")
-                                    << QByteArray("M070700\r\n");
+    QTest::newRow("write settings") << CommandCode::WriteSettings << QByteArray("0700") << QByteArray("M070700\r\n");
     QTest::newRow("analyzer mode") << CommandCode::AnalyzerMode << QByteArray() << QByteArray("M0B\r\n");
 }
 
@@ -126,7 +125,7 @@ void TestCommandExchange::silentReceiverAfterAGoodReplyIsNotConfirmed()
     exchange.send(CommandFrame(CommandCode::Identify));
     const Reply silent = exchange.read();
     QCOMPARE(silent.delivered(), 0);
-    QCOMPARE(char(opened_->port.RxBuffer()[0]), 'M');   // the earlier reply is still there
+    QCOMPARE(char(opened_->port.RxBuffer()[0]), 'M'); // the earlier reply is still there
     QVERIFY(!silent.confirmed());
     QCOMPARE(silent.value(3, 2), 0u);
 }
@@ -172,7 +171,6 @@ void TestCommandExchange::noPortOpenDeliversNothing()
     QCOMPARE(reply.delivered(), 0);
     QVERIFY(!reply.confirmed());
 }
-
 
 namespace {
 

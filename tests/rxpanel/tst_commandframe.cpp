@@ -83,20 +83,14 @@ void TestCommandFrame::frameOfEveryCommand_data()
     QTest::addColumn<CommandCode>("code");
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("identify") << CommandCode::Identify << QByteArray()
-                              << QByteArray("\x4D\x30\x30\x0D\x0A");
-    QTest::newRow("read ADC code") << CommandCode::AdcRead << QByteArray()
-                                   << QByteArray("\x4D\x30\x35\x0D\x0A");
-    QTest::newRow("read settings") << CommandCode::ReadSettings << QByteArray()
-                                   << QByteArray("\x4D\x30\x36\x0D\x0A");
+    QTest::newRow("identify") << CommandCode::Identify << QByteArray() << QByteArray("\x4D\x30\x30\x0D\x0A");
+    QTest::newRow("read ADC code") << CommandCode::AdcRead << QByteArray() << QByteArray("\x4D\x30\x35\x0D\x0A");
+    QTest::newRow("read settings") << CommandCode::ReadSettings << QByteArray() << QByteArray("\x4D\x30\x36\x0D\x0A");
     QTest::newRow("write settings") << CommandCode::WriteSettings << QByteArray("5C0F")
                                     << QByteArray("\x4D\x30\x37\x35\x43\x30\x46\x0D\x0A");
-    QTest::newRow("hardware test") << CommandCode::HardwareTest << QByteArray()
-                                   << QByteArray("\x4D\x30\x39\x0D\x0A");
-    QTest::newRow("jumper test") << CommandCode::JumperTest << QByteArray()
-                                 << QByteArray("\x4D\x30\x41\x0D\x0A");
-    QTest::newRow("analyzer mode") << CommandCode::AnalyzerMode << QByteArray()
-                                   << QByteArray("\x4D\x30\x42\x0D\x0A");
+    QTest::newRow("hardware test") << CommandCode::HardwareTest << QByteArray() << QByteArray("\x4D\x30\x39\x0D\x0A");
+    QTest::newRow("jumper test") << CommandCode::JumperTest << QByteArray() << QByteArray("\x4D\x30\x41\x0D\x0A");
+    QTest::newRow("analyzer mode") << CommandCode::AnalyzerMode << QByteArray() << QByteArray("\x4D\x30\x42\x0D\x0A");
 }
 
 void TestCommandFrame::frameOfEveryCommand()

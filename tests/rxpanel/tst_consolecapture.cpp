@@ -2,11 +2,11 @@
 // the window, and the whole course against the simulated receiver.
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortListBox.h"
-#include "tests/support/SimulatorThread.h"
 #include "tests/support/ConsoleAnalyzerView.h"
 #include "tests/support/CpuClock.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/SimulatorThread.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QCheckBox>
@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 
 using rxpanel::TForm1;
 
@@ -35,8 +34,9 @@ QRgb pixel(const QImage &image, int x, int y)
 QList<QPushButton *> enabledButtons(TForm1 &form)
 {
     QList<QPushButton *> enabled;
-    const QList<QPushButton *> buttons = buttonsNamed(form, {"Button1", "Button2", "Button8", "Button9", "Button12",
-                                                            "Button14", "Button15", "Button3", "Button5", "Button4"});
+    const QList<QPushButton *> buttons = buttonsNamed(form,
+                                                      {"Button1", "Button2", "Button8", "Button9", "Button12",
+                                                       "Button14", "Button15", "Button3", "Button5", "Button4"});
     for (QPushButton *button : buttons)
         if (button->isEnabled())
             enabled << button;
@@ -71,10 +71,10 @@ void ConsoleCaptureTest::startCapturesOneFrameAndPlotsIt()
     buttonNamed(form, "Button5")->click();
     receiver.stop();
 
-    QCOMPARE(enabledButtons(form), before);   // "Старт" changes no button
+    QCOMPARE(enabledButtons(form), before); // "Старт" changes no button
     QVERIFY(form.capture().SampleCount > 500);
     QCOMPARE(form.capture().Samples[1], std::uint8_t(0x0A));
-    QVERIFY(checkBoxNamed(form, "CheckBox4")->isChecked());     // the button bit, on a hidden box
+    QVERIFY(checkBoxNamed(form, "CheckBox4")->isChecked()); // the button bit, on a hidden box
     QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label26"))->isVisible());
     const QImage shot = form.grab().toImage();
     QCOMPARE(pixel(shot, 41, ZeroLevel - 13), Green);
@@ -83,7 +83,7 @@ void ConsoleCaptureTest::startCapturesOneFrameAndPlotsIt()
 
 void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
 {
-    FreePorts ports{"COM1"};   // a silent line: the capture finds no frame
+    FreePorts ports{"COM1"}; // a silent line: the capture finds no frame
     TForm1 form;
     form.FormCreate();
     form.show();
@@ -100,14 +100,17 @@ void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
     const QImage shot = form.grab().toImage();
     for (int offset : {0, 13, 27, 40, 54, 67, 81, 94, 108, 121, 135, 148, 162, 175, 189, 202})
         QCOMPARE(pixel(shot, 1010, GridTop + offset), Grey);
-    for (int offset : {0, 43, 85, 128, 171, 213, 256, 299, 341, 384, 427, 469, 512, 555, 597, 640, 683, 725,
-                       768, 811, 853, 896, 939, 981})
+    for (int offset : {0,   43,  85,  128, 171, 213, 256, 299, 341, 384, 427, 469,
+                       512, 555, 597, 640, 683, 725, 768, 811, 853, 896, 939, 981})
         QCOMPARE(pixel(shot, 40 + offset, GridTop + 7), Grey);
     // Each run of 20 samples is level: test its middle point, x = 40 + 2k,
     // right of the analyzer group, which hides the plot under it.
     for (int run = 0; run < 7; ++run) {
         const int k = 2 * 140 + run * 20 + 10;
-        QVERIFY2(pixel(shot, 40 + 2 * k, ZeroLevel + heights[run]) == Green, qPrintable(QStringLiteral("run %1: %2").arg(run).arg(pixel(shot, 40 + 2 * k, ZeroLevel + heights[run]), 0, 16)));
+        QVERIFY2(
+            pixel(shot, 40 + 2 * k, ZeroLevel + heights[run]) == Green,
+            qPrintable(
+                QStringLiteral("run %1: %2").arg(run).arg(pixel(shot, 40 + 2 * k, ZeroLevel + heights[run]), 0, 16)));
     }
     // The first segment is level, at the height of sample 1.
     QCOMPARE(pixel(shot, 40, ZeroLevel), Green);
@@ -154,7 +157,7 @@ void ConsoleCaptureTest::closingDuringAutostartEndsIt()
     FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
 
     QTimer::singleShot(400, &form, [&] { form.close(); });
-    buttonNamed(form, "Button3")->click();   // returns: the close has ended the loop
+    buttonNamed(form, "Button3")->click(); // returns: the close has ended the loop
     receiver.stop();
 
     QVERIFY(!form.isVisible());
@@ -175,7 +178,7 @@ void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
         ports.line("COM1").hangUp();
         sinceHangUp.start();
     });
-    QTimer::singleShot(5000, &form, [&] { buttonNamed(form, "Button4")->click(); });   // bounds the run if unnoticed
+    QTimer::singleShot(5000, &form, [&] { buttonNamed(form, "Button4")->click(); }); // bounds the run if unnoticed
     buttonNamed(form, "Button3")->click();
 
     // The loop ended by itself, as after "Стоп", and the port was closed.
@@ -192,7 +195,7 @@ void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
 
 void ConsoleCaptureTest::wholeCourseAgainstTheSimulatedReceiver()
 {
-    SimulatorThread receiver(sim::SimulatorSettings{});   // KM40B, streaming at the line's rate
+    SimulatorThread receiver(sim::SimulatorSettings{}); // KM40B, streaming at the line's rate
     PortsDir dir;
     dir.link(QStringLiteral("COM1"), receiver.slavePath());
 

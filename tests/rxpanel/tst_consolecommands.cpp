@@ -57,7 +57,8 @@ struct Console {
     QList<QPushButton *> commandGroup() const
     {
         return buttonsNamed(
-            form, {"Button1", "Button2", "Button8", "Button9", "Button12", "Button14", "Button15", "Button3", "Button5"});
+            form,
+            {"Button1", "Button2", "Button8", "Button9", "Button12", "Button14", "Button15", "Button3", "Button5"});
     }
     QColor statusColour() const { return editNamed(form, "Edit2")->palette().color(QPalette::Base); }
     QByteArray wire() { return receiver.received(); }
@@ -109,7 +110,7 @@ void ConsoleCommandsTest::connectIdentifiesAndReadsSettings()
     // 2Eh 0Fh for a KM40B: relay code 2, letter 4, its options from the second byte.
     QCOMPARE(comboBoxNamed(console.form, "ComboBox3")->currentText(), QStringLiteral("На 3 секунды"));
     QCOMPARE(comboBoxNamed(console.form, "ComboBox1")->currentText(), QStringLiteral("4"));
-    QVERIFY(!checkBoxNamed(console.form, "CheckBox1")->isChecked());   // kept: not read for a KM40B
+    QVERIFY(!checkBoxNamed(console.form, "CheckBox1")->isChecked()); // kept: not read for a KM40B
     QVERIFY(checkBoxNamed(console.form, "CheckBox2")->isChecked());
     QVERIFY(radioButtonNamed(console.form, "RadioButton5")->isChecked());
     QVERIFY(!radioButtonNamed(console.form, "RadioButton6")->isChecked());
@@ -173,7 +174,7 @@ void ConsoleCommandsTest::connectWithSettingsNotConfirmed()
     QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Плата не подтверждает команду "));
     QCOMPARE(console.statusColour(), Magenta);
     QCOMPARE(console.enabledCommandButtons(), console.commandGroup());
-    QCOMPARE(comboBoxNamed(console.form, "ComboBox3")->currentText(), QStringLiteral("До сброса"));   // untouched
+    QCOMPARE(comboBoxNamed(console.form, "ComboBox3")->currentText(), QStringLiteral("До сброса")); // untouched
 }
 
 void ConsoleCommandsTest::silentReceiverAfterAGoodReplyIsNotConfirmed()
@@ -204,7 +205,7 @@ void ConsoleCommandsTest::connectWithNoNumberInThePortListStops()
     QCOMPARE(console.errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
     QVERIFY(console.wire().isEmpty());
     QCOMPARE(console.enabledCommandButtons(), buttonsNamed(console.form, {"Button12"}));
-    QCOMPARE(console.form.port().PortNumber(), std::uint8_t(1));   // still open
+    QCOMPARE(console.form.port().PortNumber(), std::uint8_t(1)); // still open
 }
 
 void ConsoleCommandsTest::writeSendsTheControlsRecord()
@@ -226,7 +227,7 @@ void ConsoleCommandsTest::writeNotConfirmedLeavesTheButtons()
 {
     Console console(Answers{{"00", "08"}, {"06", "0000"}});
     buttonNamed(console.form, "Button12")->click();
-    buttonNamed(console.form, "Button3")->setEnabled(false);   // a state the write must not touch
+    buttonNamed(console.form, "Button3")->setEnabled(false); // a state the write must not touch
     buttonNamed(console.form, "Button1")->click();
 
     QCOMPARE(editNamed(console.form, "Edit2")->text(), QStringLiteral("Плата не подтверждает команду "));
@@ -237,12 +238,17 @@ void ConsoleCommandsTest::writeNotConfirmedLeavesTheButtons()
 void ConsoleCommandsTest::writeRefusesALetterOutsideOneToFour_data()
 {
     QTest::addColumn<QString>("letter");
-    QTest::addColumn<QString>("status");   // empty: an error box instead
-    QTest::newRow("5") << "5" << "Частотная литера должна быть от 1 до 4";
-    QTest::newRow("0") << "0" << "Частотная литера должна быть от 1 до 4";
-    QTest::newRow("65") << "65" << "Частотная литера должна быть от 1 до 4";
-    QTest::newRow("empty entry") << "" << "";
-    QTest::newRow("letters") << "x" << "";
+    QTest::addColumn<QString>("status"); // empty: an error box instead
+    QTest::newRow("5") << "5"
+                       << "Частотная литера должна быть от 1 до 4";
+    QTest::newRow("0") << "0"
+                       << "Частотная литера должна быть от 1 до 4";
+    QTest::newRow("65") << "65"
+                        << "Частотная литера должна быть от 1 до 4";
+    QTest::newRow("empty entry") << ""
+                                 << "";
+    QTest::newRow("letters") << "x"
+                             << "";
 }
 
 void ConsoleCommandsTest::writeRefusesALetterOutsideOneToFour()
@@ -278,7 +284,7 @@ void ConsoleCommandsTest::km40bGroupStaysAfterAnotherModel()
 
     console.receiver.clear();
     buttonNamed(console.form, "Button1")->click();
-    QCOMPARE(console.wire(), QByteArray("M070000\r\n"));   // no KM40B options for a KM40A
+    QCOMPARE(console.wire(), QByteArray("M070000\r\n")); // no KM40B options for a KM40A
 }
 
 void ConsoleCommandsTest::analyzerModeConfirmed()
@@ -352,7 +358,7 @@ void ConsoleCommandsTest::hardwareChecks()
     QFETCH(bool, red);
 
     Console console(Answers{{frame.mid(1, 2), data}});
-    console.form.Buttons_true();   // the checks' group is never shown; its buttons work all the same
+    console.form.Buttons_true(); // the checks' group is never shown; its buttons work all the same
     console.form.findChild<QPushButton *>(button)->click();
 
     QCOMPARE(console.wire(), frame);

@@ -2,8 +2,8 @@
 // answering, refusing (--nak), and silent after an earlier good reply, when
 // the receive buffer still starts with that reply's 'M'.
 #include "rxpanel/ConsoleWindow.h"
-#include "tests/support/SimulatorThread.h"
 #include "tests/support/PortsDir.h"
+#include "tests/support/SimulatorThread.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QLineEdit>
@@ -85,7 +85,7 @@ void ConsoleOutcomesTest::eachCommandInEachMood()
     SimulatorThread receiver(receiverThat(Mood(mood)));
     dir.unlink(QStringLiteral("COM1"));
     dir.link(QStringLiteral("COM1"), receiver.slavePath());
-    form.ComboBox2Change();   // as a pick of the port in the list: it is opened afresh
+    form.ComboBox2Change(); // as a pick of the port in the list: it is opened afresh
     QCOMPARE(form.port().PortNumber(), std::uint8_t(1));
     form.Buttons_true();
 

@@ -62,8 +62,8 @@ void ConsoleScaledTest::plotIsDrawnAtTheScreensResolution()
         QCOMPARE(rows[i], std::make_pair(device(GridTop + horizontal[i]) - PenWidth / 2, PenWidth));
 
     // Along a row inside the grid: the vertical lines up to the client's edge.
-    const QList<int> vertical{0, 43, 85, 128, 171, 213, 256, 299, 341, 384, 427, 469, 512,
-                              555, 597, 640, 683, 725, 768, 811, 853, 896, 939, 981};
+    const QList<int> vertical{0,   43,  85,  128, 171, 213, 256, 299, 341, 384, 427, 469,
+                              512, 555, 597, 640, 683, 725, 768, 811, 853, 896, 939, 981};
     const auto columns = runsOf(Grey, shot, QPoint(device(38), device(GridTop + 6)), QPoint(1, 0));
     QCOMPARE(columns.size(), vertical.size());
     for (int j = 0; j < columns.size(); ++j)

@@ -68,8 +68,8 @@ public:
     void showCheckReading(std::uint32_t value) override { log << QStringLiteral("reading %1").arg(value); }
 
     QStringList log;
-    SettingsControls controls{QStringLiteral("До сброса"), QStringLiteral("1"), false, false, false,
-                              QStringLiteral("20"), false};
+    SettingsControls controls{
+        QStringLiteral("До сброса"), QStringLiteral("1"), false, false, false, QStringLiteral("20"), false};
 };
 
 // A session on the port COM1, a pseudo-terminal whose far side the
@@ -85,8 +85,7 @@ struct Session {
                 return QByteArray();
             return ScriptedReceiver::reply(frame, answer);
         })
-    {
-    }
+    {}
 
     // Connects, then forgets what the connect put on the line and the view.
     bool connectFirst()
@@ -148,16 +147,21 @@ void ConsoleSessionTest::commands_data()
     const QStringList unconfirmed{"buttons off", NotConfirmed, "buttons on"};
     QTest::newRow("connect KM40B") << "connect" << Answers{{"00", "0A"}, {"06", "2E0F"}}
                                    << QByteArray("M00\r\nM00\r\nM06\r\n") << Outcome::Done
-                                   << connectStart + QStringList{"buttons on", "model: Приемник KM40B",
+                                   << connectStart + QStringList{"buttons on",
+                                                                 "model: Приемник KM40B",
                                                                  "settings: На 3 секунды, 4",
                                                                  "Neutral: Приемник подключен, настройки считаны ",
-                                                                 "buttons on", "Analyzer hidden", "Km40bOptions shown"};
+                                                                 "buttons on",
+                                                                 "Analyzer hidden",
+                                                                 "Km40bOptions shown"};
     QTest::newRow("connect KM40A") << "connect" << Answers{{"00", "08"}, {"06", "0000"}}
                                    << QByteArray("M00\r\nM00\r\nM06\r\n") << Outcome::Done
-                                   << connectStart + QStringList{"buttons on", "model: Приемник KM40A",
+                                   << connectStart + QStringList{"buttons on",
+                                                                 "model: Приемник KM40A",
                                                                  "settings: До сброса, 1",
                                                                  "Neutral: Приемник подключен, настройки считаны ",
-                                                                 "buttons on", "Analyzer hidden"};
+                                                                 "buttons on",
+                                                                 "Analyzer hidden"};
     QTest::newRow("connect unknown model")
         << "connect" << Answers{{"00", "09"}, {"06", "0000"}} << QByteArray("M00\r\nM00\r\n") << Outcome::UnknownModel
         << connectStart + QStringList{"buttons on", "model: Тип не определен"};
@@ -166,17 +170,18 @@ void ConsoleSessionTest::commands_data()
         << connectStart + QStringList{"Failure: Плата не подтверждает команду подключения", "Connect on"};
     QTest::newRow("connect silent") << "connect" << Answers{} << QByteArray("M00\r\nM00\r\n") << Outcome::NotConfirmed
                                     << connectStart
-                                           + QStringList{"Failure: Плата не подтверждает команду подключения",
-                                                         "Connect on"};
+            + QStringList{"Failure: Плата не подтверждает команду подключения", "Connect on"};
     QTest::newRow("connect, settings not confirmed")
         << "connect" << Answers{{"00", "08"}, {"06", "!X062E0F\r\n"}} << QByteArray("M00\r\nM00\r\nM06\r\n")
         << Outcome::NotConfirmed
         << connectStart + QStringList{"buttons on", "model: Приемник KM40A", NotConfirmed, "buttons on"};
 
     QTest::newRow("analyzer mode") << "analyzer" << Answers{{"0B", ""}} << QByteArray("M0B\r\n") << Outcome::Done
-                                   << QStringList{"buttons off", "Neutral: Режим анализатора включен", "Connect on",
-                                                  "Autostart on", "Start on", "WriteSettings off", "Analyzer shown",
-                                                  "HardwareChecks hidden", "Analyzer off"};
+                                   << QStringList{"buttons off",    "Neutral: Режим анализатора включен",
+                                                  "Connect on",     "Autostart on",
+                                                  "Start on",       "WriteSettings off",
+                                                  "Analyzer shown", "HardwareChecks hidden",
+                                                  "Analyzer off"};
     QTest::newRow("analyzer mode not confirmed")
         << "analyzer" << Answers{{"0B", "!N0B\r\n"}} << QByteArray("M0B\r\n") << Outcome::NotConfirmed << unconfirmed;
 
@@ -195,8 +200,8 @@ void ConsoleSessionTest::commands_data()
                                << check("reading 3", "Neutral: Тест успешно пройден");
     QTest::newRow("closed 07") << "closed jumpers" << Answers{{"0A", "07"}} << QByteArray("M0A\r\n") << Outcome::Done
                                << check("reading 7", "Neutral: Тест успешно пройден");
-    QTest::newRow("closed 02") << "closed jumpers" << Answers{{"0A", "02"}} << QByteArray("M0A\r\n")
-                               << Outcome::Faulty << check("reading 2", "Failure: Неисправность 2");
+    QTest::newRow("closed 02") << "closed jumpers" << Answers{{"0A", "02"}} << QByteArray("M0A\r\n") << Outcome::Faulty
+                               << check("reading 2", "Failure: Неисправность 2");
     QTest::newRow("closed, silent") << "closed jumpers" << Answers{} << QByteArray("M0A\r\n") << Outcome::NotConfirmed
                                     << unconfirmed;
     QTest::newRow("open 00") << "open jumpers" << Answers{{"0A", "00"}} << QByteArray("M0A\r\n") << Outcome::Done
@@ -209,8 +214,8 @@ void ConsoleSessionTest::commands_data()
                                          << Outcome::NotConfirmed << unconfirmed;
     QTest::newRow("hardware") << "hardware" << Answers{{"09", ""}} << QByteArray("M09\r\n") << Outcome::Done
                               << QStringList{"buttons off", "Neutral: Тест аппаратуры", "buttons on"};
-    QTest::newRow("hardware not confirmed") << "hardware" << Answers{{"09", "!N09\r\n"}} << QByteArray("M09\r\n")
-                                            << Outcome::NotConfirmed << unconfirmed;
+    QTest::newRow("hardware not confirmed")
+        << "hardware" << Answers{{"09", "!N09\r\n"}} << QByteArray("M09\r\n") << Outcome::NotConfirmed << unconfirmed;
 }
 
 void ConsoleSessionTest::commands()
@@ -272,16 +277,16 @@ void ConsoleSessionTest::writeSettings()
 void ConsoleSessionTest::openJumperTestTakesTheLowDigitAfterOneMoreRead_data()
 {
     QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QByteArray>("later");   // what arrives during the second read
+    QTest::addColumn<QByteArray>("later"); // what arrives during the second read
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QString>("reading");
 
-    QTest::newRow("nothing more: the first reply's digit") << QByteArray("14") << QByteArray() << Outcome::Done
-                                                           << "reading 20";
-    QTest::newRow("a new block: its index 4") << QByteArray("00") << QByteArray("....B") << Outcome::Faulty
-                                              << "reading 11";
-    QTest::newRow("a short block: the first reply's digit") << QByteArray("13") << QByteArray("..") << Outcome::Faulty
-                                                            << "reading 19";
+    QTest::newRow("nothing more: the first reply's digit")
+        << QByteArray("14") << QByteArray() << Outcome::Done << "reading 20";
+    QTest::newRow("a new block: its index 4")
+        << QByteArray("00") << QByteArray("....B") << Outcome::Faulty << "reading 11";
+    QTest::newRow("a short block: the first reply's digit")
+        << QByteArray("13") << QByteArray("..") << Outcome::Faulty << "reading 19";
 }
 
 void ConsoleSessionTest::openJumperTestTakesTheLowDigitAfterOneMoreRead()
@@ -309,7 +314,8 @@ void ConsoleSessionTest::lineGoneAwayIsNotConfirmed_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("status");
-    QTest::newRow("connect") << "connect" << "Failure: Плата не подтверждает команду подключения";
+    QTest::newRow("connect") << "connect"
+                             << "Failure: Плата не подтверждает команду подключения";
     QTest::newRow("write") << "write" << NotConfirmed;
     QTest::newRow("analyzer") << "analyzer" << NotConfirmed;
     QTest::newRow("ADC") << "adc" << NotConfirmed;

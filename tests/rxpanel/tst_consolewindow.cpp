@@ -13,9 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-
 using rxpanel::TForm1;
-
 
 class ConsoleWindowTest : public QObject {
     Q_OBJECT
@@ -59,7 +57,7 @@ void ConsoleWindowTest::initialControls_data()
         addDesignedControlRow({QString::fromLatin1(name), QString::fromLatin1(parent), place, text, shown, enabled})
             << checked;
     };
-    const QRect any;   // a label's size is its caption's: checked elsewhere
+    const QRect any; // a label's size is its caption's: checked elsewhere
 
     row("GroupBox5", "", {8, 8, 577, 209}, "Настройки");
     row("GroupBox9", "", {8, 220, 113, 53}, "USB VCP");
@@ -154,8 +152,7 @@ void ConsoleWindowTest::labelsTakeTheSizeOfTheirCaptions()
     const int tolerance = 6;
     QVERIFY2(qAbs(label->width() - place.width()) <= tolerance,
              qPrintable(QStringLiteral("width %1, designed %2").arg(label->width()).arg(place.width())));
-    QVERIFY2(qAbs(label->height() - place.height()) <= 2,
-             qPrintable(QStringLiteral("height %1").arg(label->height())));
+    QVERIFY2(qAbs(label->height() - place.height()) <= 2, qPrintable(QStringLiteral("height %1").arg(label->height())));
 }
 
 void ConsoleWindowTest::listEntries()
@@ -221,7 +218,7 @@ void ConsoleWindowTest::commandGroupSwitchesNineButtons()
     for (QPushButton *button : group)
         QVERIFY(button->isEnabled());
     QVERIFY(!buttonNamed(form, "Button4")->isEnabled());
-    QVERIFY(groupBoxNamed(form, "GroupBox1")->isHidden());   // enabled, still out of sight
+    QVERIFY(groupBoxNamed(form, "GroupBox1")->isHidden()); // enabled, still out of sight
     form.Buttons_false();
     for (QPushButton *button : group)
         QVERIFY(!button->isEnabled());

@@ -52,7 +52,10 @@ void TestReply::acknowledgement_data()
     QTest::addColumn<bool>("confirmed");
     QTest::newRow("reply with data") << QByteArray("M000A\r\n") << true;
     QTest::newRow("'M' alone") << QByteArray("M") << true;
-    QTest::newRow("indexes 1 and 2 are not examined") << QByteArray("M\xFF\x00" "0A", 5) << true;
+    QTest::newRow("indexes 1 and 2 are not examined") << QByteArray("M\xFF\x00"
+                                                                    "0A",
+                                                                    5)
+                                                      << true;
     QTest::newRow("lowercase 'm'") << QByteArray("m000A\r\n") << false;
     QTest::newRow("stray LF before the 'M'") << QByteArray("\nM000A\r\n") << false;
     QTest::newRow("data without the 'M'") << QByteArray("X000A\r\n") << false;

@@ -18,8 +18,8 @@ const QString TwoMinutes = QStringLiteral("На 2 минуты");
 const QString ThreeSeconds = QStringLiteral("На 3 секунды");
 const QString Trigger = QStringLiteral("Триггерный");
 
-SettingsControls controls(const QString &relay, const QString &letter, bool tarvel, bool arming,
-                          bool silentAlarm, const QString &interval, bool byPartitions)
+SettingsControls controls(const QString &relay, const QString &letter, bool tarvel, bool arming, bool silentAlarm,
+                          const QString &interval, bool byPartitions)
 {
     SettingsControls c;
     c.relayText = relay;
@@ -107,36 +107,25 @@ void TestSettingsRecord::connectSpreadsTheRecord_data()
 
     const QString i40 = QStringLiteral("40");
     QTest::newRow("KM40A 2E0F: second byte ignored")
-        << 8 << QByteArray("2E0F")
-        << controls(Reset, "1", true, false, false, i40, false)
+        << 8 << QByteArray("2E0F") << controls(Reset, "1", true, false, false, i40, false)
         << controls(ThreeSeconds, "4", false, true, false, i40, false);
     QTest::newRow("KM40B 2E0F: check boxes keep, options read")
-        << 10 << QByteArray("2E0F")
-        << controls(Reset, "1", true, false, false, i40, false)
+        << 10 << QByteArray("2E0F") << controls(Reset, "1", true, false, false, i40, false)
         << controls(ThreeSeconds, "4", true, false, true, QStringLiteral("20"), true);
-    QTest::newRow("KM40C 1D00")
-        << 20 << QByteArray("1D00")
-        << controls(Reset, "1", false, true, true, i40, true)
-        << controls(TwoMinutes, "4", true, false, true, i40, true);
+    QTest::newRow("KM40C 1D00") << 20 << QByteArray("1D00") << controls(Reset, "1", false, true, true, i40, true)
+                                << controls(TwoMinutes, "4", true, false, true, i40, true);
     QTest::newRow("KM40B 0600: zones, 60 minutes")
-        << 10 << QByteArray("0600")
-        << controls(Reset, "1", false, false, true, QStringLiteral("20"), true)
+        << 10 << QByteArray("0600") << controls(Reset, "1", false, false, true, QStringLiteral("20"), true)
         << controls(ThreeSeconds, "2", false, false, false, QStringLiteral("60"), false);
     QTest::newRow("KM40B 0302: 40 minutes")
-        << 10 << QByteArray("0302")
-        << initialControls()
-        << controls(Trigger, "1", false, false, false, i40, false);
-    QTest::newRow("KM40B 0004: 30 minutes")
-        << 10 << QByteArray("0004")
-        << initialControls()
-        << controls(Reset, "1", false, false, false, QStringLiteral("30"), false);
+        << 10 << QByteArray("0302") << initialControls() << controls(Trigger, "1", false, false, false, i40, false);
+    QTest::newRow("KM40B 0004: 30 minutes") << 10 << QByteArray("0004") << initialControls()
+                                            << controls(Reset, "1", false, false, false, QStringLiteral("30"), false);
     QTest::newRow("unused bits 6-7 and 4-7 ignored")
-        << 10 << QByteArray("C4F0")
-        << initialControls()
+        << 10 << QByteArray("C4F0") << initialControls()
         << controls(Reset, "2", false, false, false, QStringLiteral("60"), false);
     QTest::newRow("non-digits read as 0")
-        << 8 << QByteArray("x2?z")
-        << controls(Trigger, "3", true, true, false, i40, false)
+        << 8 << QByteArray("x2?z") << controls(Trigger, "3", true, true, false, i40, false)
         << controls(ThreeSeconds, "1", false, false, false, i40, false);
 }
 
@@ -171,18 +160,20 @@ void TestSettingsRecord::writeEncodesTheControls_data()
         << 10 << controls(Reset, "1", false, false, true, "30", true) << QByteArray("000D");
     QTest::newRow("KM40B silent alarm, partitions, 20")
         << 10 << controls(Reset, "1", false, false, true, "20", true) << QByteArray("000F");
-    QTest::newRow("KM40B zones, 20")
-        << 10 << controls(Reset, "1", false, false, false, "20", false) << QByteArray("0006");
+    QTest::newRow("KM40B zones, 20") << 10 << controls(Reset, "1", false, false, false, "20", false)
+                                     << QByteArray("0006");
     QTest::newRow("KM40B unknown interval adds nothing")
         << 10 << controls(Reset, "1", false, false, false, "15", false) << QByteArray("0000");
     QTest::newRow("Тарвел and arming indication for KM40A")
         << 8 << controls(ThreeSeconds, "4", true, true, false, "60", false) << QByteArray("3E00");
     QTest::newRow("Тарвел and arming indication for KM40B too")
         << 10 << controls(ThreeSeconds, "4", true, true, true, "20", true) << QByteArray("3E0F");
-    QTest::newRow("relay typed by hand")
-        << 8 << controls(QStringLiteral("триггерный"), "3", false, false, false, "60", false) << QByteArray("0800");
-    QTest::newRow("empty relay entry")
-        << 8 << controls(QString(), "1", false, true, false, "60", false) << QByteArray("2000");
+    QTest::newRow("relay typed by hand") << 8
+                                         << controls(QStringLiteral("триггерный"), "3", false, false, false, "60",
+                                                     false)
+                                         << QByteArray("0800");
+    QTest::newRow("empty relay entry") << 8 << controls(QString(), "1", false, true, false, "60", false)
+                                       << QByteArray("2000");
     QTest::newRow("letter with leading blank")
         << 8 << controls(Trigger, " 4", false, false, false, "60", false) << QByteArray("0F00");
 }
@@ -252,8 +243,7 @@ void TestSettingsRecord::controlsRoundTrip_data()
     for (const int type : {8, 10, 20}) {
         const QByteArray model = ReceiverType(std::uint8_t(type)).modelText().toUtf8();
         QTest::addRow("%s initial", model.constData()) << type << initialControls();
-        QTest::addRow("%s all set", model.constData())
-            << type << controls(Trigger, "4", true, true, true, "20", true);
+        QTest::addRow("%s all set", model.constData()) << type << controls(Trigger, "4", true, true, true, "20", true);
         QTest::addRow("%s mixed", model.constData())
             << type << controls(TwoMinutes, "3", false, true, true, "40", false);
         QTest::addRow("%s mixed 2", model.constData())

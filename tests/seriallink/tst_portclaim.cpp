@@ -23,8 +23,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/sysmacros.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -40,8 +40,8 @@ enum class Holder {
     LiveLock,
     LiveQtLock,
     StaleLock,
-    LockBeingWritten,   // no owner in it yet, just created
-    OwnerlessOldLock,   // no owner in it, a minute old
+    LockBeingWritten, // no owner in it yet, just created
+    OwnerlessOldLock, // no owner in it, a minute old
     OwnSecondOpen,
 };
 
@@ -74,8 +74,8 @@ pid_t deadPid()
 
 bool sameLine(const termios &a, const termios &b)
 {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
-        && a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag
+        && cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 termios cookedLine(int fd)
@@ -93,7 +93,8 @@ termios cookedLine(int fd)
 class PortHolder {
 public:
     PortHolder(Holder kind, const QString &device)
-        : kind_(kind), lockPath_(lockPathOf(device))
+        : kind_(kind)
+        , lockPath_(lockPathOf(device))
     {
         switch (kind) {
         case Holder::PlainOpen:
@@ -104,7 +105,7 @@ public:
             if (kind == Holder::ExclusiveFlag)
                 ::ioctl(fd_, TIOCEXCL);
             break;
-        case Holder::LiveLock:   // the 10-column form of terminal programs
+        case Holder::LiveLock: // the 10-column form of terminal programs
             writeFile(lockPath_, QByteArray::number(::getppid()).rightJustified(10, ' ') + '\n');
             break;
         case Holder::LiveQtLock:
@@ -272,12 +273,13 @@ void PortClaimTest::heldPortsAreBusy()
             view.text = QStringLiteral("COM2");
             const SelectionOutcome outcome = selectPort(port, view).outcome;
             QCOMPARE(outcome, free ? SelectionOutcome::Opened : SelectionOutcome::Failed);
-            QCOMPARE(view.status, free ? QStringLiteral("Подключен порт COM2") : QStringLiteral("COM порт не подключен"));
+            QCOMPARE(view.status,
+                     free ? QStringLiteral("Подключен порт COM2") : QStringLiteral("COM порт не подключен"));
             QCOMPARE(view.refusedReports, QList<QStringList>());
         }
         other.verifyUndisturbed();
     }
-    if (free) {   // the stale lock gave way to ours
+    if (free) { // the stale lock gave way to ours
         QCOMPARE(PortLockFile::ownerPid(readFile(lockPathOf(device))), std::optional<pid_t>(::getpid()));
         port.ClosePort();
         QVERIFY(!QFile::exists(QFile::decodeName(lockPathOf(device))));
@@ -296,7 +298,7 @@ void PortClaimTest::exclusiveFlagFoundSetStaysSet()
 
     SerialPort port;
     const bool opened = opens(port, QStringLiteral("COM1"));
-    QCOMPARE(opened, ::geteuid() == 0);   // only root passes the flag
+    QCOMPARE(opened, ::geteuid() == 0); // only root passes the flag
     port.ClosePort();
     if (::geteuid() != 0)
         return;
@@ -321,7 +323,7 @@ void PortClaimTest::onlyTerminalsArePorts()
     QTemporaryDir place;
     const QByteArray target = QFile::encodeName(place.filePath(QStringLiteral("target")));
     const QByteArray original("original contents\n");
-    int keep = -1;   // the socket, or the FIFO's reading end
+    int keep = -1; // the socket, or the FIFO's reading end
     if (kind == QLatin1String("regular file")) {
         writeFile(target, original);
     } else if (kind == QLatin1String("FIFO")) {
@@ -355,7 +357,7 @@ void PortClaimTest::onlyTerminalsArePorts()
         QCOMPARE(readFile(target), original);
     if (kind == QLatin1String("FIFO")) {
         char byte;
-        QCOMPARE(::read(keep, &byte, 1), ssize_t(0));   // no writer ever came
+        QCOMPARE(::read(keep, &byte, 1), ssize_t(0)); // no writer ever came
     }
     if (keep >= 0)
         ::close(keep);
@@ -387,10 +389,11 @@ void PortClaimTest::consolesListedByTheKernel_data()
     QTest::addColumn<QList<quint64>>("devices");
     QTest::newRow("serial console") << QByteArray("ttyS0                -W- (EC  p a)    4:64\n")
                                     << QList<quint64>{makedev(4, 64)};
-    QTest::newRow("two consoles") << QByteArray("tty0                 -WU (E  p  )    4:0\nttyS1                -W- (E    a)    4:65\n")
+    QTest::newRow("two consoles") << QByteArray(
+        "tty0                 -WU (E  p  )    4:0\nttyS1                -W- (E    a)    4:65\n")
                                   << QList<quint64>{makedev(4, 0), makedev(4, 65)};
-    QTest::newRow("netconsole without a device") << QByteArray("netcon0              -W- (E     )\n")
-                                                 << QList<quint64>{};
+    QTest::newRow("netconsole without a device")
+        << QByteArray("netcon0              -W- (E     )\n") << QList<quint64>{};
     QTest::newRow("empty") << QByteArray() << QList<quint64>{};
 }
 
@@ -413,11 +416,11 @@ void PortClaimTest::lineIsLeftAsFound()
 
     SerialPort port;
     FakePortList view(comItems(1));
-    discoverPorts(port, view, {1, true});   // opens, closes and opens COM1
+    discoverPorts(port, view, {1, true}); // opens, closes and opens COM1
     QCOMPARE(view.text, QStringLiteral("COM1"));
     termios during{};
     QCOMPARE(tcgetattr(master, &during), 0);
-    QVERIFY(!sameLine(during, before));   // configured while open
+    QVERIFY(!sameLine(during, before)); // configured while open
     port.RaiseRts();
     port.ClosePort();
 
@@ -433,24 +436,24 @@ void PortClaimTest::lockFileIsHeldWhileOpen()
     SerialPort port;
     QVERIFY(opens(port, QStringLiteral("COM1")));
     const QList<QByteArray> lines = readFile(lockPath).split('\n');
-    QCOMPARE(lines.size(), 4);   // PID, program, host, and the end of the last line
+    QCOMPARE(lines.size(), 4); // PID, program, host, and the end of the last line
     QCOMPARE(lines[0], QByteArray::number(::getpid()));
     QCOMPARE(lines[1], QByteArrayLiteral("tst_portclaim"));
     QVERIFY(!lines[2].isEmpty());
     port.ClosePort();
     QVERIFY(!QFile::exists(QFile::decodeName(lockPath)));
-    QVERIFY(QDir(ports.dir.lockDir()).isEmpty());   // no temporary file left either
+    QVERIFY(QDir(ports.dir.lockDir()).isEmpty()); // no temporary file left either
 }
 
 void PortClaimTest::lockFileGoesAtExit()
 {
     FreePorts ports{"COM1"};
     const QByteArray lockPath = lockPathOf(ports.line("COM1").slavePath());
-    QProcess program;   // the ports and lock directories come with the environment
+    QProcess program; // the ports and lock directories come with the environment
     program.start(QStringLiteral(EXIT_WITHOUT_CLOSE_PATH), {});
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);   // it had the port
+    QCOMPARE(program.exitCode(), 0); // it had the port
     QVERIFY(!QFile::exists(QFile::decodeName(lockPath)));
     QVERIFY(QDir(ports.dir.lockDir()).isEmpty());
 }
@@ -461,7 +464,7 @@ void PortClaimTest::lockDirectoryThatRefusesUsLeavesThePortUsable()
     qputenv(PortLockFile::DirectoryVariable, QFile::encodeName(ports.dir.path() + QStringLiteral("/missing")));
     SerialPort port;
     QVERIFY(opens(port, QStringLiteral("COM1")));
-    SerialPort second;   // still ours alone
+    SerialPort second; // still ours alone
     QVERIFY(!opens(second, QStringLiteral("COM1")));
     port.ClosePort();
     QVERIFY(opens(second, QStringLiteral("COM1")));
@@ -521,7 +524,7 @@ void PortClaimTest::pathsThatAreNotUtf8()
 
     SerialPort port;
     QVERIFY(opens(port, QStringLiteral("COM1")));
-    QVERIFY(QFile::exists(QFile::decodeName(lockPathOf(line.slavePath()))));   // named by the device
+    QVERIFY(QFile::exists(QFile::decodeName(lockPathOf(line.slavePath())))); // named by the device
     port.ClosePort();
     qunsetenv(PortsDirVariable);
     qunsetenv(PortLockFile::DirectoryVariable);
@@ -535,8 +538,8 @@ void PortClaimTest::refusedPermissionIsReported()
 {
     FreePorts ports{"COM1", "COM2"};
     // nobody may look into the port directory, but not open the devices.
-    QVERIFY(QFile::setPermissions(ports.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                        | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        ports.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     for (const char *name : {"COM1", "COM2"})
         QCOMPARE(::chmod(QFile::encodeName(ports.line(name).slavePath()).constData(), 0), 0);
     const QString com1 = ports.dir.path() + QStringLiteral("/com1");
@@ -546,8 +549,8 @@ void PortClaimTest::refusedPermissionIsReported()
         SerialPort port;
         FakePortList view(comItems(2));
         discoverPorts(port, view, {2, true});
-        return (view.status + QLatin1Char('|') + view.refusedReports.value(0).join(QLatin1Char(','))
-                + QLatin1Char('|') + QString::number(view.refusedReports.size()))
+        return (view.status + QLatin1Char('|') + view.refusedReports.value(0).join(QLatin1Char(',')) + QLatin1Char('|')
+                + QString::number(view.refusedReports.size()))
             .toUtf8();
     });
     QCOMPARE(QString::fromUtf8(discovered), QStringLiteral("Нет свободных СОМ портов|%1,%2|1").arg(com2, com1));

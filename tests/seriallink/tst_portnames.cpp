@@ -19,26 +19,44 @@ private slots:
 void PortNamesTest::fixedTable_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("device");   // empty: resolves to nothing
+    QTest::addColumn<QString>("device"); // empty: resolves to nothing
 
-    QTest::newRow("COM1") << "COM1" << "/dev/ttyACM0";
-    QTest::newRow("COM16") << "COM16" << "/dev/ttyACM15";
-    QTest::newRow("COM17") << "COM17" << "/dev/ttyUSB0";
-    QTest::newRow("COM32") << "COM32" << "/dev/ttyUSB15";
-    QTest::newRow("COM33") << "COM33" << "/dev/ttyS0";
-    QTest::newRow("COM64") << "COM64" << "/dev/ttyS31";
-    QTest::newRow("lower case") << "com3" << "/dev/ttyACM2";
-    QTest::newRow("mixed case") << "cOm20" << "/dev/ttyUSB3";
-    QTest::newRow("COM0") << "COM0" << "";
-    QTest::newRow("COM65") << "COM65" << "";
-    QTest::newRow("COM99") << "COM99" << "";
-    QTest::newRow("leading zero") << "COM01" << "";
-    QTest::newRow("other letters") << "ABC5" << "";
-    QTest::newRow("sign") << "COM+5" << "";
-    QTest::newRow("trailing blank") << "COM5 " << "";
-    QTest::newRow("trailing line feed") << "COM3\n" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("path") << "/dev/ttyS0" << "";
+    QTest::newRow("COM1") << "COM1"
+                          << "/dev/ttyACM0";
+    QTest::newRow("COM16") << "COM16"
+                           << "/dev/ttyACM15";
+    QTest::newRow("COM17") << "COM17"
+                           << "/dev/ttyUSB0";
+    QTest::newRow("COM32") << "COM32"
+                           << "/dev/ttyUSB15";
+    QTest::newRow("COM33") << "COM33"
+                           << "/dev/ttyS0";
+    QTest::newRow("COM64") << "COM64"
+                           << "/dev/ttyS31";
+    QTest::newRow("lower case") << "com3"
+                                << "/dev/ttyACM2";
+    QTest::newRow("mixed case") << "cOm20"
+                                << "/dev/ttyUSB3";
+    QTest::newRow("COM0") << "COM0"
+                          << "";
+    QTest::newRow("COM65") << "COM65"
+                           << "";
+    QTest::newRow("COM99") << "COM99"
+                           << "";
+    QTest::newRow("leading zero") << "COM01"
+                                  << "";
+    QTest::newRow("other letters") << "ABC5"
+                                   << "";
+    QTest::newRow("sign") << "COM+5"
+                          << "";
+    QTest::newRow("trailing blank") << "COM5 "
+                                    << "";
+    QTest::newRow("trailing line feed") << "COM3\n"
+                                        << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("path") << "/dev/ttyS0"
+                          << "";
 }
 
 void PortNamesTest::fixedTable()
@@ -52,18 +70,27 @@ void PortNamesTest::fixedTable()
 void PortNamesTest::portsDirectory_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("file");   // empty: resolves to nothing
+    QTest::addColumn<QString>("file"); // empty: resolves to nothing
 
-    QTest::newRow("COM3") << "COM3" << "/ports/com3";
-    QTest::newRow("any name, lower case") << "ABC5" << "/ports/abc5";
-    QTest::newRow("beyond the table") << "COM99" << "/ports/com99";
-    QTest::newRow("resource-like") << ":x" << "/ports/:x";
-    QTest::newRow("slash") << "../x" << "";
-    QTest::newRow("absolute") << "/etc/passwd" << "";
-    QTest::newRow("dot") << "." << "";
-    QTest::newRow("dot dot") << ".." << "";
+    QTest::newRow("COM3") << "COM3"
+                          << "/ports/com3";
+    QTest::newRow("any name, lower case") << "ABC5"
+                                          << "/ports/abc5";
+    QTest::newRow("beyond the table") << "COM99"
+                                      << "/ports/com99";
+    QTest::newRow("resource-like") << ":x"
+                                   << "/ports/:x";
+    QTest::newRow("slash") << "../x"
+                           << "";
+    QTest::newRow("absolute") << "/etc/passwd"
+                              << "";
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("dot dot") << ".."
+                             << "";
     QTest::newRow("NUL") << QStringLiteral("CO%1M").arg(QChar(0)) << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void PortNamesTest::portsDirectory()

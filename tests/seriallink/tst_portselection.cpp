@@ -1,13 +1,12 @@
-#include "usertext/IntegerText.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
 #include "tests/support/FakePortList.h"
 #include "tests/support/FreePorts.h"
+#include "usertext/IntegerText.h"
 
 #include <QTest>
 
 #include <functional>
-
 
 using namespace seriallink;
 using namespace usertext;
@@ -65,11 +64,11 @@ void PortSelectionTest::consoleFindsTheLowestFreePort()
     QCOMPARE(view.items, (QStringList{"COM3", "COM7"}));
     QCOMPARE(view.text, QStringLiteral("COM3"));
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM3"));
-    QVERIFY(view.tones.isEmpty());   // written directly, no colour
+    QVERIFY(view.tones.isEmpty()); // written directly, no colour
     QCOMPARE(port.PortNumber(), std::uint8_t(3));
     QVERIFY(port.rtsRaised());
-    QVERIFY(!isFree("COM3"));     // held open
-    QVERIFY(isFree("COM7"));      // released after pruning
+    QVERIFY(!isFree("COM3")); // held open
+    QVERIFY(isFree("COM7")); // released after pruning
 }
 
 void PortSelectionTest::consoleWithNoFreePort()
@@ -203,7 +202,7 @@ void PortSelectionTest::numberThatIsNoNumberChangesNothing()
     const SelectionResult result = selectPort(port, view);
     QCOMPARE(result.outcome, SelectionOutcome::NotAnInteger);
     QCOMPARE(invalidIntegerMessage(result.numberText), QStringLiteral("'x' is not a valid integer value"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(3));   // still open: the status line stays true
+    QCOMPARE(port.PortNumber(), std::uint8_t(3)); // still open: the status line stays true
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM3"));
     QVERIFY(!isFree("COM3"));
 }

@@ -88,7 +88,7 @@ void QSerialPortInterplayTest::weStayOutOfAPortItHolds()
     QVERIFY(!opens(port));
     QCOMPARE(port.lastRefusal(), seriallink::OpenRefusal::Busy);
     QCOMPARE(holder.stop(), 0);
-    QVERIFY(opens(port));   // free again once it let go
+    QVERIFY(opens(port)); // free again once it let go
 }
 
 void QSerialPortInterplayTest::itStaysOutOfAPortWeHold()

@@ -83,7 +83,7 @@ void SerialPortTest::readTakesAtMostOneBlock()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(opened_->port.ReadPort(), 256);
-    QVERIFY(clock.elapsed() < SerialPort::ReadTimeoutMs);   // a full block returns at once
+    QVERIFY(clock.elapsed() < SerialPort::ReadTimeoutMs); // a full block returns at once
     QCOMPARE(opened_->port.RxBuffer()[255], std::uint8_t(255 % 251));
 
     QCOMPARE(opened_->port.ReadPort(), 44);
@@ -113,7 +113,7 @@ void SerialPortTest::readWithNoPortOpenReturnsAtOnce()
     QCOMPARE(opened_->port.ReadPort(), 0);
     QVERIFY(clock.elapsed() < SerialPort::ReadTimeoutMs / 2);
     QCOMPARE(opened_->port.RxDelivered(), 0);
-    QCOMPARE(char(opened_->port.RxBuffer()[0]), 'l');   // the buffer is left as it was
+    QCOMPARE(char(opened_->port.RxBuffer()[0]), 'l'); // the buffer is left as it was
 }
 
 void SerialPortTest::hungUpLineWaitsInsteadOfSpinning()
@@ -165,7 +165,7 @@ void SerialPortTest::idleCheckTakesNoBytes()
 void SerialPortTest::writeSendsOneByte()
 {
     seriallink::CommandPort port;
-    QVERIFY(!port.WritePort('M'));   // no port open
+    QVERIFY(!port.WritePort('M')); // no port open
     opened_->port.ClosePort();
     QVERIFY(openAs(port, "COM1", 1));
     QVERIFY(port.WritePort('M'));
@@ -209,7 +209,7 @@ void SerialPortTest::closingTwiceIsHarmless()
     QCOMPARE(opened_->port.PortNumber(), std::uint8_t(0));
     QCOMPARE(opened_->port.PortHandle(), -1);
     QVERIFY(!opened_->port.rtsRaised());
-    QVERIFY(openAs(opened_->port, "COM1", 1));   // the port is free again
+    QVERIFY(openAs(opened_->port, "COM1", 1)); // the port is free again
 }
 
 void SerialPortTest::missingPortLeavesNoPortOpen()

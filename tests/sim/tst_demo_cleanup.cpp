@@ -44,9 +44,9 @@ private slots:
 
 void DemoCleanupTest::cleansUp_data()
 {
-    QTest::addColumn<QString>("mode");   // what the stand-in program does
-    QTest::addColumn<int>("signal");     // what the test sends the script (0: nothing)
-    QTest::addColumn<int>("exitCode");   // the script's
+    QTest::addColumn<QString>("mode"); // what the stand-in program does
+    QTest::addColumn<int>("signal"); // what the test sends the script (0: nothing)
+    QTest::addColumn<int>("exitCode"); // the script's
     QTest::newRow("program closes") << "exit0" << 0 << 0;
     QTest::newRow("program fails") << "exit3" << 0 << 3;
     QTest::newRow("script terminated") << "wait" << int(SIGTERM) << 143;

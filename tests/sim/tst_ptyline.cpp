@@ -57,7 +57,7 @@ void PtyLineTest::hangUpReachesTheProgram()
     line.hangUp();
     QVERIFY(!line.isOpen());
     QVERIFY(program.waitForHangUp(2000));
-    line.send("ignored");   // a closed line takes nothing and returns
+    line.send("ignored"); // a closed line takes nothing and returns
     QCOMPARE(line.receive(50), QByteArray());
 }
 

@@ -115,7 +115,8 @@ void SimModelTest::spectrumMoves()
         const QByteArray samples = spectrum.samples(seconds);
         int peak = 0;
         for (int i = 1; i < samples.size(); ++i) {
-            if (SpectrumGenerator::valueOf(std::uint8_t(samples[i])) < SpectrumGenerator::valueOf(std::uint8_t(samples[peak])))
+            if (SpectrumGenerator::valueOf(std::uint8_t(samples[i]))
+                < SpectrumGenerator::valueOf(std::uint8_t(samples[peak])))
                 peak = i;
         }
         return peak;

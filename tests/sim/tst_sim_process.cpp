@@ -19,7 +19,8 @@ struct Started {
     QString portsDir;
 };
 
-Started start(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+Started start(const QStringList &arguments,
+              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     Started started;
     started.process = std::make_unique<QProcess>();
@@ -38,7 +39,8 @@ Started start(const QStringList &arguments, const QProcessEnvironment &environme
         if (line.startsWith("slave: "))
             started.slave = QString::fromLocal8Bit(line.mid(7));
         else if (line.startsWith("port ") && line.contains(": ") && line.contains(" -> "))
-            started.link = QString::fromLocal8Bit(line.mid(line.indexOf(": ") + 2, line.indexOf(" -> ") - line.indexOf(": ") - 2));
+            started.link =
+                QString::fromLocal8Bit(line.mid(line.indexOf(": ") + 2, line.indexOf(" -> ") - line.indexOf(": ") - 2));
         else if (line.startsWith("export KM40_PORTS_DIR="))
             started.portsDir = QString::fromLocal8Bit(line.mid(22));
     }
@@ -197,9 +199,9 @@ void SimProcessTest::help()
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray text = process.readAllStandardOutput();
-    for (const char *option : {"--model", "--ports-dir", "--port", "--analyzer", "--rate", "--samples", "--jumpers",
-                               "--button", "--silent", "--nak", "--reply-delay", "--garbage", "--stall-after",
-                               "--hangup-after", "--verbose"})
+    for (const char *option :
+         {"--model", "--ports-dir", "--port", "--analyzer", "--rate", "--samples", "--jumpers", "--button", "--silent",
+          "--nak", "--reply-delay", "--garbage", "--stall-after", "--hangup-after", "--verbose"})
         QVERIFY2(text.contains(option), option);
 }
 

@@ -26,8 +26,7 @@ inline void placeMarkerPart(seriallink::RxBlock &block, int at, int first = 0, i
 }
 
 // A whole frame head: status bytes at start-3 and start-2, the marker at start.
-inline void placeFrameHead(seriallink::RxBlock &block, int start, std::uint8_t jumperByte,
-                           std::uint8_t buttonByte)
+inline void placeFrameHead(seriallink::RxBlock &block, int start, std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
     block[std::size_t(start - 3)] = jumperByte;
     block[std::size_t(start - 2)] = buttonByte;

@@ -90,8 +90,7 @@ void TestCaptureLoop::capturesAFrameAfterPurging()
     opened_->line.send(bytes(blockWithHead(90, 4, 0xEE, 0xEE)));
     QThread::msleep(50);
 
-    const QList<RxBlock> stream{blockWithHead(1, 4, 0x81, 0xF1), fillerBlock(2), fillerBlock(3),
-                                fillerBlock(4)};
+    const QList<RxBlock> stream{blockWithHead(1, 4, 0x81, 0xF1), fillerBlock(2), fillerBlock(3), fillerBlock(4)};
     FrameCapture capture;
     int pumps = 0;
     QList<StatusUpdate> updates;
@@ -108,8 +107,7 @@ void TestCaptureLoop::capturesAFrameAfterPurging()
 
     QCOMPARE(updates, (QList<StatusUpdate>{{0x81, 0xF1}}));
     QCOMPARE(capture.SampleCount, 734);
-    QCOMPARE(storedSamples(capture),
-             bytes(stream[0], 33, 255) + bytes(stream[1], 1, 255) + bytes(stream[2], 1, 255));
+    QCOMPARE(storedSamples(capture), bytes(stream[0], 33, 255) + bytes(stream[1], 1, 255) + bytes(stream[2], 1, 255));
     QCOMPARE(capture.CaptureRunning, std::uint8_t(1));
     QCOMPARE(capture.FrameSynced, std::uint8_t(1));
     // Once before the first read, once before each of three reads, once at the marker.
@@ -208,8 +206,8 @@ void TestCaptureLoop::nestedCaptureLeavesItsFrame()
     // The inner capture ran to its end; the outer one resumed at its marker,
     // found the frame complete and ended at once.
     QCOMPARE(updates, (QList<StatusUpdate>{{0x11, 0x22}, {0x33, 0x44}}));
-    const QByteArray innerSamples = bytes(innerStream[0], 79, 255) + bytes(innerStream[1], 1, 255)
-                                    + bytes(innerStream[2], 1, 255);
+    const QByteArray innerSamples =
+        bytes(innerStream[0], 79, 255) + bytes(innerStream[1], 1, 255) + bytes(innerStream[2], 1, 255);
     QCOMPARE(storedSamples(capture), innerSamples);
     QCOMPARE(outerPumps, 3);
 }

@@ -94,8 +94,8 @@ void TestFrameCapture::scansBlocks_data()
     {
         RxBlock b = fillerBlock(2);
         placeMarkerPart(b, 3);
-        QTest::newRow("marker at 3: not found") << QList<RxBlock>{b} << false << QList<int>{} << 1 << false
-                                                << QByteArray();
+        QTest::newRow("marker at 3: not found")
+            << QList<RxBlock>{b} << false << QList<int>{} << 1 << false << QByteArray();
     }
     {
         const RxBlock b = blockWithHead(3, 226, 0x12, 0x34);
@@ -198,7 +198,7 @@ void TestFrameCapture::scansOnlyWhatTheReadDelivered_data()
 {
     QTest::addColumn<int>("delivered");
     QTest::addColumn<int>("markerStart");
-    QTest::addColumn<int>("samples");   // stored; -1: no marker found
+    QTest::addColumn<int>("samples"); // stored; -1: no marker found
     QTest::newRow("whole block") << 256 << 4 << 223;
     QTest::newRow("100 bytes") << 100 << 4 << 67;
     QTest::newRow("marker and its first sample") << 34 << 4 << 1;
@@ -229,8 +229,8 @@ void TestFrameCapture::scansOnlyWhatTheReadDelivered()
 void TestFrameCapture::laterMarkerKeepsTheFirstStatus()
 {
     FrameCapture capture;
-    const Outcome outcome = scanLikeTheLoop(
-        capture, {blockWithHead(1, 15, 0x55, 0x0A), fillerBlock(2), blockWithHead(3, 4, 0xAA, 0x05)});
+    const Outcome outcome =
+        scanLikeTheLoop(capture, {blockWithHead(1, 15, 0x55, 0x0A), fillerBlock(2), blockWithHead(3, 4, 0xAA, 0x05)});
     QCOMPARE(outcome.statusUpdates, (QList<Status>{{0x55, 0x0A}}));
 }
 
@@ -249,8 +249,7 @@ void TestFrameCapture::samplesAreZeroBeforeTheFirstCapture()
     const QByteArray earlier = storedSamples(reused);
     scanLikeTheLoop(reused, {blockWithHead(4, 100)});
     QCOMPARE(reused.SampleCount, 156 - 28);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(reused.Samples.data()) + 1 + 127, 733 - 127),
-             earlier.mid(127));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(reused.Samples.data()) + 1 + 127, 733 - 127), earlier.mid(127));
 }
 
 // The handler lets events run, and a Start pressed meanwhile runs a whole
@@ -270,8 +269,7 @@ void TestFrameCapture::nestedCaptureThatCompletesEndsTheOuterAtOnce()
         capture.begin();
         for (const RxBlock &block : innerStream) {
             rxBuffer = block;
-            if (capture.scanBlock(rxBuffer, inner) == FrameCapture::BlockEnd::FrameComplete
-                || capture.endsAfterBlock())
+            if (capture.scanBlock(rxBuffer, inner) == FrameCapture::BlockEnd::FrameComplete || capture.endsAfterBlock())
                 break;
         }
     };
@@ -279,8 +277,8 @@ void TestFrameCapture::nestedCaptureThatCompletesEndsTheOuterAtOnce()
     capture.begin();
     QCOMPARE(capture.scanBlock(rxBuffer, outer), FrameCapture::BlockEnd::FrameComplete);
 
-    const QByteArray innerSamples = bytes(innerStream[0], 89, 255) + bytes(innerStream[1], 1, 255)
-                                    + bytes(innerStream[2], 1, 255);
+    const QByteArray innerSamples =
+        bytes(innerStream[0], 89, 255) + bytes(innerStream[1], 1, 255) + bytes(innerStream[2], 1, 255);
     QCOMPARE(statusUpdates, (QList<Status>{{0x11, 0x22}, {0x33, 0x44}}));
     QCOMPARE(capture.SampleCount, innerSamples.size() + 1);
     QCOMPARE(storedSamples(capture), innerSamples);

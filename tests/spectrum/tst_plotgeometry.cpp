@@ -50,7 +50,7 @@ void TestPlotGeometry::gridLineOffsets()
     QList<int> vertical;
     for (int j = 0; j < PlotGeometry::VerticalLineCount; ++j)
         vertical.append(PlotGeometry::verticalLineOffset(j));
-    QCOMPARE(vertical, (QList<int>{0, 43, 85, 128, 171, 213, 256, 299, 341, 384, 427, 469, 512,
+    QCOMPARE(vertical, (QList<int>{0,   43,  85,  128, 171, 213, 256, 299, 341, 384, 427, 469, 512,
                                    555, 597, 640, 683, 725, 768, 811, 853, 896, 939, 981, 1024}));
     QCOMPARE(PlotGeometry::gridHeight(), 202);
 }

@@ -14,7 +14,7 @@ constexpr QRgb Grey = 0xFF808080;
 constexpr QRgb Green = 0xFF008000;
 
 const QList<int> HorizontalOffsets{0, 13, 27, 40, 54, 67, 81, 94, 108, 121, 135, 148, 162, 175, 189, 202};
-const QList<int> VerticalOffsets{0, 43, 85, 128, 171, 213, 256, 299, 341, 384, 427, 469, 512,
+const QList<int> VerticalOffsets{0,   43,  85,  128, 171, 213, 256, 299, 341, 384, 427, 469, 512,
                                  555, 597, 640, 683, 725, 768, 811, 853, 896, 939, 981, 1024};
 
 // Room for the whole plot: x up to 1064, y down to 171 below the zero level.
@@ -169,14 +169,14 @@ void TestSpectrumPlot::tracePoints()
 {
     QFETCH(int, gridTop);
     QFETCH(int, zeroLevel);
-    const SampleArray samples = samplesWith({{1, 0x7F}, {10, 0x01}, {20, 0x0A}, {30, 0x7F}, {40, 0x80},
-                                             {50, 0xFE}, {60, 0xFF}, {70, 0x81}, {510, 0x80}});
+    const SampleArray samples = samplesWith(
+        {{1, 0x7F}, {10, 0x01}, {20, 0x0A}, {30, 0x7F}, {40, 0x80}, {50, 0xFE}, {60, 0xFF}, {70, 0x81}, {510, 0x80}});
     SpectrumPlot plot(PlotGeometry(gridTop, zeroLevel));
     plot.plot(samples);
     const QImage layer = clientView(plot);
 
     const QList<std::pair<int, int>> points{{10, -1}, {20, -13}, {30, -171}, {40, 171},
-                                            {50, 1}, {60, 0}, {70, 170}, {510, 171}};
+                                            {50, 1},  {60, 0},   {70, 170},  {510, 171}};
     for (const auto &[k, height] : points)
         QCOMPARE(layer.pixel(traceX(k), zeroLevel + height), Green);
 
@@ -186,8 +186,7 @@ void TestSpectrumPlot::tracePoints()
     QCOMPARE(layer.pixel(39, zeroLevel - 171), Transparent);
     // Each point is joined to the next: the steep segment from P1 down to P2.
     for (int y = zeroLevel - 171; y <= zeroLevel; ++y) {
-        const bool joined = layer.pixel(42, y) == Green || layer.pixel(43, y) == Green
-                            || layer.pixel(44, y) == Green;
+        const bool joined = layer.pixel(42, y) == Green || layer.pixel(43, y) == Green || layer.pixel(44, y) == Green;
         QVERIFY2(joined, qPrintable(QStringLiteral("gap at y %1").arg(y)));
     }
     // A sample of 80h lies 171 pixels below the zero level.
@@ -211,8 +210,8 @@ void TestSpectrumPlot::nothingIsDrawnOutsideThePlot()
     SpectrumPlot plot(PlotGeometry(gridTop, zeroLevel));
     plot.plot(samples);
 
-    const QRect plotArea = QRect(QPoint(40, std::min(gridTop, zeroLevel - 171)),
-                                 QPoint(1064, std::max(gridTop + 202, zeroLevel + 171)));
+    const QRect plotArea =
+        QRect(QPoint(40, std::min(gridTop, zeroLevel - 171)), QPoint(1064, std::max(gridTop + 202, zeroLevel + 171)));
     const QImage layer = clientView(plot);
     for (int y = 0; y < layer.height(); ++y) {
         for (int x = 0; x < layer.width(); ++x) {
@@ -421,8 +420,7 @@ void TestSpectrumPlot::traceAtDeviceRatios()
     // A level stretch: the pen's width in device pixels at the scaled height,
     // above the grid line it crosses.
     for (int k : {10, 50, 300}) {
-        const auto rows = runsOf(Green, client, QPoint(device(traceX(k)), device(200)), QPoint(0, 1),
-                                 device(150));
+        const auto rows = runsOf(Green, client, QPoint(device(traceX(k)), device(200)), QPoint(0, 1), device(150));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0], std::make_pair(device(zeroLevel - 13) - penWidth / 2, penWidth));
     }

@@ -11,7 +11,9 @@
 class FakePortList : public seriallink::PortListView {
 public:
     explicit FakePortList(QStringList items, QString text = QStringLiteral("COM1"))
-        : items(std::move(items)), text(std::move(text)) {}
+        : items(std::move(items))
+        , text(std::move(text))
+    {}
 
     QString portText() const override { return text; }
     void setPortText(const QString &t) override { text = t; }

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 FrameStreamer::FrameStreamer(int masterFd, QByteArray frame)
-    : masterFd_(masterFd), frame_(std::move(frame))
+    : masterFd_(masterFd)
+    , frame_(std::move(frame))
 {
     // Never block in a write: the program may stop reading at any time.
     fileFlags_ = ::fcntl(masterFd_, F_GETFL);
@@ -28,8 +29,7 @@ void FrameStreamer::stop()
     }
 }
 
-QByteArray FrameStreamer::frame(std::uint8_t jumperByte, std::uint8_t buttonByte, int sampleCount,
-                                std::uint8_t sample)
+QByteArray FrameStreamer::frame(std::uint8_t jumperByte, std::uint8_t buttonByte, int sampleCount, std::uint8_t sample)
 {
     QByteArray bytes;
     bytes.append(char(jumperByte));
@@ -48,7 +48,7 @@ void FrameStreamer::run()
         pollfd request{masterFd_, POLLOUT, 0};
         if (::poll(&request, 1, 20) <= 0 || !(request.revents & POLLOUT)) {
             if (request.revents & (POLLHUP | POLLERR | POLLNVAL))
-                ::usleep(20000);   // nobody has the line open yet
+                ::usleep(20000); // nobody has the line open yet
             continue;
         }
         const ssize_t written = ::write(masterFd_, frame_.constData() + at, size_t(frame_.size() - at));

@@ -23,7 +23,7 @@ private:
     void run();
 
     int masterFd_;
-    int fileFlags_ = 0;   // the line's flags before streaming, restored by stop()
+    int fileFlags_ = 0; // the line's flags before streaming, restored by stop()
     QByteArray frame_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/support/PortsDir.h"
 #include "sim/PtyLine.h"
+#include "tests/support/PortsDir.h"
 
 #include <initializer_list>
 #include <map>

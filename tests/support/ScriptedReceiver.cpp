@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 ScriptedReceiver::ScriptedReceiver(int masterFd, Script script)
-    : masterFd_(masterFd), script_(std::move(script)), thread_([this] { run(); })
-{
-}
+    : masterFd_(masterFd)
+    , script_(std::move(script))
+    , thread_([this] { run(); })
+{}
 
 ScriptedReceiver::~ScriptedReceiver()
 {
@@ -46,7 +47,7 @@ void ScriptedReceiver::run()
         if (::poll(&request, 1, 20) <= 0)
             continue;
         if (!(request.revents & POLLIN)) {
-            ::usleep(10000);   // nobody has the line open
+            ::usleep(10000); // nobody has the line open
             continue;
         }
         char buffer[256];

@@ -14,8 +14,7 @@ public:
     explicit SimulatorThread(const sim::SimulatorSettings &settings)
         : simulator_(line_, settings)
         , thread_([this] { simulator_.run(); })
-    {
-    }
+    {}
     ~SimulatorThread()
     {
         simulator_.requestStop();

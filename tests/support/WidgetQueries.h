@@ -94,8 +94,8 @@ inline QWidget *nextTabStop(QWidget *control)
 // whether it is shown and enabled at start.
 struct DesignedControl {
     QString name;
-    QString parent;   // empty: the window itself
-    QRect place;      // invalid: a label sized by its caption, checked elsewhere
+    QString parent; // empty: the window itself
+    QRect place; // invalid: a label sized by its caption, checked elsewhere
     QString text;
     bool shown = true;
     bool enabled = true;
@@ -114,8 +114,8 @@ inline void addDesignedControlColumns()
 
 inline QTestData &addDesignedControlRow(const DesignedControl &designed)
 {
-    return QTest::newRow(qPrintable(designed.name)) << designed.name << designed.parent << designed.place
-                                                    << designed.text << designed.shown << designed.enabled;
+    return QTest::newRow(qPrintable(designed.name))
+        << designed.name << designed.parent << designed.place << designed.text << designed.shown << designed.enabled;
 }
 
 inline DesignedControl fetchDesignedControl()

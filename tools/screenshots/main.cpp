@@ -74,8 +74,8 @@ int main(int argc, char *argv[])
         rxpanel::TForm1 console;
         console.FormCreate();
         console.show();
-        button(console, "Button12")->click();   // connect: a KM40B
-        button(console, "Button8")->click();    // analyzer mode
+        button(console, "Button12")->click(); // connect: a KM40B
+        button(console, "Button8")->click(); // analyzer mode
         runAutostart(console, "Button3", "Button4", 2500);
         ok &= save(console, outputDir + QStringLiteral("/rxpanel.png"));
         console.close();
