@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace outputfile {
+
+// The one way the programs write a file: a CSV or PNG export, a recording of
+// the line, anything a user names as output.
+//
+// A regular file (or one that does not exist yet) is written into a temporary
+// file in the folder of the path as given and replaces the target only when
+// every write, the flush to disk and the close succeeded: until then, and
+// after any failure, the target stays as it was. A character device or FIFO
+// that the user named on purpose ("/dev/stdout", a pipe, "-" for standard
+// output) is written in place. Everything else is refused before a byte is
+// written: a directory, a socket, a block device, and a symbolic link that
+// another user planted in a world-writable sticky folder (such as /tmp).
+//
+// Every failure is kept as the system's text, with the path: "frames.csv: No
+// space left on device". Nothing here prints or shows anything.
+class OutputFile {
+public:
+    // "-" means standard output.
+    explicit OutputFile(const QString &path);
+    // Discards whatever was not committed; the target stays as it was.
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    // Checks the target and its folder and opens where the bytes will go.
+    // A program opens its output before it starts the work that fills it,
+    // so that a bad path fails at once.
+    bool open();
+    // Writes all of `bytes` now, straight to the file (no buffering here).
+    // After the first failure every later call fails too.
+    bool write(QByteArrayView bytes);
+    // Makes the target whole and final: flushes to disk, closes and, for a
+    // replacement, renames the temporary file over the target. False when
+    // any step or an earlier write failed; the target then stays as it was.
+    bool commit();
+    // For a long recording that a failed write (a full disk) ended: keeps
+    // the bytes written before the failure as the target, then commits.
+    bool commitWritten();
+    // Drops the temporary file; a target written in place keeps what it got.
+    void discard();
+
+    bool isOpen() const { return fd_ >= 0; }
+    bool failed() const { return !error_.isEmpty(); }
+    // "path: the system's text", or empty.
+    QString errorString() const { return error_; }
+    QString path() const { return path_; }
+    // Bytes written whole since open().
+    qint64 bytesWritten() const { return written_; }
+    // True when the target is written in place (a device, a FIFO, stdout).
+    bool writesInPlace() const { return inPlace_; }
+
+private:
+    QString path_;
+    QString error_;
+    QByteArray targetPath_; // what the temporary file replaces
+    QByteArray temporaryPath_;
+    int fd_ = -1;
+    bool inPlace_ = false;
+    qint64 written_ = 0;
+};
+
+// Writes `contents` whole to `path` through an OutputFile; false with the
+// error text in `error`.
+bool writeWholeFile(const QString &path, QByteArrayView contents, QString *error);
+
+} // namespace outputfile
