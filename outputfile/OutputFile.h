@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace outputfile {
@@ -44,6 +45,9 @@ public:
     bool commit();
     // For a long recording that a failed write (a full disk) ended: keeps
     // the bytes written before the failure as the target, then commits.
+    // Only whole write() calls are kept: a record cut by the failure goes.
+    // On success the write's error stays in errorString() (the output was
+    // cut short); on failure it holds why the rest could not be kept.
     bool commitWritten();
     // Drops the temporary file; a target written in place keeps what it got.
     void discard();
@@ -59,12 +63,19 @@ public:
     bool writesInPlace() const { return inPlace_; }
 
 private:
+    bool fail(int error);
+    bool failWith(const QString &reason);
+    bool openInPlace(const QByteArray &path, const struct stat &expected, bool viaLink);
+    bool openReplacement(const QByteArray &target, const struct stat *existing);
+    bool finish();
+
     QString path_;
     QString error_;
     QByteArray targetPath_; // what the temporary file replaces
     QByteArray temporaryPath_;
     int fd_ = -1;
     bool inPlace_ = false;
+    bool standardOutput_ = false;
     qint64 written_ = 0;
 };
 
