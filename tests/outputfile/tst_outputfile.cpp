@@ -1,46 +1,299 @@
-// The one file writer: a target is replaced only when whole.
+// The one file writer as any user meets it: a target replaced only when
+// whole, devices and FIFOs written in place, everything else refused before
+// a byte is written, and no temporary file ever left behind.
 #include "outputfile/OutputFile.h"
+#include "tests/outputfile/FileFixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
+#include <clocale>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 using outputfile::OutputFile;
+
+namespace {
+
+const QByteArray Contents = QByteArrayLiteral("frequency,level\n433.92,-71\n");
+
+// Puts a pipe in place of standard output while alive; what went into it is
+// read after the old standard output is back.
+class StandardOutputPipe {
+public:
+    StandardOutputPipe()
+    {
+        ::fflush(stdout);
+        if (::pipe2(pipe_, O_CLOEXEC) != 0)
+            return;
+        saved_ = ::dup(STDOUT_FILENO);
+        ::dup2(pipe_[1], STDOUT_FILENO);
+        ::close(pipe_[1]);
+    }
+    ~StandardOutputPipe() { restore(); }
+    QByteArray restore()
+    {
+        if (saved_ < 0)
+            return {};
+        stillOpen_ = ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+        QByteArray bytes(4096, '\0');
+        const ssize_t n = ::read(pipe_[0], bytes.data(), size_t(bytes.size()));
+        ::close(pipe_[0]);
+        bytes.truncate(n > 0 ? n : 0);
+        return bytes;
+    }
+    bool stayedOpen() const { return stillOpen_; }
+
+private:
+    int pipe_[2] = {-1, -1};
+    int saved_ = -1;
+    bool stillOpen_ = false;
+};
+
+bool makeSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    qstrcpy(address.sun_path, name.constData());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+} // namespace
 
 class OutputFileTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void replacesWhole_data();
     void replacesWhole();
+    void writesInPlace_data();
+    void writesInPlace();
+    void refusesBeforeWriting_data();
+    void refusesBeforeWriting();
+    void uncommittedLeavesTheTarget_data();
+    void uncommittedLeavesTheTarget();
 };
+
+void OutputFileTest::initTestCase()
+{
+    // The system's texts in English, so that the rows can name them.
+    std::setlocale(LC_MESSAGES, "C");
+}
 
 void OutputFileTest::replacesWhole_data()
 {
-    QTest::addColumn<bool>("existing");
-    QTest::newRow("new file") << false;
-    QTest::newRow("existing file") << true;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("linkTarget"); // empty: no link, the name is the file
+    QTest::addColumn<int>("oldMode"); // 0: no file there yet
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("newMode");
+
+    const QString longName = QString(255, QLatin1Char('n'));
+    QTest::newRow("new file") << "out.csv"
+                              << "" << 0 << 022 << 0644;
+    QTest::newRow("new file, umask 077") << "out.csv"
+                                         << "" << 0 << 077 << 0600;
+    QTest::newRow("existing file keeps its mode") << "out.csv"
+                                                  << "" << 0640 << 022 << 0640;
+    QTest::newRow("existing file, umask ignored") << "out.csv"
+                                                  << "" << 0666 << 077 << 0666;
+    QTest::newRow("name of 255 bytes") << longName << "" << 0600 << 022 << 0600;
+    QTest::newRow("own link, absolute") << "out.csv"
+                                        << "@/kept/target.csv" << 0604 << 022 << 0604;
+    QTest::newRow("own link, relative") << "out.csv"
+                                        << "../kept/target.csv" << 0604 << 022 << 0604;
+    QTest::newRow("own link to a new file") << "out.csv"
+                                            << "../kept/target.csv" << 0 << 022 << 0644;
 }
 
 void OutputFileTest::replacesWhole()
 {
-    QFETCH(bool, existing);
+    QFETCH(QString, name);
+    QFETCH(QString, linkTarget);
+    QFETCH(int, oldMode);
+    QFETCH(int, mask);
+    QFETCH(int, newMode);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("frames.csv"));
-    if (existing) {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old contents\n");
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("given")) && QDir(dir.path()).mkpath(QStringLiteral("kept")));
+    const QString path = dir.filePath(QStringLiteral("given/") + name);
+    QString file = path;
+    if (!linkTarget.isEmpty()) {
+        file = dir.filePath(QStringLiteral("kept/target.csv"));
+        linkTarget.replace(QLatin1Char('@'), dir.path());
+        QVERIFY(QFile::link(linkTarget, path));
     }
+    if (oldMode)
+        QVERIFY(putFile(file, "old contents\n", mode_t(oldMode)));
+
+    const mode_t oldMask = ::umask(mode_t(mask));
     QString error;
-    QVERIFY(outputfile::writeWholeFile(path, "a,b\n1,2\n", &error));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("a,b\n1,2\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"frames.csv"});
+    const bool written = outputfile::writeWholeFile(path, Contents, &error);
+    ::umask(oldMask);
+
+    QVERIFY2(written, qPrintable(error));
+    QCOMPARE(contentsOf(file), Contents);
+    QCOMPARE(permissionsOf(file), mode_t(newMode));
+    QCOMPARE(S_ISLNK(statOf(path).st_mode), !linkTarget.isEmpty());
+    QCOMPARE(entriesOf(dir.filePath(QStringLiteral("given"))), QStringList{name});
+    QCOMPARE(entriesOf(dir.filePath(QStringLiteral("kept"))),
+             linkTarget.isEmpty() ? QStringList() : QStringList{"target.csv"});
+}
+
+void OutputFileTest::writesInPlace_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("own link to /dev/null") << "link";
+    QTest::newRow("FIFO with a reader") << "fifo";
+    QTest::newRow("- (standard output)") << "-";
+    QTest::newRow("/dev/stdout onto a pipe") << "/dev/stdout";
+}
+
+void OutputFileTest::writesInPlace()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QString path = target;
+    int reader = -1;
+    if (target == QLatin1String("link")) {
+        path = dir.filePath(QStringLiteral("null"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else if (target == QLatin1String("fifo")) {
+        path = dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+    }
+    const QStringList before = entriesOf(dir.path());
+    const bool toStandardOutput = target.startsWith(QLatin1Char('-')) || target == QLatin1String("/dev/stdout");
+    std::optional<StandardOutputPipe> standardOutput;
+    if (toStandardOutput)
+        standardOutput.emplace();
+
+    bool opened = false, inPlace = false, written = false, committed = false;
+    QString error;
+    {
+        OutputFile file(path);
+        opened = file.open();
+        inPlace = file.writesInPlace();
+        written = file.write(Contents);
+        committed = file.commit();
+        error = file.errorString();
+    }
+    QByteArray received;
+    if (standardOutput) {
+        received = standardOutput->restore();
+        QVERIFY2(standardOutput->stayedOpen(), "standard output was closed");
+    } else if (reader >= 0) {
+        received.resize(4096);
+        received.truncate(std::max<ssize_t>(0, ::read(reader, received.data(), size_t(received.size()))));
+        ::close(reader);
+    }
+
+    QVERIFY2(opened && written && committed, qPrintable(error));
+    QVERIFY(inPlace);
+    if (standardOutput || reader >= 0)
+        QCOMPARE(received, Contents);
+    if (target == QLatin1String("fifo"))
+        QVERIFY(S_ISFIFO(statOf(path).st_mode));
+    QVERIFY(S_ISCHR(statOf(QStringLiteral("/dev/null")).st_mode));
+    QCOMPARE(entriesOf(dir.path()), before);
+}
+
+void OutputFileTest::refusesBeforeWriting_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "missing/out.csv"
+                                    << "No such file or directory";
+    QTest::newRow("a directory") << "folder"
+                                 << "Is a directory";
+    QTest::newRow("a path ending in a slash") << "new/"
+                                              << "Is a directory";
+    QTest::newRow("a socket") << "socket"
+                              << "a socket is not written as output";
+    QTest::newRow("FIFO without a reader") << "fifo"
+                                           << "nothing reads from this FIFO (No such device or address)";
+    QTest::newRow("a block device") << "block"
+                                    << "a block device is not written as output";
+    QTest::newRow("a link to a directory") << "link"
+                                           << "Is a directory";
+    QTest::newRow("a loop of links") << "loop"
+                                     << "Too many levels of symbolic links";
+}
+
+void OutputFileTest::refusesBeforeWriting()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(target);
+    const QByteArray name = QFile::encodeName(path);
+    if (target == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(target));
+    else if (target == QLatin1String("socket"))
+        QVERIFY(makeSocket(path));
+    else if (target == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else if (target == QLatin1String("link"))
+        QVERIFY(QFile::link(dir.path(), path));
+    else if (target == QLatin1String("loop"))
+        QVERIFY(QFile::link(path, path));
+    else if (target == QLatin1String("block") && ::mknod(name.constData(), S_IFBLK | 0600, makedev(7, 0)) != 0)
+        QSKIP("no block device node can be made here (needs root)");
+    const QStringList before = entriesOf(dir.path());
+    const mode_t type = statOf(path).st_mode & S_IFMT;
+
+    OutputFile file(path);
+    QVERIFY(!file.open());
+    QCOMPARE(file.errorString(), path + QStringLiteral(": ") + reason);
+    QVERIFY(!file.write(Contents));
+    QVERIFY(!file.commit());
+    QCOMPARE(file.errorString(), path + QStringLiteral(": ") + reason);
+    QCOMPARE(entriesOf(dir.path()), before);
+    QCOMPARE(statOf(path).st_mode & S_IFMT, type);
+}
+
+void OutputFileTest::uncommittedLeavesTheTarget_data()
+{
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("discarded") << true;
+    QTest::newRow("destroyed") << false;
+}
+
+void OutputFileTest::uncommittedLeavesTheTarget()
+{
+    QFETCH(bool, discard);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    QVERIFY(putFile(path, "old contents\n"));
+    {
+        OutputFile file(path);
+        QVERIFY(file.open());
+        QVERIFY(file.write(Contents));
+        QCOMPARE(entriesOf(dir.path()).size(), 2); // the target and the temporary file
+        if (discard) {
+            file.discard();
+            QVERIFY(!file.isOpen());
+            QCOMPARE(entriesOf(dir.path()), QStringList{"out.csv"});
+        }
+    }
+    QCOMPARE(contentsOf(path), QByteArray("old contents\n"));
+    QCOMPARE(entriesOf(dir.path()), QStringList{"out.csv"});
 }
 
 QTEST_GUILESS_MAIN(OutputFileTest)
