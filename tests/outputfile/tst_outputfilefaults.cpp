@@ -4,6 +4,7 @@
 // tmpfs, chown a link, become nobody) and skips without it.
 #include "outputfile/OutputFile.h"
 #include "tests/outputfile/FileFixture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QTemporaryDir>
@@ -11,34 +12,12 @@
 
 #include <clocale>
 
-#include <sys/mount.h>
-
 using outputfile::OutputFile;
 
 namespace {
 
 constexpr uid_t Nobody = 65534;
 constexpr uid_t AnotherUser = 65533;
-
-// A tmpfs of a few pages, mounted while alive.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString &folder)
-        : folder_(QFile::encodeName(folder))
-    {
-        mounted_ = ::mount("km40test", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    QByteArray folder_;
-    bool mounted_ = false;
-};
 
 // Not a divisor of the page size, so that the disk fills inside a record.
 constexpr qsizetype RecordSize = 1000;
