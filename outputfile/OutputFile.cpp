@@ -50,6 +50,23 @@ bool mayFollow(const QByteArray &link, const struct stat &linkStat, int *error)
     return !shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == folder.st_uid;
 }
 
+// In a sticky folder only the file's owner, the folder's owner or root may
+// replace a file; the rename would say so only after all the work.
+bool mayReplace(const QByteArray &file, const struct stat &fileStat, int *error)
+{
+    struct stat folder {};
+    if (::stat(folderOf(file).constData(), &folder) != 0) {
+        *error = errno;
+        return false;
+    }
+    const uid_t user = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) && user != 0 && fileStat.st_uid != user && folder.st_uid != user) {
+        *error = EPERM;
+        return false;
+    }
+    return true;
+}
+
 // fsync on a terminal, a pipe or a read-only mounted device cannot sync and
 // says so; that is no failure of the output.
 bool cannotSync(int error)
@@ -144,6 +161,8 @@ bool OutputFile::open()
         const ssize_t n = ::readlink(resolved.constData(), target.data(), size_t(target.size()));
         if (n < 0)
             return fail(errno);
+        if (n == target.size())
+            return fail(ENAMETOOLONG);
         target.truncate(n);
         resolved = target.startsWith('/') ? target : folderOf(resolved) + '/' + target;
         viaLink = true;
@@ -164,6 +183,8 @@ bool OutputFile::open()
             return failWith(QStringLiteral("the file changed while it was opened"));
         if (::faccessat(AT_FDCWD, resolved.constData(), W_OK, AT_EACCESS) != 0)
             return fail(errno);
+        if (int error = 0; !mayReplace(resolved, target, &error))
+            return fail(error);
         return openReplacement(resolved, &target);
     }
     if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))

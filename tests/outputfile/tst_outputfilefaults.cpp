@@ -37,12 +37,16 @@ bool setOwner(const QString &path, uid_t owner)
 }
 
 // What a write of `contents` to `path` gave, as this process or as nobody:
-// "ok" or the error text.
+// "ok", or the step that failed ("open" or "commit") and the error text.
 QByteArray writeAs(bool asNobody, const QString &path, const QByteArray &contents)
 {
     const auto work = [&] {
-        QString error;
-        return outputfile::writeWholeFile(path, contents, &error) ? QByteArray("ok") : error.toUtf8();
+        OutputFile file(path);
+        if (!file.open())
+            return "open: " + file.errorString().toUtf8();
+        if (!file.write(contents) || !file.commit())
+            return "commit: " + file.errorString().toUtf8();
+        return QByteArray("ok");
     };
     return asNobody ? runUnprivileged(work) : work();
 }
@@ -133,10 +137,13 @@ void OutputFileFaultsTest::notWritableForTheUser_data()
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("reason");
     // nobody's own writable file in root's folder: replacing it needs the folder.
-    QTest::newRow("read-only folder, own file") << 0755 << 0666 << true;
-    QTest::newRow("read-only folder, new file") << 0755 << 0 << false;
-    QTest::newRow("read-only file in a writable folder") << 0777 << 0444 << true;
+    QTest::newRow("read-only folder, own file") << 0755 << 0666 << true << "Permission denied";
+    QTest::newRow("read-only folder, new file") << 0755 << 0 << false << "Permission denied";
+    QTest::newRow("read-only file in a writable folder") << 0777 << 0444 << true << "Permission denied";
+    // root's writable file in a shared folder: the rename would be refused.
+    QTest::newRow("another user's file in a sticky folder") << 01777 << 0666 << true << "Operation not permitted";
 }
 
 void OutputFileFaultsTest::notWritableForTheUser()
@@ -144,6 +151,7 @@ void OutputFileFaultsTest::notWritableForTheUser()
     QFETCH(int, folderMode);
     QFETCH(int, fileMode);
     QFETCH(bool, existing);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString folder = dir.filePath(QStringLiteral("folder"));
@@ -152,10 +160,10 @@ void OutputFileFaultsTest::notWritableForTheUser()
     const QString path = folder + QStringLiteral("/out.csv");
     if (existing) {
         QVERIFY(putFile(path, "old contents\n", mode_t(fileMode)));
-        QVERIFY(fileMode == 0444 || setOwner(path, Nobody));
+        QVERIFY(fileMode == 0444 || folderMode == 01777 || setOwner(path, Nobody));
     }
 
-    QCOMPARE(writeAs(true, path, "new contents\n"), (path + QStringLiteral(": Permission denied")).toUtf8());
+    QCOMPARE(writeAs(true, path, "new contents\n"), "open: " + (path + QStringLiteral(": ") + reason).toUtf8());
     QCOMPARE(entriesOf(folder), existing ? QStringList{"out.csv"} : QStringList());
     if (existing)
         QCOMPARE(contentsOf(path), QByteArray("old contents\n"));
@@ -203,7 +211,8 @@ void OutputFileFaultsTest::linkInSharedFolder()
         QCOMPARE(permissionsOf(target), mode_t(0666));
     } else {
         QCOMPARE(result,
-                 (link + QStringLiteral(": a link of another user in a shared folder is not followed")).toUtf8());
+                 "open: "
+                     + (link + QStringLiteral(": a link of another user in a shared folder is not followed")).toUtf8());
         QCOMPARE(contentsOf(target), QByteArray("precious\n"));
     }
     QVERIFY(S_ISLNK(statOf(link).st_mode));
