@@ -1,5 +1,7 @@
 #include "outputfile/OutputFile.h"
 
+#include "outputfile/OutputTarget.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -13,58 +15,11 @@ namespace outputfile {
 
 namespace {
 
-constexpr int MaxLinkHops = 40;
 constexpr qsizetype MaxNameBytes = 255;
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
-}
 
 QByteArray nameOf(const QByteArray &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
-}
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The rule the kernel's fs.protected_symlinks would apply, kept here because
-// a system may run without it: in a world-writable sticky folder (/tmp) only
-// links of the caller or of the folder's owner are followed.
-bool mayFollow(const QByteArray &link, const struct stat &linkStat, int *error)
-{
-    struct stat folder {};
-    if (::stat(folderOf(link).constData(), &folder) != 0) {
-        *error = errno;
-        return false;
-    }
-    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return !shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == folder.st_uid;
-}
-
-// In a sticky folder only the file's owner, the folder's owner or root may
-// replace a file; the rename would say so only after all the work.
-bool mayReplace(const QByteArray &file, const struct stat &fileStat, int *error)
-{
-    struct stat folder {};
-    if (::stat(folderOf(file).constData(), &folder) != 0) {
-        *error = errno;
-        return false;
-    }
-    const uid_t user = ::geteuid();
-    if ((folder.st_mode & S_ISVTX) && user != 0 && fileStat.st_uid != user && folder.st_uid != user) {
-        *error = EPERM;
-        return false;
-    }
-    return true;
 }
 
 // fsync on a terminal, a pipe or a read-only mounted device cannot sync and
@@ -135,67 +90,18 @@ bool OutputFile::open()
         return true;
     }
     const QByteArray given = QFile::encodeName(path_);
-    if (given.isEmpty())
-        return fail(ENOENT);
-
-    // Walk the chain of links by hand, so that each one is checked before it
-    // is followed; the walk ends at the resolved name (there or not yet there).
-    QByteArray resolved = given;
-    struct stat finalStat {};
-    int finalError = 0;
-    bool viaLink = false;
-    for (int hops = 0;; ++hops) {
-        if (::lstat(resolved.constData(), &finalStat) != 0) {
-            finalError = errno;
-            break;
-        }
-        if (!S_ISLNK(finalStat.st_mode))
-            break;
-        if (hops == MaxLinkHops)
-            return fail(ELOOP);
-        int error = 0;
-        if (!mayFollow(resolved, finalStat, &error))
-            return error ? fail(error)
-                         : failWith(QStringLiteral("a link of another user in a shared folder is not followed"));
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(resolved.constData(), target.data(), size_t(target.size()));
-        if (n < 0)
-            return fail(errno);
-        if (n == target.size())
-            return fail(ENAMETOOLONG);
-        target.truncate(n);
-        resolved = target.startsWith('/') ? target : folderOf(resolved) + '/' + target;
-        viaLink = true;
+    const OutputTarget target = OutputTarget::of(given);
+    switch (target.kind) {
+    case OutputTarget::Kind::NewFile:
+        return openReplacement(target.resolved, nullptr);
+    case OutputTarget::Kind::RegularFile:
+        return openReplacement(target.resolved, &target.status);
+    case OutputTarget::Kind::InPlace:
+        return openInPlace(given, target.status, target.viaLink);
+    case OutputTarget::Kind::Refused:
+        break;
     }
-    if (finalError != 0 && finalError != ENOENT)
-        return fail(finalError);
-
-    // What the kernel itself finds at the path (this also follows the links
-    // of /proc, such as /dev/stdout, which name no path of their own).
-    struct stat target {};
-    if (::stat(given.constData(), &target) != 0) {
-        if (errno != ENOENT || finalError != ENOENT)
-            return fail(errno);
-        return openReplacement(resolved, nullptr);
-    }
-    if (S_ISREG(target.st_mode)) {
-        if (finalError != 0 || !sameFile(finalStat, target))
-            return failWith(QStringLiteral("the file changed while it was opened"));
-        if (::faccessat(AT_FDCWD, resolved.constData(), W_OK, AT_EACCESS) != 0)
-            return fail(errno);
-        if (int error = 0; !mayReplace(resolved, target, &error))
-            return fail(error);
-        return openReplacement(resolved, &target);
-    }
-    if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))
-        return openInPlace(given, target, viaLink);
-    if (S_ISDIR(target.st_mode))
-        return fail(EISDIR);
-    if (S_ISSOCK(target.st_mode))
-        return failWith(QStringLiteral("a socket is not written as output"));
-    if (S_ISBLK(target.st_mode))
-        return failWith(QStringLiteral("a block device is not written as output"));
-    return failWith(QStringLiteral("not a file that can be written as output"));
+    return target.reason.isEmpty() ? fail(target.error) : failWith(target.reason);
 }
 
 bool OutputFile::openInPlace(const QByteArray &path, const struct stat &expected, bool viaLink)
@@ -208,13 +114,13 @@ bool OutputFile::openInPlace(const QByteArray &path, const struct stat &expected
         if (errno == ENXIO && S_ISFIFO(expected.st_mode))
             return failWith(QStringLiteral("nothing reads from this FIFO (%1)").arg(qt_error_string(ENXIO)));
         if (errno == ELOOP && !viaLink)
-            return failWith(QStringLiteral("the file changed while it was opened"));
+            return failWith(OutputTarget::changedReason());
         return fail(errno);
     }
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !sameFile(opened, expected)) {
         ::close(fd);
-        return failWith(QStringLiteral("the file changed while it was opened"));
+        return failWith(OutputTarget::changedReason());
     }
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
@@ -232,8 +138,6 @@ bool OutputFile::openInPlace(const QByteArray &path, const struct stat &expected
 bool OutputFile::openReplacement(const QByteArray &target, const struct stat *existing)
 {
     const QByteArray name = nameOf(target);
-    if (name.isEmpty())
-        return fail(EISDIR);
     // ".NAME.XXXXXX" must stay a valid name however long NAME is.
     const QByteArray prefix = folderOf(target) + "/." + name.left(MaxNameBytes - 8) + '.';
     // The kernel applies the umask (and a folder's default ACL) to a new
