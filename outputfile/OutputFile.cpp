@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,12 @@ bool writeAll(int fd, const char *bytes, qsizetype size, int *error)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // Standard output may be a pipe another program made non-blocking.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd writable{fd, POLLOUT, 0};
+                if (::poll(&writable, 1, -1) >= 0 || errno == EINTR)
+                    continue;
+            }
             *error = errno;
             return false;
         }

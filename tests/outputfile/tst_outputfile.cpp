@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -21,40 +22,48 @@ namespace {
 
 const QByteArray Contents = QByteArrayLiteral("frequency,level\n433.92,-71\n");
 
-// Puts a pipe in place of standard output while alive; what went into it is
-// read after the old standard output is back.
+// Puts a pipe in place of standard output while alive, read by a thread as
+// it fills; what went into it is there once the old standard output is back.
 class StandardOutputPipe {
 public:
     StandardOutputPipe()
     {
         ::fflush(stdout);
-        if (::pipe2(pipe_, O_CLOEXEC) != 0)
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
             return;
         saved_ = ::dup(STDOUT_FILENO);
-        ::dup2(pipe_[1], STDOUT_FILENO);
-        ::close(pipe_[1]);
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[1]);
+        reader_ = std::thread([this, end = ends[0]] {
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(end, buffer, sizeof buffer)) != 0;)
+                if (n > 0)
+                    received_.append(buffer, n);
+                else if (errno != EINTR)
+                    break;
+            ::close(end);
+        });
     }
     ~StandardOutputPipe() { restore(); }
     QByteArray restore()
     {
         if (saved_ < 0)
-            return {};
+            return received_;
         stillOpen_ = ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
-        ::dup2(saved_, STDOUT_FILENO);
+        ::dup2(saved_, STDOUT_FILENO); // the pipe's last writing end goes
         ::close(saved_);
         saved_ = -1;
-        QByteArray bytes(4096, '\0');
-        const ssize_t n = ::read(pipe_[0], bytes.data(), size_t(bytes.size()));
-        ::close(pipe_[0]);
-        bytes.truncate(n > 0 ? n : 0);
-        return bytes;
+        reader_.join();
+        return received_;
     }
     bool stayedOpen() const { return stillOpen_; }
 
 private:
-    int pipe_[2] = {-1, -1};
     int saved_ = -1;
     bool stillOpen_ = false;
+    QByteArray received_;
+    std::thread reader_;
 };
 
 bool makeSocket(const QString &path)
@@ -156,18 +165,29 @@ void OutputFileTest::replacesWhole()
 void OutputFileTest::writesInPlace_data()
 {
     QTest::addColumn<QString>("target");
-    QTest::newRow("/dev/null") << "/dev/null";
-    QTest::newRow("own link to /dev/null") << "link";
-    QTest::newRow("FIFO with a reader") << "fifo";
-    QTest::newRow("- (standard output)") << "-";
-    QTest::newRow("/dev/stdout onto a pipe") << "/dev/stdout";
+    QTest::addColumn<QString>("failure"); // what the write says, if it fails
+    QTest::newRow("/dev/null") << "/dev/null"
+                               << "";
+    QTest::newRow("own link to /dev/null") << "link"
+                                           << "";
+    QTest::newRow("FIFO with a reader") << "fifo"
+                                        << "";
+    QTest::newRow("- (standard output)") << "-"
+                                         << "";
+    QTest::newRow("- onto a non-blocking pipe") << "-nonblocking"
+                                                << "";
+    QTest::newRow("/dev/stdout onto a pipe") << "/dev/stdout"
+                                             << "";
+    QTest::newRow("/dev/full, always full") << "/dev/full"
+                                            << "No space left on device";
 }
 
 void OutputFileTest::writesInPlace()
 {
     QFETCH(QString, target);
+    QFETCH(QString, failure);
     QTemporaryDir dir;
-    QString path = target;
+    QString path = target == QLatin1String("-nonblocking") ? QStringLiteral("-") : target;
     int reader = -1;
     if (target == QLatin1String("link")) {
         path = dir.filePath(QStringLiteral("null"));
@@ -180,9 +200,13 @@ void OutputFileTest::writesInPlace()
     }
     const QStringList before = entriesOf(dir.path());
     const bool toStandardOutput = target.startsWith(QLatin1Char('-')) || target == QLatin1String("/dev/stdout");
+    // Enough to fill a pipe many times over where a full pipe is the point.
+    const QByteArray payload = target == QLatin1String("-nonblocking") ? Contents.repeated(20000) : Contents;
     std::optional<StandardOutputPipe> standardOutput;
     if (toStandardOutput)
         standardOutput.emplace();
+    if (target == QLatin1String("-nonblocking"))
+        ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
     bool opened = false, inPlace = false, written = false, committed = false;
     QString error;
@@ -190,7 +214,7 @@ void OutputFileTest::writesInPlace()
         OutputFile file(path);
         opened = file.open();
         inPlace = file.writesInPlace();
-        written = file.write(Contents);
+        written = file.write(payload);
         committed = file.commit();
         error = file.errorString();
     }
@@ -204,10 +228,15 @@ void OutputFileTest::writesInPlace()
         ::close(reader);
     }
 
-    QVERIFY2(opened && written && committed, qPrintable(error));
-    QVERIFY(inPlace);
+    QVERIFY(opened && inPlace);
+    if (!failure.isEmpty()) {
+        QVERIFY(!written && !committed);
+        QCOMPARE(error, path + QStringLiteral(": ") + failure);
+        return;
+    }
+    QVERIFY2(written && committed, qPrintable(error));
     if (standardOutput || reader >= 0)
-        QCOMPARE(received, Contents);
+        QCOMPARE(received, payload);
     if (target == QLatin1String("fifo"))
         QVERIFY(S_ISFIFO(statOf(path).st_mode));
     QVERIFY(S_ISCHR(statOf(QStringLiteral("/dev/null")).st_mode));
