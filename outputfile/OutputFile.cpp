@@ -90,13 +90,9 @@ bool OutputFile::open()
     discard();
     error_.clear();
     written_ = 0;
-    if (path_ == QLatin1String("-")) {
-        fd_ = STDOUT_FILENO;
-        inPlace_ = true;
-        standardOutput_ = true;
-        return true;
-    }
     const QByteArray given = QFile::encodeName(path_);
+    if (const int descriptor = OutputTarget::descriptorNamed(given); descriptor >= 0)
+        return openDescriptor(descriptor);
     const OutputTarget target = OutputTarget::of(given);
     switch (target.kind) {
     case OutputTarget::Kind::NewFile:
@@ -109,6 +105,19 @@ bool OutputFile::open()
         break;
     }
     return target.reason.isEmpty() ? fail(target.error) : failWith(target.reason);
+}
+
+// The program's own descriptor is written as it is (its offset, O_APPEND, a
+// socket or terminal behind it), and never closed here.
+bool OutputFile::openDescriptor(int descriptor)
+{
+    const int status = ::fcntl(descriptor, F_GETFL);
+    if (status < 0 || (status & O_ACCMODE) == O_RDONLY)
+        return fail(EBADF);
+    fd_ = descriptor;
+    inPlace_ = true;
+    borrowed_ = true;
+    return true;
 }
 
 bool OutputFile::openInPlace(const QByteArray &path, const struct stat &expected, bool viaLink)
@@ -137,7 +146,7 @@ bool OutputFile::openInPlace(const QByteArray &path, const struct stat &expected
     }
     fd_ = fd;
     inPlace_ = true;
-    standardOutput_ = false;
+    borrowed_ = false;
     targetPath_ = path;
     return true;
 }
@@ -171,7 +180,7 @@ bool OutputFile::openReplacement(const QByteArray &target, const struct stat *ex
     }
     fd_ = fd;
     inPlace_ = false;
-    standardOutput_ = false;
+    borrowed_ = false;
     targetPath_ = target;
     temporaryPath_ = temporary;
     return true;
@@ -227,7 +236,7 @@ bool OutputFile::finish()
         return false;
     }
     fd_ = -1;
-    if (standardOutput_)
+    if (borrowed_)
         return true;
     if (::close(fd) != 0 && errno != EINTR) {
         fail(errno);
@@ -257,7 +266,7 @@ bool OutputFile::finish()
 
 void OutputFile::discard()
 {
-    if (fd_ >= 0 && !standardOutput_)
+    if (fd_ >= 0 && !borrowed_)
         ::close(fd_);
     fd_ = -1;
     if (!temporaryPath_.isEmpty())

@@ -29,7 +29,8 @@ namespace outputfile {
 // space left on device". Nothing here prints or shows anything.
 class OutputFile {
 public:
-    // "-" means standard output.
+    // "-" means standard output; "/dev/stdout", "/dev/stderr", "/dev/fd/N"
+    // and "/proc/self/fd/N" the program's own descriptor, written as it is.
     explicit OutputFile(const QString &path);
     // Discards whatever was not committed; the target stays as it was.
     ~OutputFile();
@@ -69,6 +70,7 @@ public:
 private:
     bool fail(int error);
     bool failWith(const QString &reason);
+    bool openDescriptor(int descriptor);
     bool openInPlace(const QByteArray &path, const struct stat &expected, bool viaLink);
     bool openReplacement(const QByteArray &target, const struct stat *existing);
     bool finish();
@@ -79,7 +81,7 @@ private:
     QByteArray temporaryPath_;
     int fd_ = -1;
     bool inPlace_ = false;
-    bool standardOutput_ = false;
+    bool borrowed_ = false; // a descriptor of the program's, never closed here
     qint64 written_ = 0;
 };
 

@@ -61,6 +61,24 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+int OutputTarget::descriptorNamed(const QByteArray &path)
+{
+    if (path == "-" || path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const QByteArrayView folder : {QByteArrayView("/dev/fd/"), QByteArrayView("/proc/self/fd/")}) {
+        if (!path.startsWith(folder))
+            continue;
+        const QByteArrayView number = QByteArrayView(path).sliced(folder.size());
+        bool isNumber = !number.isEmpty() && number.size() <= 9;
+        for (const char c : number)
+            isNumber = isNumber && c >= '0' && c <= '9';
+        return isNumber ? number.toInt() : -1;
+    }
+    return -1;
+}
+
 OutputTarget OutputTarget::of(const QByteArray &path)
 {
     if (path.isEmpty())

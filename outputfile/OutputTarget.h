@@ -22,6 +22,9 @@ struct OutputTarget {
     };
 
     static OutputTarget of(const QByteArray &path);
+    // The program's own descriptor a path names ("-" and "/dev/stdout": 1,
+    // "/dev/fd/N", "/proc/self/fd/N"), or -1.
+    static int descriptorNamed(const QByteArray &path);
     static QString changedReason() { return QStringLiteral("the file changed while it was opened"); }
 
     Kind kind = Kind::Refused;

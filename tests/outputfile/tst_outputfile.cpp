@@ -22,13 +22,21 @@ namespace {
 
 const QByteArray Contents = QByteArrayLiteral("frequency,level\n433.92,-71\n");
 
-// Puts a pipe in place of standard output while alive, read by a thread as
-// it fills; what went into it is there once the old standard output is back.
-class StandardOutputPipe {
+// Puts a pipe (or a file opened for appending) in place of standard output
+// while alive; a thread reads the pipe as it fills, and what went into it is
+// there once the old standard output is back.
+class StandardOutputSwap {
 public:
-    StandardOutputPipe()
+    explicit StandardOutputSwap(const QString &appendTo = QString())
     {
         ::fflush(stdout);
+        if (!appendTo.isEmpty()) {
+            const int file = ::open(QFile::encodeName(appendTo).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            saved_ = ::dup(STDOUT_FILENO);
+            ::dup2(file, STDOUT_FILENO);
+            ::close(file);
+            return;
+        }
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
             return;
@@ -45,7 +53,7 @@ public:
             ::close(end);
         });
     }
-    ~StandardOutputPipe() { restore(); }
+    ~StandardOutputSwap() { restore(); }
     QByteArray restore()
     {
         if (saved_ < 0)
@@ -54,7 +62,8 @@ public:
         ::dup2(saved_, STDOUT_FILENO); // the pipe's last writing end goes
         ::close(saved_);
         saved_ = -1;
-        reader_.join();
+        if (reader_.joinable())
+            reader_.join();
         return received_;
     }
     bool stayedOpen() const { return stillOpen_; }
@@ -166,20 +175,15 @@ void OutputFileTest::writesInPlace_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("failure"); // what the write says, if it fails
-    QTest::newRow("/dev/null") << "/dev/null"
-                               << "";
-    QTest::newRow("own link to /dev/null") << "link"
-                                           << "";
-    QTest::newRow("FIFO with a reader") << "fifo"
-                                        << "";
-    QTest::newRow("- (standard output)") << "-"
-                                         << "";
-    QTest::newRow("- onto a non-blocking pipe") << "-nonblocking"
-                                                << "";
-    QTest::newRow("/dev/stdout onto a pipe") << "/dev/stdout"
-                                             << "";
-    QTest::newRow("/dev/full, always full") << "/dev/full"
-                                            << "No space left on device";
+    QTest::newRow("/dev/null") << "/dev/null" << QString();
+    QTest::newRow("own link to /dev/null") << "link" << QString();
+    QTest::newRow("FIFO with a reader") << "fifo" << QString();
+    QTest::newRow("- (standard output)") << "-" << QString();
+    QTest::newRow("- onto a non-blocking pipe") << "-nonblocking" << QString();
+    QTest::newRow("/dev/stdout onto a pipe") << "/dev/stdout" << QString();
+    QTest::newRow("/dev/stdout appending to a file") << "/dev/stdout>>" << QString();
+    QTest::newRow("/dev/fd/N of a pipe") << "/dev/fd/" << QString();
+    QTest::newRow("/dev/full, always full") << "/dev/full" << QStringLiteral("No space left on device");
 }
 
 void OutputFileTest::writesInPlace()
@@ -189,7 +193,16 @@ void OutputFileTest::writesInPlace()
     QTemporaryDir dir;
     QString path = target == QLatin1String("-nonblocking") ? QStringLiteral("-") : target;
     int reader = -1;
-    if (target == QLatin1String("link")) {
+    int pipeEnds[2] = {-1, -1};
+    const QString appended = dir.filePath(QStringLiteral("appended"));
+    if (target == QLatin1String("/dev/stdout>>")) {
+        path = QStringLiteral("/dev/stdout");
+        QVERIFY(putFile(appended, "old contents\n"));
+    } else if (target == QLatin1String("/dev/fd/")) {
+        QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        reader = pipeEnds[0];
+        path = target + QString::number(pipeEnds[1]);
+    } else if (target == QLatin1String("link")) {
         path = dir.filePath(QStringLiteral("null"));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
     } else if (target == QLatin1String("fifo")) {
@@ -199,12 +212,13 @@ void OutputFileTest::writesInPlace()
         QVERIFY(reader >= 0);
     }
     const QStringList before = entriesOf(dir.path());
-    const bool toStandardOutput = target.startsWith(QLatin1Char('-')) || target == QLatin1String("/dev/stdout");
+    const bool toStandardOutput =
+        target.startsWith(QLatin1Char('-')) || target.startsWith(QLatin1String("/dev/stdout"));
     // Enough to fill a pipe many times over where a full pipe is the point.
     const QByteArray payload = target == QLatin1String("-nonblocking") ? Contents.repeated(20000) : Contents;
-    std::optional<StandardOutputPipe> standardOutput;
+    std::optional<StandardOutputSwap> standardOutput;
     if (toStandardOutput)
-        standardOutput.emplace();
+        standardOutput.emplace(target.endsWith(QLatin1String(">>")) ? appended : QString());
     if (target == QLatin1String("-nonblocking"))
         ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 
@@ -223,6 +237,10 @@ void OutputFileTest::writesInPlace()
         received = standardOutput->restore();
         QVERIFY2(standardOutput->stayedOpen(), "standard output was closed");
     } else if (reader >= 0) {
+        if (pipeEnds[1] >= 0) {
+            QVERIFY2(::fcntl(pipeEnds[1], F_GETFD) != -1, "the program's descriptor was closed");
+            ::close(pipeEnds[1]);
+        }
         received.resize(4096);
         received.truncate(std::max<ssize_t>(0, ::read(reader, received.data(), size_t(received.size()))));
         ::close(reader);
@@ -235,7 +253,9 @@ void OutputFileTest::writesInPlace()
         return;
     }
     QVERIFY2(written && committed, qPrintable(error));
-    if (standardOutput || reader >= 0)
+    if (target.endsWith(QLatin1String(">>")))
+        QCOMPARE(contentsOf(appended), "old contents\n" + payload);
+    else if (standardOutput || reader >= 0)
         QCOMPARE(received, payload);
     if (target == QLatin1String("fifo"))
         QVERIFY(S_ISFIFO(statOf(path).st_mode));
@@ -263,6 +283,8 @@ void OutputFileTest::refusesBeforeWriting_data()
                                            << "Is a directory";
     QTest::newRow("a loop of links") << "loop"
                                      << "Too many levels of symbolic links";
+    QTest::newRow("a closed descriptor") << "/dev/fd/"
+                                         << "Bad file descriptor";
 }
 
 void OutputFileTest::refusesBeforeWriting()
@@ -270,7 +292,12 @@ void OutputFileTest::refusesBeforeWriting()
     QFETCH(QString, target);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    const QString path = dir.filePath(target);
+    QString path = target.startsWith(QLatin1Char('/')) ? target : dir.filePath(target);
+    if (target == QLatin1String("/dev/fd/")) {
+        const int closed = ::dup(STDIN_FILENO);
+        ::close(closed);
+        path = target + QString::number(closed);
+    }
     const QByteArray name = QFile::encodeName(path);
     if (target == QLatin1String("folder"))
         QVERIFY(QDir(dir.path()).mkdir(target));
