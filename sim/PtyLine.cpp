@@ -136,6 +136,19 @@ void PtyLine::unlink()
     linkPath_.clear();
 }
 
+void PtyLine::discardUnread()
+{
+    if (masterFd_ < 0)
+        return;
+    // The slave keeps its input across closes; only its own side can flush
+    // it. Opened and closed again, the master goes on reporting the hang-up.
+    const int slaveFd = ::open(::ptsname(masterFd_), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slaveFd < 0)
+        return;
+    ::tcflush(slaveFd, TCIFLUSH);
+    ::close(slaveFd);
+}
+
 void PtyLine::hangUp()
 {
     unlink();

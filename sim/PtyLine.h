@@ -39,6 +39,10 @@ public:
     // Removes the link, if it still leads to this line's slave.
     void unlink();
 
+    // Drops what was sent and no program has read: what the line still held
+    // when the last program closed it. Only while nobody has the line open.
+    void discardUnread();
+
     // Closes the master side, as a pulled cable would: the program on the
     // slave sees the line hang up. The link goes too.
     void hangUp();

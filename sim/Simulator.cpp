@@ -1,6 +1,7 @@
 #include "sim/Simulator.h"
 
 #include "sim/PtyLine.h"
+#include "sim/ReplayFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,8 @@ constexpr int IdlePollMs = 50;
 constexpr int StreamPollMs = 1;
 constexpr double CreditSeconds = 0.2;
 constexpr int ClosedLinePollMs = 20;
+// Pieces of a replay passed over in one go while looking for a frame's start.
+constexpr int MaxPiecesSkipped = 16;
 
 QString printable(const QByteArray &bytes)
 {
@@ -55,7 +58,7 @@ Simulator::EndReason Simulator::run()
             return EndReason::HungUp;
         }
         pollfd fds[2] = {{line_.masterFd(), POLLIN, 0}, {endOfInputFd_, POLLIN, 0}};
-        if (streaming_ && settings_.rateBytesPerSecond == 0)
+        if (streaming() && settings_.rateBytesPerSecond == 0)
             fds[0].events |= POLLOUT;
         const nfds_t count = endOfInputFd_ >= 0 ? 2 : 1;
         if (::poll(fds, count, pollTimeoutMs()) < 0) {
@@ -87,7 +90,7 @@ Simulator::EndReason Simulator::run()
 int Simulator::pollTimeoutMs() const
 {
     qint64 timeout = IdlePollMs;
-    if (streaming_ && settings_.rateBytesPerSecond > 0)
+    if (streaming() && settings_.rateBytesPerSecond > 0)
         timeout = StreamPollMs;
     if (!replies_.empty())
         timeout = std::min(timeout, replies_.front().dueMs - nowMs());
@@ -122,16 +125,28 @@ void Simulator::lineOpened()
 {
     lineOpen_ = true;
     log(QStringLiteral("line opened"));
-    if (settings_.analyzerAtStart)
+    if (analyzerMode_) {
+        log(QStringLiteral("analyzer stream resumes"));
+        credit_ = 0;
+        creditNs_ = clock_.nsecsElapsed();
+    } else if (settings_.analyzerAtStart) {
         startStream();
+    }
 }
 
 void Simulator::lineClosed()
 {
     lineOpen_ = false;
     log(QStringLiteral("line closed"));
-    if (streaming_)
-        stopStream(QStringLiteral("the line was closed"));
+    if (analyzerMode_) {
+        // What the closing program left unread would reach the next one as a
+        // stale stretch cut off mid-frame.
+        line_.discardUnread();
+        streamBytes_.clear();
+        streamSent_ = 0;
+        resumeAtFrame_ = true;
+        log(QStringLiteral("analyzer stream held until the line is opened again"));
+    }
     replies_.clear();
     reader_.reset();
 }
@@ -159,7 +174,7 @@ void Simulator::answer(const QByteArray &frame)
         return;
     }
     log(QStringLiteral("<- %1  %2").arg(printable(frame), answer.commandName));
-    if (answer.carriedOut && streaming_)
+    if (answer.carriedOut && analyzerMode_)
         stopStream(QStringLiteral("a command arrived"));
     replies_.push_back({nowMs() + settings_.replyDelayMs, answer.reply, answer.startsAnalyzer});
 }
@@ -185,10 +200,12 @@ void Simulator::sendDueReplies()
 
 void Simulator::startStream()
 {
-    streaming_ = true;
+    analyzerMode_ = true;
     sessionFrames_ = 0;
     stalled_ = settings_.stallAfterFrames == 0;
     streamBytes_.clear();
+    streamSent_ = 0;
+    resumeAtFrame_ = true;
     credit_ = 0;
     creditNs_ = clock_.nsecsElapsed();
     log(QStringLiteral("analyzer stream started"));
@@ -196,14 +213,15 @@ void Simulator::startStream()
 
 void Simulator::stopStream(const QString &why)
 {
-    streaming_ = false;
+    analyzerMode_ = false;
     streamBytes_.clear();
+    streamSent_ = 0;
     log(QStringLiteral("analyzer stream ended after %1 frames: %2").arg(sessionFrames_).arg(why));
 }
 
 void Simulator::pumpStream()
 {
-    if (!streaming_ || (reader_.inFrame() && nowMs() - lastInputMs_ < FrameHoldMs))
+    if (!streaming() || (reader_.inFrame() && nowMs() - lastInputMs_ < FrameHoldMs))
         return;
     const int rate = settings_.rateBytesPerSecond;
     if (rate > 0) {
@@ -217,26 +235,17 @@ void Simulator::pumpStream()
         creditNs_ = now;
     }
     for (;;) {
-        if (streamBytes_.isEmpty()) {
-            if (stalled_)
-                return;
-            streamBytes_ = nextStreamPart();
-            ++sessionFrames_;
-            ++framesSent_;
-            if (settings_.stallAfterFrames >= 0 && sessionFrames_ >= settings_.stallAfterFrames) {
-                stalled_ = true;
-                log(QStringLiteral("analyzer stream stalls after %1 frames").arg(sessionFrames_));
-            }
-        }
-        qsizetype wanted = streamBytes_.size();
+        if (streamSent_ == streamBytes_.size() && !fetchStreamPiece())
+            return;
+        qsizetype wanted = streamBytes_.size() - streamSent_;
         if (rate > 0)
             wanted = std::min<qsizetype>(wanted, qsizetype(credit_));
         if (wanted <= 0)
             return;
-        const ssize_t n = ::write(line_.masterFd(), streamBytes_.constData(), size_t(wanted));
+        const ssize_t n = ::write(line_.masterFd(), streamBytes_.constData() + streamSent_, size_t(wanted));
         if (n <= 0)
             return; // the reader is behind: the line's buffer is full
-        streamBytes_.remove(0, n);
+        streamSent_ += n;
         if (rate > 0)
             credit_ -= double(n);
         if (n < wanted)
@@ -244,11 +253,42 @@ void Simulator::pumpStream()
     }
 }
 
-QByteArray Simulator::nextStreamPart()
+bool Simulator::fetchStreamPiece()
 {
-    if (!settings_.replay.isEmpty())
-        return settings_.replay;
-    return stream_.nextFrame(nowMs() / 1000.0);
+    for (int skipped = 0; !stalled_; ++skipped) {
+        if (skipped == MaxPiecesSkipped)
+            return false; // more on the next pass of the loop
+        StreamPiece piece = nextStreamPiece();
+        if (piece.bytes.isEmpty()) {
+            stalled_ = true;
+            log(QStringLiteral("analyzer stream stalls: the recording gives no more bytes"));
+            return false;
+        }
+        if (resumeAtFrame_ && !piece.startsFrame)
+            continue;
+        resumeAtFrame_ = false;
+        if (piece.startsFrame) {
+            if (settings_.stallAfterFrames >= 0 && sessionFrames_ >= settings_.stallAfterFrames) {
+                stalled_ = true;
+                log(QStringLiteral("analyzer stream stalls after %1 frames").arg(sessionFrames_));
+                resumeAtFrame_ = true;
+                return false;
+            }
+            ++sessionFrames_;
+            ++framesSent_;
+        }
+        streamBytes_ = std::move(piece.bytes);
+        streamSent_ = 0;
+        return true;
+    }
+    return false;
+}
+
+StreamPiece Simulator::nextStreamPiece()
+{
+    if (settings_.replay)
+        return settings_.replay->next();
+    return {stream_.nextFrame(nowMs() / 1000.0), true};
 }
 
 void Simulator::log(const QString &message) const

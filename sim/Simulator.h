@@ -2,6 +2,7 @@
 
 #include "sim/AnalyzerStream.h"
 #include "sim/CommandFrameReader.h"
+#include "sim/FramePieces.h"
 #include "sim/ReceiverModel.h"
 
 #include <QByteArray>
@@ -11,20 +12,22 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace sim {
 
 class PtyLine;
+class ReplayFile;
 
 struct SimulatorSettings {
     ReceiverConfig receiver;
     StreamSettings stream;
     // The stream's pace in bytes per second; 0: as fast as the reader takes it.
     int rateBytesPerSecond = 11520;
-    // A recorded stream played in a loop in place of generated frames.
-    QByteArray replay;
-    // Stream from the start, whenever a program has the line open, without
-    // waiting for the analyzer-mode command.
+    // A recording played in a loop in place of generated frames.
+    std::shared_ptr<ReplayFile> replay;
+    // In analyzer mode from the start, and again whenever a program opens
+    // the line, without waiting for the analyzer-mode command.
     bool analyzerAtStart = false;
     // Faults: replies go out this much late; a stream stops after this many
     // frames (< 0: never); the line hangs up this long after the start (< 0:
@@ -39,10 +42,15 @@ struct SimulatorSettings {
 // plays the configured faults.
 //
 // A program "has the line open" while it holds the slave; the master then
-// reads no hang-up. A stream that the analyzer-mode command started ends when
-// the line is closed or when another command is carried out; with
-// analyzerAtStart a stream starts every time a program opens the line. While
-// nobody has the line open the simulator only waits.
+// reads no hang-up. Like a real receiver, which has no command that ends it,
+// analyzer mode outlives the programs: once the analyzer-mode command came,
+// the receiver streams to whoever has the line open, across closes and
+// openings, until another command is carried out (or the simulator ends).
+// With analyzerAtStart it is in analyzer mode from the start and enters it
+// again whenever a program opens the line. While nobody has the line open
+// nothing is sent and nothing piles up: what the line still held for the
+// program that closed it is dropped, and the stream resumes at the start of
+// a frame when the line is opened again.
 //
 // run() blocks until requestStop(), the end of the watched input, or the
 // hang-up fault; it may run on a thread of its own.
@@ -79,12 +87,14 @@ private:
     void readCommands();
     void answer(const QByteArray &frame);
     void sendDueReplies();
+    bool streaming() const { return analyzerMode_ && lineOpen_; }
     void startStream();
     void stopStream(const QString &why);
     void pumpStream();
-    // The next stretch of the stream: one generated frame, or the whole
-    // recording being replayed.
-    QByteArray nextStreamPart();
+    // The next stretch of the stream to send, empty when there is none now.
+    bool fetchStreamPiece();
+    // One generated frame, or the next piece of the recording being replayed.
+    StreamPiece nextStreamPiece();
     void log(const QString &message) const;
 
     PtyLine &line_;
@@ -102,10 +112,13 @@ private:
     qint64 lastInputMs_ = 0;
     std::deque<PendingReply> replies_;
 
-    bool streaming_ = false;
+    bool analyzerMode_ = false;
     bool stalled_ = false;
+    // The stream goes on at the next frame's start, not amid a frame.
+    bool resumeAtFrame_ = false;
     int sessionFrames_ = 0;
     QByteArray streamBytes_;
+    qsizetype streamSent_ = 0;
     double credit_ = 0;
     qint64 creditNs_ = 0;
 };

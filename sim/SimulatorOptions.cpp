@@ -1,9 +1,5 @@
 #include "sim/SimulatorOptions.h"
 
-#include "sim/Recording.h"
-
-#include <QFile>
-
 #include <functional>
 
 #include <cmath>
@@ -232,17 +228,14 @@ QList<OptionTable::Row> SimulatorOptionsParser::rows()
          QString(),
          secondsInto("hangup-after", s.hangUpAfterMs)},
         {{QStringLiteral("replay")},
-         QStringLiteral("Stream this recording (km40ctl capture --raw) in a loop, cut to whole frames, "
-                        "in place of generated frames, at the --rate pace."),
+         QStringLiteral("Stream this recording (km40ctl capture --raw, a regular file) in a loop from disk, cut to "
+                        "whole frames, in place of generated frames, at the --rate pace."),
          QStringLiteral("FILE"),
          QString(),
-         [&s](const QString &value) {
-             QFile recording(value);
-             if (!recording.open(QIODevice::ReadOnly))
-                 return QStringLiteral("--replay: %1: %2").arg(recording.fileName(), recording.errorString());
-             s.replay = wholeFramesOf(recording.readAll());
-             if (s.replay.isEmpty())
-                 return QStringLiteral("--replay: %1 is empty").arg(recording.fileName());
+         [this](const QString &value) {
+             if (value.isEmpty())
+                 return QStringLiteral("--replay: the file name is empty");
+             options_.replayPath = value;
              return QString();
          }},
         {{QStringLiteral("v"), QStringLiteral("verbose")},

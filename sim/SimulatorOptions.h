@@ -13,6 +13,8 @@ struct SimulatorOptions {
     SimulatorSettings settings;
     QString portsDir; // empty: $KM40_PORTS_DIR, else a fresh temporary directory
     QString portName = QStringLiteral("COM1");
+    // A recording to play in place of generated frames (ReplayFile opens it).
+    QString replayPath;
     bool verbose = false;
 };
 

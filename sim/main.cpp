@@ -1,4 +1,6 @@
 #include "sim/PtyLine.h"
+#include "sim/ReplayFile.h"
+#include "sim/ShellQuoting.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorOptions.h"
 
@@ -87,13 +89,22 @@ int main(int argc, char *argv[])
         break;
     }
     const sim::SimulatorOptions &options = parser.options();
+    sim::SimulatorSettings settings = options.settings;
+    if (!options.replayPath.isEmpty()) {
+        QString error;
+        settings.replay = sim::ReplayFile::open(options.replayPath, error);
+        if (!settings.replay) {
+            printLine(stderr, QStringLiteral("km40sim: %1").arg(error));
+            return 2;
+        }
+    }
 
     sim::PtyLine line;
     if (!line.isOpen()) {
         printLine(stderr, QStringLiteral("km40sim: %1").arg(line.errorString()));
         return 1;
     }
-    sim::Simulator simulator(line, options.settings);
+    sim::Simulator simulator(line, settings);
     stopOnSignals(simulator);
 
     QString portsDir = options.portsDir;
@@ -110,7 +121,6 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const sim::SimulatorSettings &settings = options.settings;
     printLine(stdout,
               QStringLiteral("km40sim: simulated receiver %1 (type code %2)%3")
                   .arg(modelName(settings.receiver.typeCode))
@@ -119,7 +129,9 @@ int main(int argc, char *argv[])
     printLine(stdout, QStringLiteral("slave: %1").arg(line.slavePath()));
     printLine(stdout,
               QStringLiteral("port %1: %2 -> %3").arg(options.portName.toUpper(), line.linkPath(), line.slavePath()));
-    printLine(stdout, QStringLiteral("export %1=%2").arg(QLatin1String(seriallink::PortsDirVariable), portsDir));
+    printLine(
+        stdout,
+        QStringLiteral("export %1=%2").arg(QLatin1String(seriallink::PortsDirVariable), sim::shellQuoted(portsDir)));
 
     if (options.verbose)
         simulator.setLogSink([](const QString &message) { printLine(stderr, message); });

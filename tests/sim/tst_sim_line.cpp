@@ -4,6 +4,7 @@
 #include "tests/support/SlaveLine.h"
 
 #include "sim/AnalyzerStream.h"
+#include "sim/ReplayFile.h"
 #include "sim/SpectrumGenerator.h"
 
 #include <QtTest>
@@ -67,7 +68,8 @@ private slots:
     void analyzerFrames_data();
     void analyzerFrames();
     void commandEndsTheStream();
-    void closingTheLineEndsTheStream();
+    void analyzerModeOutlivesTheLine_data();
+    void analyzerModeOutlivesTheLine();
     void analyzerAtStartStreamsWhileTheLineIsOpen();
     void rateLimitsTheStream();
 
@@ -232,18 +234,68 @@ void SimLineTest::commandEndsTheStream()
     QCOMPARE(line.receive(200), QByteArray());
 }
 
-void SimLineTest::closingTheLineEndsTheStream()
+void SimLineTest::analyzerModeOutlivesTheLine_data()
 {
-    SimulatorThread simulator(model(TypeCodeKM40B));
-    {
-        SlaveLine line(simulator.slavePath());
-        QVERIFY(line.exchange("M0B\r\n", 200).startsWith("M0B\r\n"));
+    QTest::addColumn<bool>("replayed");
+    QTest::newRow("generated frames") << false;
+    QTest::newRow("replayed recording") << true;
+}
+
+// "km40ctl analyzer && km40ctl capture": the mode command in one program, the
+// stream read by the next. Nothing the first one left unread reaches the
+// second: its stream starts with a whole frame.
+void SimLineTest::analyzerModeOutlivesTheLine()
+{
+    QFETCH(bool, replayed);
+    SimulatorSettings settings = fastStream();
+    QTemporaryDir dir;
+    if (replayed) {
+        // Five frames, each with a jumper byte of its own, after a stray byte.
+        QFile recording(dir.filePath("field.raw"));
+        QVERIFY(recording.open(QIODevice::WriteOnly));
+        AnalyzerStream stream;
+        recording.write("\xAA");
+        for (int frame = 0; frame < 5; ++frame) {
+            QByteArray bytes = stream.nextFrame(frame);
+            bytes[0] = char(0x10 + frame);
+            recording.write(bytes);
+        }
+        recording.close();
+        QString error;
+        settings.replay = ReplayFile::open(recording.fileName(), error);
+        QVERIFY2(settings.replay, qPrintable(error));
     }
-    QTest::qWait(100);
+    const qsizetype frameLength = AnalyzerStream(settings.stream).frameLength();
+    SimulatorThread simulator(settings);
+    {
+        SlaveLine first(simulator.slavePath());
+        QVERIFY(first.exchange("M0B\r\n", 200).startsWith("M0B\r\n"));
+        // It closes with the line's buffer full of unread frames.
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        QTest::qWait(300); // nobody has the line open
+        SlaveLine next(simulator.slavePath());
+        const QByteArray bytes = next.receive(3000, int(8 * frameLength));
+        const QList<qsizetype> markers = markerPositions(bytes);
+        QVERIFY2(markers.size() >= 5, qPrintable(QString::number(bytes.size())));
+        QCOMPARE(markers.first(), qsizetype(AnalyzerStream::StatusLength));
+        for (qsizetype i = 1; i < markers.size(); ++i)
+            QCOMPARE(markers[i] - markers[i - 1], frameLength);
+        if (replayed) {
+            for (const qsizetype at : markers)
+                QVERIFY(quint8(bytes[at - 3]) >= 0x10 && quint8(bytes[at - 3]) <= 0x13);
+        }
+    }
+
+    // A command ends analyzer mode, for this program and the next.
     SlaveLine line(simulator.slavePath());
-    line.purge();
-    QCOMPARE(line.receive(300), QByteArray());
-    QCOMPARE(line.exchange("M00\r\n"), QByteArray("M000A\r\n"));
+    QCOMPARE(identifyLikeTheConsole(line), QByteArray("M000A\r\n"));
+    QCOMPARE(line.receive(200), QByteArray());
+    line.close();
+    QTest::qWait(100);
+    SlaveLine last(simulator.slavePath());
+    QCOMPARE(last.receive(300), QByteArray());
+    QCOMPARE(last.exchange("M00\r\n"), QByteArray("M000A\r\n"));
 }
 
 void SimLineTest::analyzerAtStartStreamsWhileTheLineIsOpen()
