@@ -66,12 +66,29 @@ bool descriptorsHold(int fdDirectory, dev_t device, const char *skipped)
 
 bool deviceIsOpenElsewhere(dev_t device, int ownDescriptor)
 {
+    return processHoldingDevice(device, ownDescriptor).has_value();
+}
+
+QString programOfProcess(pid_t pid)
+{
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/comm";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    char name[64];
+    const ssize_t got = ::read(fd, name, sizeof name);
+    ::close(fd);
+    return got > 0 ? QString::fromUtf8(name, got).trimmed() : QString();
+}
+
+std::optional<PortHolder> processHoldingDevice(dev_t device, int ownDescriptor)
+{
     const QByteArray ownProcess = QByteArray::number(::getpid());
     const QByteArray ownEntry = QByteArray::number(ownDescriptor);
     DIR *processes = ::opendir("/proc");
     if (!processes)
-        return false;
-    bool found = false;
+        return std::nullopt;
+    std::optional<PortHolder> found;
     while (const dirent *entry = ::readdir(processes)) {
         if (!isNumber(entry->d_name))
             continue;
@@ -79,7 +96,8 @@ bool deviceIsOpenElsewhere(dev_t device, int ownDescriptor)
         const int fdDirectory = ::openat(::dirfd(processes), fdPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const char *skipped = ownProcess == entry->d_name ? ownEntry.constData() : nullptr;
         if (fdDirectory >= 0 && descriptorsHold(fdDirectory, device, skipped)) {
-            found = true;
+            const pid_t pid = pid_t(std::atoi(entry->d_name));
+            found = PortHolder{pid, programOfProcess(pid)};
             break;
         }
     }
