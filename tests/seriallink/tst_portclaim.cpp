@@ -90,9 +90,9 @@ termios cookedLine(int fd)
 }
 
 // Another holder of a port, in one of the ways a port is held.
-class PortHolder {
+class OtherHolder {
 public:
-    PortHolder(Holder kind, const QString &device)
+    OtherHolder(Holder kind, const QString &device)
         : kind_(kind)
         , lockPath_(lockPathOf(device))
     {
@@ -129,7 +129,7 @@ public:
             break;
         }
     }
-    ~PortHolder()
+    ~OtherHolder()
     {
         if (fd_ >= 0)
             ::close(fd_);
@@ -261,7 +261,7 @@ void PortClaimTest::heldPortsAreBusy()
     const QString device = ports.line("COM2").slavePath();
     SerialPort port;
     {
-        PortHolder other(holder, device);
+        OtherHolder other(holder, device);
         if (inDiscovery) {
             FakePortList view(comItems(4));
             discoverPorts(port, view, {4, true});
@@ -474,6 +474,7 @@ void PortClaimTest::lockOwner_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("pid");
+    const int binaryPid = 1234;
     QTest::newRow("Qt form") << QByteArray("1234\nminicom\nhost\n") << 1234;
     QTest::newRow("10 columns") << QByteArray("      1234\n") << 1234;
     QTest::newRow("no line end") << QByteArray("77") << 77;
@@ -484,7 +485,10 @@ void PortClaimTest::lockOwner_data()
     QTest::newRow("zero") << QByteArray("0\n") << 0;
     QTest::newRow("negative") << QByteArray("-5\n") << 0;
     QTest::newRow("too large") << QByteArray("99999999999\n") << 0;
-    QTest::newRow("binary") << QByteArray("\xd2\x04\x00\x00", 4) << 0;
+    QTest::newRow("binary, native int") << QByteArray(reinterpret_cast<const char *>(&binaryPid), 4) << 1234;
+    QTest::newRow("binary zero") << QByteArray(4, '\0') << 0;
+    QTest::newRow("five bytes, not text") << QByteArray("\xd2\x04\x00\x00\x00", 5) << 0;
+    QTest::newRow("four bytes of text") << QByteArray("123\n") << 123;
 }
 
 void PortClaimTest::lockOwner()
