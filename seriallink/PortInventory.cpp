@@ -48,7 +48,8 @@ bool exists(const QByteArray &path)
 
 int portNumber(const QString &name)
 {
-    static const QRegularExpression comPattern(QRegularExpression::anchoredPattern(QStringLiteral("COM([1-9][0-9]*)")));
+    static const QRegularExpression comPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("COM([1-9][0-9]{0,8})")));
     const QRegularExpressionMatch match = comPattern.match(name);
     return match.hasMatch() ? match.captured(1).toInt() : INT_MAX;
 }
@@ -85,23 +86,18 @@ PortInventory::Listing listFolder(const QByteArray &folder)
     if (!base.endsWith('/'))
         base += '/';
     while (const dirent *entry = ::readdir(entries)) {
+        // Only a file that a COM name resolves to is a port: "com3" (COM3,
+        // com3, Com3 all open it), never "COM3", "com03" or "notes".
         const QByteArray file(entry->d_name);
-        const QString text = QString::fromUtf8(file);
-        // Only a file that some port name resolves to is a port: "com3"
-        // (COM3, com3, Com3 all open it), never "COM3" or a name not UTF-8.
-        if (text.toUtf8() != file || portFileName(text) != text)
+        const QString name = QString::fromLatin1(file).toUpper();
+        if (portNumber(name) == INT_MAX || portFileName(name) != QString::fromLatin1(file))
             continue;
-        const QString upper = text.toUpper();
-        const QString name = portNumber(upper) != INT_MAX ? upper : text;
         if (exists(base + file))
             listing.ports += PortInventory::inspect(name, base + file);
     }
     ::closedir(entries);
-    std::sort(listing.ports.begin(), listing.ports.end(), [](const PortEntry &a, const PortEntry &b) {
-        const int numberA = portNumber(a.name);
-        const int numberB = portNumber(b.name);
-        return numberA != numberB ? numberA < numberB : a.name < b.name;
-    });
+    std::sort(listing.ports.begin(), listing.ports.end(),
+              [](const PortEntry &a, const PortEntry &b) { return portNumber(a.name) < portNumber(b.name); });
     return listing;
 }
 

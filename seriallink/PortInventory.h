@@ -43,8 +43,8 @@ public:
     };
 
     // COM1..COM64 of the fixed table whose device exists, or, with
-    // KM40_PORTS_DIR set, each entry of that folder that a port name reaches
-    // (its name in lower case: "com3" is COM3), sorted by number then name.
+    // KM40_PORTS_DIR set, each entry "com<n>" of that folder that leads to
+    // something (listed as COM<n>), in the order of their numbers.
     static Listing listPorts();
 
     // One port by its name and the device path it opens.
