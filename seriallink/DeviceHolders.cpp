@@ -71,8 +71,18 @@ bool deviceIsOpenElsewhere(dev_t device, int ownDescriptor)
 
 QString programOfProcess(pid_t pid)
 {
-    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/comm";
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // The executable's file name, which only the owner (and root) may read;
+    // else the kernel's name for the process, cut at 15 characters.
+    const QByteArray process = "/proc/" + QByteArray::number(pid);
+    char target[4096];
+    const ssize_t length = ::readlink((process + "/exe").constData(), target, sizeof target);
+    if (length > 0 && length < ssize_t(sizeof target)) {
+        QByteArray path(target, length);
+        if (path.endsWith(" (deleted)"))
+            path.chop(10);
+        return QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
+    }
+    const int fd = ::open((process + "/comm").constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return QString();
     char name[64];

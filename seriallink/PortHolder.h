@@ -15,7 +15,8 @@ struct PortHolder {
     bool operator==(const PortHolder &) const = default;
 };
 
-// The program name of a running process (/proc/PID/comm), empty if unknown.
+// The program name of a running process (its executable's file name, else
+// /proc/PID/comm), empty if unknown.
 QString programOfProcess(pid_t pid);
 
 } // namespace seriallink
