@@ -2,18 +2,19 @@
 
 #include "km40ctl/CtlOutput.h"
 
-#include "seriallink/PortNames.h"
+#include "seriallink/PrintablePath.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 
 namespace km40ctl {
 
-namespace {
-constexpr int HighestPortNumber = 64;
-} // namespace
+using seriallink::PortEntry;
+using seriallink::PortInventory;
+using seriallink::printablePath;
 
-QString refusalText(seriallink::OpenRefusal refusal)
+namespace {
+
+QString stateText(seriallink::OpenRefusal refusal)
 {
     switch (refusal) {
     case seriallink::OpenRefusal::None:
@@ -23,7 +24,7 @@ QString refusalText(seriallink::OpenRefusal refusal)
     case seriallink::OpenRefusal::NotATerminal:
         return QStringLiteral("not a terminal");
     case seriallink::OpenRefusal::Console:
-        return QStringLiteral("kernel console");
+        return QStringLiteral("console");
     case seriallink::OpenRefusal::Busy:
         return QStringLiteral("busy");
     case seriallink::OpenRefusal::PermissionDenied:
@@ -32,53 +33,79 @@ QString refusalText(seriallink::OpenRefusal refusal)
     return QString();
 }
 
-QString printable(const QString &text)
-{
-    QString shown;
-    for (const QChar c : text) {
-        if (c == u'\n')
-            shown += QStringLiteral("\\n");
-        else if (c == u'\t')
-            shown += QStringLiteral("\\t");
-        else if (c == u'\\')
-            shown += QStringLiteral("\\\\");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
-}
+} // namespace
 
 QString openRefusalText(const QString &portName, const seriallink::SerialPort &port)
 {
-    const QString device = QString::fromLocal8Bit(port.lastDevice());
-    return QStringLiteral("%1 (%2): %3")
-        .arg(printable(portName), device.isEmpty() ? QStringLiteral("no device") : printable(device),
-             refusalText(port.lastRefusal()));
+    const QByteArray device = port.lastDevice();
+    const seriallink::PortStatus &status = port.lastStatus();
+    QString text =
+        QStringLiteral("%1 (%2): %3")
+            .arg(printablePath(portName.toUtf8()),
+                 device.isEmpty() ? QStringLiteral("no device") : printablePath(device), stateText(status.refusal));
+    if (!status.detail.isEmpty())
+        text += QStringLiteral(": ") + status.detail;
+    return text;
+}
+
+QJsonObject PortsCommand::portJson(const PortEntry &entry)
+{
+    QJsonObject port{
+        {QStringLiteral("name"), entry.name},
+        {QStringLiteral("device"), printablePath(entry.device)},
+        {QStringLiteral("state"), PortInventory::stateName(entry.state)},
+    };
+    if (!entry.detail.isEmpty())
+        port.insert(QStringLiteral("detail"), entry.detail);
+    if (entry.holder) {
+        port.insert(QStringLiteral("holder"),
+                    QJsonObject{{QStringLiteral("pid"), qint64(entry.holder->pid)},
+                                {QStringLiteral("program"), entry.holder->program}});
+    }
+    if (entry.usb) {
+        port.insert(QStringLiteral("usb"),
+                    QJsonObject{
+                        {QStringLiteral("vendorId"), entry.usb->vendorId},
+                        {QStringLiteral("productId"), entry.usb->productId},
+                        {QStringLiteral("manufacturer"), entry.usb->manufacturer},
+                        {QStringLiteral("product"), entry.usb->product},
+                        {QStringLiteral("serialNumber"), entry.usb->serialNumber},
+                    });
+    }
+    return port;
+}
+
+QString PortsCommand::portLine(const PortEntry &entry)
+{
+    QString state = PortInventory::stateName(entry.state);
+    if (entry.holder) {
+        state += QStringLiteral(" (%1 PID %2)")
+                     .arg(entry.holder->program.isEmpty() ? QStringLiteral("?") : entry.holder->program)
+                     .arg(entry.holder->pid);
+    }
+    QString usb;
+    if (entry.usb) {
+        usb = QStringLiteral("\t%1:%2 %3 %4 %5")
+                  .arg(entry.usb->vendorId, entry.usb->productId, printablePath(entry.usb->manufacturer.toUtf8()),
+                       printablePath(entry.usb->product.toUtf8()), printablePath(entry.usb->serialNumber.toUtf8()));
+    }
+    return QStringLiteral("%1\t%2\t%3%4\n").arg(entry.name, printablePath(entry.device), state, usb);
 }
 
 ExitCode PortsCommand::run()
 {
+    const PortInventory::Listing listing = PortInventory::listPorts();
+    if (!listing.problem.isEmpty())
+        printError(listing.problem);
     QJsonArray ports;
     QString table;
-    for (int number = 1; number <= HighestPortNumber; ++number) {
-        const QString name = QStringLiteral("COM%1").arg(number);
-        const std::optional<QString> device = seriallink::resolvePortName(name);
-        if (!device || !QFileInfo::exists(*device))
-            continue;
-        seriallink::SerialPort probe;
-        probe.setPortNumber(std::uint8_t(number));
-        probe.OpenPort(name);
-        const QString state = refusalText(probe.lastRefusal());
-        probe.ClosePort();
-        ports.append(QJsonObject{
-            {QStringLiteral("name"), name}, {QStringLiteral("device"), *device}, {QStringLiteral("state"), state}});
-        table += QStringLiteral("%1\t%2\t%3\n").arg(name, printable(*device), state);
+    for (const PortEntry &entry : listing.ports) {
+        ports.append(portJson(entry));
+        table += portLine(entry);
     }
-    if (request_.json)
-        return Output::printResult(Result().add(QStringLiteral("ports"), ports)) ? Ok : IoError;
-    return Output::printText(table) ? Ok : IoError;
+    const bool printed =
+        request_.json ? Output::printResult(Result().add(QStringLiteral("ports"), ports)) : Output::printText(table);
+    return printed ? Ok : IoError;
 }
 
 } // namespace km40ctl

@@ -4,6 +4,10 @@
 
 #include "seriallink/SerialPort.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -18,6 +22,9 @@ private slots:
     void readAsJsonHasTheModelsFields();
     void busyPortIsRefused();
     void portsListsFreeAndBusyPorts();
+    void portByDevicePath_data();
+    void portByDevicePath();
+    void tooFewDescriptorsFailBeforeThePort();
     void captureWritesTheBytesAsReceived();
     void replayedRecordingGivesTheSameFrames();
 
@@ -192,7 +199,7 @@ void Km40ctlTest::busyPortIsRefused()
 
     const CtlResult result = runCtl(sim.portsDir(), {"read"});
     QCOMPARE(result.exitCode, 3);
-    QVERIFY2(result.err.endsWith("com1): busy\n"), result.err.constData());
+    QVERIFY2(result.err.contains("com1): busy"), result.err.constData());
     QVERIFY(result.out.isEmpty());
 }
 
@@ -208,9 +215,69 @@ void Km40ctlTest::portsListsFreeAndBusyPorts()
     seriallink::SerialPort holder;
     holder.setPortNumber(1);
     holder.OpenPort("COM1");
-    const CtlResult result = runCtl(sim.portsDir(), {"ports"});
+    const CtlResult text = runCtl(sim.portsDir(), {"ports"});
+    QCOMPARE(text.exitCode, 0);
+    const QString holderText = QStringLiteral("busy (tst_km40ctl PID %1)").arg(QCoreApplication::applicationPid());
+    QCOMPARE(text.out, ("COM1\t" + device + "\t" + holderText + "\n").toUtf8());
+
+    const CtlResult json = runCtl(sim.portsDir(), {"ports", "--json"});
+    const QJsonArray ports = QJsonDocument::fromJson(json.out).object().value("ports").toArray();
+    QCOMPARE(ports.size(), 1);
+    const QJsonObject port = ports.first().toObject();
+    QCOMPARE(port.value("name").toString(), "COM1");
+    QCOMPARE(port.value("device").toString(), device);
+    QCOMPARE(port.value("state").toString(), "busy");
+    QCOMPARE(port.value("holder").toObject().value("pid").toInteger(), QCoreApplication::applicationPid());
+    QCOMPARE(port.value("holder").toObject().value("program").toString(), "tst_km40ctl");
+}
+
+void Km40ctlTest::portByDevicePath_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("the port folder's link") << "com1";
+    QTest::newRow("a by-id style link") << "serial/by-id/usb-KM40_Receiver_0042-if00";
+}
+
+void Km40ctlTest::portByDevicePath()
+{
+    QFETCH(QString, link);
+
+    RunningSimulator sim({"--model", "KM40C"});
+    QVERIFY(sim.isReady());
+    const QString com1 = sim.portsDir() + "/com1";
+    const QString path = sim.portsDir() + "/" + link;
+    if (link != "com1") {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(QFile::link(QFileInfo(com1).symLinkTarget(), path));
+    }
+    const CtlResult result = runCtl(sim.portsDir(), {"identify", "-p", path});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, ("COM1\t" + device + "\tbusy\n").toUtf8());
+    QCOMPARE(result.out, ("port: " + path + "\nmodel: KM40C\ntypeCode: 20\n").toUtf8());
+    // The same rules as for a COM name: held under one name, busy under the other.
+    qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
+    qputenv("KM40_LOCK_DIR", lockDirOf(sim.portsDir()).toLocal8Bit());
+    seriallink::SerialPort holder;
+    holder.setPortNumber(1);
+    holder.OpenPort("COM1");
+    QCOMPARE(runCtl(sim.portsDir(), {"identify", "-p", path}).exitCode, 3);
+}
+
+void Km40ctlTest::tooFewDescriptorsFailBeforeThePort()
+{
+    RunningSimulator sim({});
+    QVERIFY(sim.isReady());
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KM40_PORTS_DIR", sim.portsDir());
+    environment.insert("KM40_LOCK_DIR", lockDirOf(sim.portsDir()));
+    shell.setProcessEnvironment(environment);
+    shell.start("bash", {"-c", "ulimit -n 12 && exec \"$0\" read -v", KM40CTL_PATH});
+    const CtlResult result = finishCtl(shell);
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(result.err.startsWith("km40ctl: fewer than"), result.err.constData());
+    // Not a byte went on the line: the wire log has nothing.
+    QVERIFY(!result.err.contains(" TX "));
+    QVERIFY(QDir(lockDirOf(sim.portsDir())).isEmpty());
 }
 
 void Km40ctlTest::captureWritesTheBytesAsReceived()
