@@ -24,6 +24,7 @@ private slots:
     void portsListsFreeAndBusyPorts();
     void portByDevicePath_data();
     void portByDevicePath();
+    void helpGivesExitCodesAndOneNamePerField();
     void tooFewDescriptorsFailBeforeThePort();
     void captureWritesTheBytesAsReceived();
     void replayedRecordingGivesTheSameFrames();
@@ -260,6 +261,22 @@ void Km40ctlTest::portByDevicePath()
     holder.setPortNumber(1);
     holder.OpenPort("COM1");
     QCOMPARE(runCtl(sim.portsDir(), {"identify", "-p", path}).exitCode, 3);
+}
+
+void Km40ctlTest::helpGivesExitCodesAndOneNamePerField()
+{
+    const CtlResult result = runCtl(QDir::tempPath(), {"--help"});
+    QCOMPARE(result.exitCode, 0);
+    const QString help = QString::fromUtf8(result.out);
+    for (const char *line : {"  0    done", "  1    the receiver did not confirm", "  2    the command line",
+                             "  3    the port is missing", "  4    an output file", "  129, 130, 143"})
+        QVERIFY2(help.contains(QLatin1String(line)), line);
+    for (const char *option : {"--relay-mode <mode>", "--letter <n>", "--tarvel <on|off>", "--arming <on|off>",
+                               "--silent-alarm <on|off>", "--interval <minutes>", "--indication <by>"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    QVERIFY(help.contains("link check interval in minutes"));
+    // The old spelling works but is not offered.
+    QVERIFY(!help.contains("--relay <"));
 }
 
 void Km40ctlTest::tooFewDescriptorsFailBeforeThePort()
