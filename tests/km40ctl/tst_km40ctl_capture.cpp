@@ -13,7 +13,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <csignal>
+
+#include <unistd.h>
 
 class Km40ctlCaptureTest : public QObject {
     Q_OBJECT
@@ -28,6 +32,10 @@ private slots:
     void signalKeepsTheWholeFramesAndFreesThePort();
     void closedPipeIsAnIoError_data();
     void closedPipeIsAnIoError();
+    void fullDiskIsAnIoError_data();
+    void fullDiskIsAnIoError();
+    void progressOnlyOnATerminal_data();
+    void progressOnlyOnATerminal();
     void analyzerThenCaptureInTwoCalls();
     void captureSwitchesToAnalyzerModeFirst();
 };
@@ -304,6 +312,84 @@ void Km40ctlCaptureTest::closedPipeIsAnIoError()
              result.err.constData());
     QVERIFY(noLockLeft(sim.portsDir()));
     QVERIFY(runCtl(sim.portsDir(), {"ports"}).out.endsWith("\tfree\n"));
+}
+
+void Km40ctlCaptureTest::fullDiskIsAnIoError_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("csv: the old file stays") << "--csv";
+    QTest::newRow("raw: what was written stays") << "--raw";
+}
+
+void Km40ctlCaptureTest::fullDiskIsAnIoError()
+{
+    QFETCH(QString, format);
+
+    if (::geteuid() != 0)
+        QSKIP("mounting a small tmpfs needs root");
+    QTemporaryDir dir;
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", dir.path()}) != 0)
+        QSKIP("no tmpfs can be mounted here");
+    const auto unmount = qScopeGuard([&dir] { QProcess::execute("umount", {dir.path()}); });
+    const QString file = dir.filePath("out");
+    {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\n");
+    }
+    RunningSimulator sim({"--analyzer", "--rate", "0"});
+    QVERIFY(sim.isReady());
+    const CtlResult result = runCtl(sim.portsDir(), {"capture", "-n", "100000", format, file});
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(result.err.startsWith("km40ctl: " + file.toUtf8() + ": No space left on device"), result.err.constData());
+    QVERIFY(noLockLeft(sim.portsDir()));
+    const QByteArray kept = contentsOf(file);
+    if (format == "--csv") {
+        QCOMPARE(kept, QByteArray("old\n"));
+    } else {
+        QVERIFY(kept.size() > 4096);
+        QVERIFY(kept.contains(syncMarker()));
+    }
+}
+
+void Km40ctlCaptureTest::progressOnlyOnATerminal_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("stderr a terminal") << true << QStringList{} << true;
+    QTest::newRow("stderr a terminal, -q") << true << QStringList{"-q"} << false;
+    QTest::newRow("stderr a pipe") << false << QStringList{} << false;
+}
+
+void Km40ctlCaptureTest::progressOnlyOnATerminal()
+{
+    QFETCH(bool, terminal);
+    QFETCH(QStringList, options);
+    QFETCH(bool, shown);
+
+    RunningSimulator sim({"--analyzer"});
+    QVERIFY(sim.isReady());
+    QTemporaryDir dir;
+    // At the line's real rate, 30 frames take well over a second.
+    const QStringList capture = QStringList{"capture", "-n", "30", "--csv", dir.filePath("f.csv")} + options;
+    CtlResult result;
+    if (terminal) {
+        // script(1) runs the command on a terminal of its own.
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KM40_PORTS_DIR", sim.portsDir());
+        environment.insert("KM40_LOCK_DIR", lockDirOf(sim.portsDir()));
+        shell.setProcessEnvironment(environment);
+        shell.start("script", {"-qec", QString(KM40CTL_PATH) + " " + capture.join(' '), "/dev/null"});
+        result = finishCtl(shell);
+        result.err = result.out; // the terminal carries both
+    } else {
+        result = runCtl(sim.portsDir(), capture);
+    }
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err.contains("\rframe 30/30"), shown);
+    QCOMPARE(wholeFramesIn(contentsOf(dir.filePath("f.csv"))), 30);
 }
 
 void Km40ctlCaptureTest::analyzerThenCaptureInTwoCalls()
