@@ -1,5 +1,7 @@
 #include "km40ctl/CtlOutput.h"
 
+#include "km40ctl/CtlSignals.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -104,6 +106,9 @@ bool Output::quiet()
 
 bool Output::printResult(const Result &result)
 {
+    // A run a signal ended gives no result: it did not finish.
+    if (pendingSignal() != 0)
+        return true;
     if (jsonOutput)
         return writeStdout(QJsonDocument(result.toJson()).toJson(QJsonDocument::Indented));
     return quietOutput || writeStdout(result.toText().toUtf8());

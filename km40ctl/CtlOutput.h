@@ -41,7 +41,8 @@ public:
     static void configure(bool json, bool quiet);
     static bool quiet();
 
-    // Prints the result on stdout; false when stdout could not take it.
+    // Prints the result on stdout (nothing once an ending signal came); false
+    // when stdout could not take it.
     static bool printResult(const Result &result);
     // Plain text on stdout (a table); false when stdout could not take it.
     static bool printText(const QString &text);

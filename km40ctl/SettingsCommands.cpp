@@ -2,6 +2,7 @@
 
 #include "km40ctl/CtlCommands.h"
 #include "km40ctl/CtlOutput.h"
+#include "km40ctl/CtlSignals.h"
 #include "km40ctl/SettingsFields.h"
 #include "km40ctl/TextView.h"
 
@@ -91,6 +92,8 @@ ExitCode SettingsCommands::write()
             printError(QStringLiteral("%1 (type code %2)").arg(view.model()).arg(session.receiverType().code()));
         return exitFor(connected);
     }
+    if (pendingSignal() != 0)
+        return Ok; // stopped before anything is written; the status is the signal's
     const ReceiverType type = session.receiverType();
     if (const QString refusal = writeRefusal(request_, type); !refusal.isEmpty()) {
         printError(refusal);

@@ -9,6 +9,7 @@
 #include "tests/support/PortsDir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -30,6 +31,7 @@ private slots:
     void shortFrameIsNotWritten();
     void signalKeepsTheWholeFramesAndFreesThePort_data();
     void signalKeepsTheWholeFramesAndFreesThePort();
+    void signalDuringACommandGivesNoResult();
     void closedPipeIsAnIoError_data();
     void closedPipeIsAnIoError();
     void fullDiskIsAnIoError_data();
@@ -282,6 +284,28 @@ void Km40ctlCaptureTest::signalKeepsTheWholeFramesAndFreesThePort()
     // Free at once for the next run.
     const CtlResult next = runCtl(sim.portsDir(), {"capture", "-n", "1", "--csv", dir.filePath("next.csv")});
     QCOMPARE(next.exitCode, 0);
+}
+
+void Km40ctlCaptureTest::signalDuringACommandGivesNoResult()
+{
+    RunningSimulator sim({"--model", "KM40B", "--settings", "2E0F"});
+    QVERIFY(sim.isReady());
+    QProcess ctl;
+    startCtl(ctl, sim.portsDir(), {"write", "--letter", "1", "--arming", "on", "--tarvel", "on"});
+    QVERIFY(ctl.waitForStarted());
+    // The signal comes once the port is held: while the settings are read.
+    QElapsedTimer waited;
+    waited.start();
+    while (noLockLeft(sim.portsDir()) && waited.elapsed() < 5000)
+        QTest::qWait(5);
+    QVERIFY(!noLockLeft(sim.portsDir()));
+    QCOMPARE(::kill(pid_t(ctl.processId()), SIGTERM), 0);
+    const CtlResult result = finishCtl(ctl);
+    QCOMPARE(result.exitCode, 128 + SIGTERM);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY(noLockLeft(sim.portsDir()));
+    // Stopped before the write: the receiver keeps its settings.
+    QVERIFY(runCtl(sim.portsDir(), {"read"}).out.contains("record: 2E0F\n"));
 }
 
 void Km40ctlCaptureTest::closedPipeIsAnIoError_data()
