@@ -130,6 +130,9 @@ void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
                                      << "km40ctl: the port name is empty\n";
     QTest::newRow("capture without a file") << km40b << QStringList{"capture", "-n", "2"} << 2 << ""
                                             << "km40ctl: capture writes either --csv FILE or --raw FILE\n";
+    QTest::newRow("device path with control characters")
+        << km40b << QStringList{"identify", "-p", "/nonexistent\x1b[2J/tty"} << 3 << ""
+        << "km40ctl: /nonexistent\\x1b[2J/tty (/nonexistent\\x1b[2J/tty): missing";
     QTest::newRow("missing port") << km40b << QStringList{"identify", "-p", "COM9"} << 3 << ""
                                   << "";
     QTest::newRow("capture, no stream") << km40b << QStringList{"capture", "--timeout", "300", "--csv", "/dev/null"}
