@@ -24,7 +24,8 @@ const QString Description =
                    "       or the line was lost\n"
                    "  2    the command line is not acceptable (nothing was sent)\n"
                    "  3    the port is missing, busy, or refused to this user\n"
-                   "  4    an output file or standard output could not be written\n"
+                   "  4    an output file or standard output could not be written,\n"
+    "       or too few file descriptors are free to start\n"
                    "  129, 130, 143  ended by SIGHUP, SIGINT, SIGTERM (output so far kept, port freed)");
 
 std::optional<bool> onOff(const QString &text)
