@@ -10,7 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <unistd.h>
 
 class Km40ctlTest : public QObject {
     Q_OBJECT
@@ -24,6 +27,7 @@ private slots:
     void portsListsFreeAndBusyPorts();
     void portByDevicePath_data();
     void portByDevicePath();
+    void refusedPortHintsOnce();
     void helpGivesExitCodesAndOneNamePerField();
     void tooFewDescriptorsFailBeforeThePort();
     void captureWritesTheBytesAsReceived();
@@ -264,6 +268,29 @@ void Km40ctlTest::portByDevicePath()
     holder.setPortNumber(1);
     holder.OpenPort("COM1");
     QCOMPARE(runCtl(sim.portsDir(), {"identify", "-p", path}).exitCode, 3);
+}
+
+void Km40ctlTest::refusedPortHintsOnce()
+{
+    if (::geteuid() != 0)
+        QSKIP("running km40ctl as another user needs root");
+    if (QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("setpriv is not installed");
+    RunningSimulator sim({});
+    QVERIFY(sim.isReady());
+    // The folder lets everybody in; the terminal itself is root's alone.
+    QVERIFY(QFile::setPermissions(sim.portsDir(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QProcess ctl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KM40_PORTS_DIR", sim.portsDir());
+    ctl.setProcessEnvironment(environment);
+    ctl.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", KM40CTL_PATH, "identify"});
+    const CtlResult result = finishCtl(ctl);
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(result.err.count("usermod"), 1);
+    QVERIFY2(result.err.endsWith("com1): refused: Permission denied\n"), result.err.constData());
 }
 
 void Km40ctlTest::helpGivesExitCodesAndOneNamePerField()
