@@ -119,6 +119,10 @@ ExitCode CaptureCommand::noStream(int frame)
 
 ExitCode CaptureCommand::committed(ExitCode status)
 {
+    if (!frameWritten_) {
+        output_.discard();
+        return status;
+    }
     if (output_.commit())
         return status;
     printError(output_.errorString());
@@ -160,6 +164,7 @@ ExitCode CaptureCommand::captureFrames()
         }
         if (!output_.write(SampleTable::frameRows(number, frame.Samples, watch.jumperByte(), watch.buttonByte())))
             return writeFailed();
+        frameWritten_ = true;
         progress.frameDone(number);
     }
     return committed(Ok);
@@ -205,6 +210,7 @@ ExitCode CaptureCommand::recordStream()
         }
         for (qsizetype at = unsearched.indexOf(marker); at >= 0; at = unsearched.indexOf(marker)) {
             ++markers;
+            frameWritten_ = markers > 1;
             if (markers > 1)
                 progress.frameDone(markers - 1);
             waited.restart();

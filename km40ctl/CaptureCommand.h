@@ -15,8 +15,8 @@ namespace km40ctl {
 // spectrum as CSV (spectrum::SampleTable), or the bytes as received. Each
 // frame is written as it comes; whatever ends the capture (its end, a signal,
 // a lost line, a frame that does not come whole) the frames written so far
-// are kept whole. A failed write exits IoError; a raw recording ended by it
-// keeps what was written before.
+// are kept whole, and a capture that got none leaves the target as it was. A failed write exits IoError; a raw
+// recording ended by it keeps what was written before.
 class CaptureCommand {
 public:
     CaptureCommand(const CtlRequest &request, seriallink::CommandPort &port, outputfile::OutputFile &output)
@@ -35,13 +35,15 @@ private:
 
     ExitCode lineLost(int frame);
     ExitCode noStream(int frame);
-    // Commits what was written; `status` unless that fails.
+    // Commits what was written, once a whole frame is in: a capture that got
+    // no frame leaves the target as it was. `status` unless the commit fails.
     ExitCode committed(ExitCode status);
     ExitCode writeFailed();
 
     const CtlRequest &request_;
     seriallink::CommandPort &port_;
     outputfile::OutputFile &output_;
+    bool frameWritten_ = false;
 };
 
 } // namespace km40ctl

@@ -25,7 +25,7 @@ const QString Description =
                    "  2    the command line is not acceptable (nothing was sent)\n"
                    "  3    the port is missing, busy, or refused to this user\n"
                    "  4    an output file or standard output could not be written,\n"
-    "       or too few file descriptors are free to start\n"
+                   "       or too few file descriptors are free to start\n"
                    "  129, 130, 143  ended by SIGHUP, SIGINT, SIGTERM (output so far kept, port freed)");
 
 std::optional<bool> onOff(const QString &text)

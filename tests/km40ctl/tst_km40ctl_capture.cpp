@@ -28,6 +28,8 @@ private slots:
     void csvRowsAreThePlottedSamples();
     void captureEndsOnAFault_data();
     void captureEndsOnAFault();
+    void noFrameLeavesTheOldFile_data();
+    void noFrameLeavesTheOldFile();
     void shortFrameIsNotWritten();
     void signalKeepsTheWholeFramesAndFreesThePort_data();
     void signalKeepsTheWholeFramesAndFreesThePort();
@@ -219,6 +221,32 @@ void Km40ctlCaptureTest::captureEndsOnAFault()
     } else {
         QVERIFY(contentsOf(file).contains(syncMarker()));
     }
+}
+
+void Km40ctlCaptureTest::noFrameLeavesTheOldFile_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("csv") << "--csv";
+    QTest::newRow("raw") << "--raw";
+}
+
+void Km40ctlCaptureTest::noFrameLeavesTheOldFile()
+{
+    QFETCH(QString, format);
+
+    RunningSimulator sim({}); // not in analyzer mode: no stream
+    QVERIFY(sim.isReady());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("old");
+    {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\n");
+    }
+    const CtlResult result = runCtl(sim.portsDir(), {"capture", "--timeout", "300", format, file});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(contentsOf(file), QByteArray("old\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old"});
 }
 
 void Km40ctlCaptureTest::shortFrameIsNotWritten()
