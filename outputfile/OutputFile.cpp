@@ -1,11 +1,14 @@
 #include "outputfile/OutputFile.h"
 
+#include "outputfile/OutputTarget.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,41 +16,11 @@ namespace outputfile {
 
 namespace {
 
-constexpr int MaxLinkHops = 40;
 constexpr qsizetype MaxNameBytes = 255;
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
-}
 
 QByteArray nameOf(const QByteArray &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
-}
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The rule the kernel's fs.protected_symlinks would apply, kept here because
-// a system may run without it: in a world-writable sticky folder (/tmp) only
-// links of the caller or of the folder's owner are followed.
-bool mayFollow(const QByteArray &link, const struct stat &linkStat, int *error)
-{
-    struct stat folder {};
-    if (::stat(folderOf(link).constData(), &folder) != 0) {
-        *error = errno;
-        return false;
-    }
-    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return !shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == folder.st_uid;
 }
 
 // fsync on a terminal, a pipe or a read-only mounted device cannot sync and
@@ -64,6 +37,12 @@ bool writeAll(int fd, const char *bytes, qsizetype size, int *error)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // Standard output may be a pipe another program made non-blocking.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd writable{fd, POLLOUT, 0};
+                if (::poll(&writable, 1, -1) >= 0 || errno == EINTR)
+                    continue;
+            }
             *error = errno;
             return false;
         }
@@ -111,70 +90,34 @@ bool OutputFile::open()
     discard();
     error_.clear();
     written_ = 0;
-    if (path_ == QLatin1String("-")) {
-        fd_ = STDOUT_FILENO;
-        inPlace_ = true;
-        standardOutput_ = true;
-        return true;
-    }
     const QByteArray given = QFile::encodeName(path_);
-    if (given.isEmpty())
-        return fail(ENOENT);
+    if (const int descriptor = OutputTarget::descriptorNamed(given); descriptor >= 0)
+        return openDescriptor(descriptor);
+    const OutputTarget target = OutputTarget::of(given);
+    switch (target.kind) {
+    case OutputTarget::Kind::NewFile:
+        return openReplacement(target.resolved, nullptr);
+    case OutputTarget::Kind::RegularFile:
+        return openReplacement(target.resolved, &target.status);
+    case OutputTarget::Kind::InPlace:
+        return openInPlace(given, target.status, target.viaLink);
+    case OutputTarget::Kind::Refused:
+        break;
+    }
+    return target.reason.isEmpty() ? fail(target.error) : failWith(target.reason);
+}
 
-    // Walk the chain of links by hand, so that each one is checked before it
-    // is followed; the walk ends at the resolved name (there or not yet there).
-    QByteArray resolved = given;
-    struct stat finalStat {};
-    int finalError = 0;
-    bool viaLink = false;
-    for (int hops = 0;; ++hops) {
-        if (::lstat(resolved.constData(), &finalStat) != 0) {
-            finalError = errno;
-            break;
-        }
-        if (!S_ISLNK(finalStat.st_mode))
-            break;
-        if (hops == MaxLinkHops)
-            return fail(ELOOP);
-        int error = 0;
-        if (!mayFollow(resolved, finalStat, &error))
-            return error ? fail(error)
-                         : failWith(QStringLiteral("a link of another user in a shared folder is not followed"));
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(resolved.constData(), target.data(), size_t(target.size()));
-        if (n < 0)
-            return fail(errno);
-        target.truncate(n);
-        resolved = target.startsWith('/') ? target : folderOf(resolved) + '/' + target;
-        viaLink = true;
-    }
-    if (finalError != 0 && finalError != ENOENT)
-        return fail(finalError);
-
-    // What the kernel itself finds at the path (this also follows the links
-    // of /proc, such as /dev/stdout, which name no path of their own).
-    struct stat target {};
-    if (::stat(given.constData(), &target) != 0) {
-        if (errno != ENOENT || finalError != ENOENT)
-            return fail(errno);
-        return openReplacement(resolved, nullptr);
-    }
-    if (S_ISREG(target.st_mode)) {
-        if (finalError != 0 || !sameFile(finalStat, target))
-            return failWith(QStringLiteral("the file changed while it was opened"));
-        if (::faccessat(AT_FDCWD, resolved.constData(), W_OK, AT_EACCESS) != 0)
-            return fail(errno);
-        return openReplacement(resolved, &target);
-    }
-    if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))
-        return openInPlace(given, target, viaLink);
-    if (S_ISDIR(target.st_mode))
-        return fail(EISDIR);
-    if (S_ISSOCK(target.st_mode))
-        return failWith(QStringLiteral("a socket is not written as output"));
-    if (S_ISBLK(target.st_mode))
-        return failWith(QStringLiteral("a block device is not written as output"));
-    return failWith(QStringLiteral("not a file that can be written as output"));
+// The program's own descriptor is written as it is (its offset, O_APPEND, a
+// socket or terminal behind it), and never closed here.
+bool OutputFile::openDescriptor(int descriptor)
+{
+    const int status = ::fcntl(descriptor, F_GETFL);
+    if (status < 0 || (status & O_ACCMODE) == O_RDONLY)
+        return fail(EBADF);
+    fd_ = descriptor;
+    inPlace_ = true;
+    borrowed_ = true;
+    return true;
 }
 
 bool OutputFile::openInPlace(const QByteArray &path, const struct stat &expected, bool viaLink)
@@ -187,13 +130,13 @@ bool OutputFile::openInPlace(const QByteArray &path, const struct stat &expected
         if (errno == ENXIO && S_ISFIFO(expected.st_mode))
             return failWith(QStringLiteral("nothing reads from this FIFO (%1)").arg(qt_error_string(ENXIO)));
         if (errno == ELOOP && !viaLink)
-            return failWith(QStringLiteral("the file changed while it was opened"));
+            return failWith(OutputTarget::changedReason());
         return fail(errno);
     }
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !sameFile(opened, expected)) {
         ::close(fd);
-        return failWith(QStringLiteral("the file changed while it was opened"));
+        return failWith(OutputTarget::changedReason());
     }
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
@@ -203,7 +146,7 @@ bool OutputFile::openInPlace(const QByteArray &path, const struct stat &expected
     }
     fd_ = fd;
     inPlace_ = true;
-    standardOutput_ = false;
+    borrowed_ = false;
     targetPath_ = path;
     return true;
 }
@@ -211,8 +154,6 @@ bool OutputFile::openInPlace(const QByteArray &path, const struct stat &expected
 bool OutputFile::openReplacement(const QByteArray &target, const struct stat *existing)
 {
     const QByteArray name = nameOf(target);
-    if (name.isEmpty())
-        return fail(EISDIR);
     // ".NAME.XXXXXX" must stay a valid name however long NAME is.
     const QByteArray prefix = folderOf(target) + "/." + name.left(MaxNameBytes - 8) + '.';
     // The kernel applies the umask (and a folder's default ACL) to a new
@@ -239,7 +180,7 @@ bool OutputFile::openReplacement(const QByteArray &target, const struct stat *ex
     }
     fd_ = fd;
     inPlace_ = false;
-    standardOutput_ = false;
+    borrowed_ = false;
     targetPath_ = target;
     temporaryPath_ = temporary;
     return true;
@@ -295,7 +236,7 @@ bool OutputFile::finish()
         return false;
     }
     fd_ = -1;
-    if (standardOutput_)
+    if (borrowed_)
         return true;
     if (::close(fd) != 0 && errno != EINTR) {
         fail(errno);
@@ -325,7 +266,7 @@ bool OutputFile::finish()
 
 void OutputFile::discard()
 {
-    if (fd_ >= 0 && !standardOutput_)
+    if (fd_ >= 0 && !borrowed_)
         ::close(fd_);
     fd_ = -1;
     if (!temporaryPath_.isEmpty())

@@ -12,10 +12,14 @@ namespace outputfile {
 // The one way the programs write a file: a CSV or PNG export, a recording of
 // the line, anything a user names as output.
 //
-// A regular file (or one that does not exist yet) is written into a temporary
-// file in the folder of the path as given and replaces the target only when
+// A regular file (or one that does not exist yet) is written into a hidden
+// temporary file beside it (".NAME.XXXXXX") and replaces the target only when
 // every write, the flush to disk and the close succeeded: until then, and
-// after any failure, the target stays as it was. A character device or FIFO
+// after any failure, the target stays as it was. A new file gets the mode
+// 0666 less the umask, a replaced one keeps its mode (and, for root, its
+// owner). A symbolic link is followed to its target, and the temporary file
+// lives beside that target; each link on the way is checked first (see
+// OutputTarget). A character device or FIFO
 // that the user named on purpose ("/dev/stdout", a pipe, "-" for standard
 // output) is written in place. Everything else is refused before a byte is
 // written: a directory, a socket, a block device, and a symbolic link that
@@ -25,7 +29,8 @@ namespace outputfile {
 // space left on device". Nothing here prints or shows anything.
 class OutputFile {
 public:
-    // "-" means standard output.
+    // "-" means standard output; "/dev/stdout", "/dev/stderr", "/dev/fd/N"
+    // and "/proc/self/fd/N" the program's own descriptor, written as it is.
     explicit OutputFile(const QString &path);
     // Discards whatever was not committed; the target stays as it was.
     ~OutputFile();
@@ -65,6 +70,7 @@ public:
 private:
     bool fail(int error);
     bool failWith(const QString &reason);
+    bool openDescriptor(int descriptor);
     bool openInPlace(const QByteArray &path, const struct stat &expected, bool viaLink);
     bool openReplacement(const QByteArray &target, const struct stat *existing);
     bool finish();
@@ -75,7 +81,7 @@ private:
     QByteArray temporaryPath_;
     int fd_ = -1;
     bool inPlace_ = false;
-    bool standardOutput_ = false;
+    bool borrowed_ = false; // a descriptor of the program's, never closed here
     qint64 written_ = 0;
 };
 

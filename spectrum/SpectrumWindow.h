@@ -60,6 +60,9 @@ public:
     std::function<void(const QString &)> showMessage;
     // Shows a modal warning: a port refused for lack of permission.
     std::function<void(const QString &)> showWarning;
+    // Asks where the plot's export goes (caption, suggested name, filter);
+    // empty when the user cancelled. Tests replace it to name the file.
+    std::function<QString(const QString &, const QString &, const QString &)> chooseSaveFile;
 
     // The start-up port discovery; runs before the window is shown.
     void FormCreate();

@@ -2,6 +2,7 @@
 // window's designed controls.
 #include "spectrum/SpectrumWindow.h"
 
+#include "outputfile/OutputFile.h"
 #include "spectrum/AutoScrollBars.h"
 #include "spectrum/PlotExport.h"
 
@@ -11,13 +12,16 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QMenu>
-#include <QSaveFile>
 
 namespace spectrum {
 
 void SpectrumWindow::createPlotExport()
 {
+    chooseSaveFile = [this](const QString &caption, const QString &suggested, const QString &filter) {
+        return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    };
     savePlotAction_ = new QAction(QStringLiteral("Сохранить график как PNG…"), this);
     savePlotAction_->setShortcut(QKeySequence::Save);
     copyPlotAction_ = new QAction(QStringLiteral("Копировать график"), this);
@@ -48,12 +52,14 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
+// The file is replaced only when whole; on any failure the old one stays and
+// the error box names the file and the system's reason.
 bool SpectrumWindow::writeExport(const QString &fileName, const QByteArray &contents)
 {
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit())
+    QString error;
+    if (outputfile::writeWholeFile(fileName, contents, &error))
         return true;
-    showError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    showError(error);
     return false;
 }
 
@@ -61,14 +67,18 @@ void SpectrumWindow::savePlotImage()
 {
     if (!plot_.hasPlot())
         return;
-    const QString fileName = QFileDialog::getSaveFileName(this, savePlotAction_->text(), QStringLiteral("spectrum.png"),
-                                                          QStringLiteral("PNG (*.png)"));
+    const QString fileName =
+        chooseSaveFile(savePlotAction_->text(), QStringLiteral("spectrum.png"), QStringLiteral("PNG (*.png)"));
     if (fileName.isEmpty())
         return;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    plotImage(plot_, palette().color(QPalette::Window)).save(&buffer, "PNG");
+    QImageWriter encoder(&buffer, "PNG");
+    if (!encoder.write(plotImage(plot_, palette().color(QPalette::Window)))) {
+        showError(QStringLiteral("%1: %2").arg(fileName, encoder.errorString()));
+        return;
+    }
     writeExport(fileName, png);
 }
 
@@ -82,8 +92,8 @@ void SpectrumWindow::savePlotSamples()
 {
     if (!plot_.hasPlot())
         return;
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, savePlotSamplesAction_->text(), QStringLiteral("spectrum.csv"), QStringLiteral("CSV (*.csv)"));
+    const QString fileName =
+        chooseSaveFile(savePlotSamplesAction_->text(), QStringLiteral("spectrum.csv"), QStringLiteral("CSV (*.csv)"));
     if (!fileName.isEmpty())
         writeExport(fileName, plotCsv(plot_));
 }
