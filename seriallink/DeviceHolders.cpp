@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,19 +92,27 @@ QString programOfProcess(pid_t pid)
     return got > 0 ? QString::fromUtf8(name, got).trimmed() : QString();
 }
 
-std::optional<PortHolder> processHoldingDevice(dev_t device, int ownDescriptor)
+std::optional<PortHolder> processHoldingDevice(dev_t device, int ownDescriptor, bool *incomplete)
 {
+    const auto notedShortage = [incomplete] {
+        if (incomplete && (errno == EMFILE || errno == ENFILE || errno == ENOMEM))
+            *incomplete = true;
+    };
     const QByteArray ownProcess = QByteArray::number(::getpid());
     const QByteArray ownEntry = QByteArray::number(ownDescriptor);
     DIR *processes = ::opendir("/proc");
-    if (!processes)
+    if (!processes) {
+        notedShortage();
         return std::nullopt;
+    }
     std::optional<PortHolder> found;
     while (const dirent *entry = ::readdir(processes)) {
         if (!isNumber(entry->d_name))
             continue;
         const QByteArray fdPath = QByteArray(entry->d_name) + "/fd";
         const int fdDirectory = ::openat(::dirfd(processes), fdPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fdDirectory < 0)
+            notedShortage();
         const char *skipped = ownProcess == entry->d_name ? ownEntry.constData() : nullptr;
         if (fdDirectory >= 0 && descriptorsHold(fdDirectory, device, skipped)) {
             const pid_t pid = pid_t(std::atoi(entry->d_name));

@@ -17,6 +17,8 @@ namespace seriallink {
 bool deviceIsOpenElsewhere(dev_t device, int ownDescriptor);
 
 // The same search, naming the first process found (its PID and program).
-std::optional<PortHolder> processHoldingDevice(dev_t device, int ownDescriptor);
+// `incomplete` (when given) is set when the search could not look everywhere
+// it may for want of descriptors or memory: the device may be held unseen.
+std::optional<PortHolder> processHoldingDevice(dev_t device, int ownDescriptor, bool *incomplete = nullptr);
 
 } // namespace seriallink

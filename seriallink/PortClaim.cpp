@@ -1,6 +1,7 @@
 #include "seriallink/PortClaim.h"
 
 #include "seriallink/ConsoleDevices.h"
+#include "seriallink/DescriptorHeadroom.h"
 #include "seriallink/DeviceHolders.h"
 #include "seriallink/OwnTerminal.h"
 #include "seriallink/PermissionHint.h"
@@ -73,7 +74,8 @@ QString kindOfNode(mode_t mode)
 
 PortStatus busyWith(const PortHolder &holder)
 {
-    const QString program = holder.program.isEmpty() ? QStringLiteral("a process") : holder.program;
+    const QString program =
+        holder.program.isEmpty() ? QStringLiteral("a process") : printablePath(holder.program.toUtf8());
     return refused(OpenRefusal::Busy, QStringLiteral("open in %1 (PID %2)").arg(program).arg(holder.pid), holder);
 }
 
@@ -112,6 +114,11 @@ PortStatus PortClaim::probe(const QByteArray &devicePath)
 
 PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep)
 {
+    // Every check below needs descriptors; one that cannot be made must not
+    // let the port through.
+    if (spareDescriptors(DescriptorsForAClaim) < DescriptorsForAClaim)
+        return refused(OpenRefusal::Missing,
+                       QStringLiteral("too few file descriptors left to check the port: %1").arg(systemText(EMFILE)));
     struct stat before {};
     if (::stat(devicePath.constData(), &before) != 0) {
         const int error = errno;
@@ -148,8 +155,12 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep)
         return refused(OpenRefusal::NotATerminal, QStringLiteral("a character device that is no terminal"));
     // Looked for only now, among the devices that exist and open: the search
     // through every process costs a few milliseconds.
-    if (const std::optional<PortHolder> holder = processHoldingDevice(opened.st_rdev, fd_))
+    bool searchIncomplete = false;
+    if (const std::optional<PortHolder> holder = processHoldingDevice(opened.st_rdev, fd_, &searchIncomplete))
         return busyWith(*holder);
+    if (searchIncomplete)
+        return refused(OpenRefusal::Missing,
+                       QStringLiteral("cannot check which processes hold the port: %1").arg(systemText(EMFILE)));
 
     // The file lock keeps out every opener that locks (this program's
     // second open, the other program, root included).
@@ -159,8 +170,15 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep)
         return PortStatus{};
     // A lock file that cannot be created (a lock directory we may not write
     // to) does not make a free port unusable: the other guards still hold.
-    if (lock_->acquire() == PortLockFile::Outcome::Busy)
+    switch (lock_->acquire()) {
+    case PortLockFile::Outcome::Busy:
         return refused(OpenRefusal::Busy, lock_->lastFinding().reason, lock_->lastFinding().holder);
+    case PortLockFile::Outcome::Failed:
+        return refused(OpenRefusal::Missing, lock_->lastFinding().reason);
+    case PortLockFile::Outcome::Held:
+    case PortLockFile::Outcome::NotCreated:
+        break;
+    }
     takeExclusiveFlag();
     return PortStatus{};
 }

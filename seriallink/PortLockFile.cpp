@@ -1,5 +1,6 @@
 #include "seriallink/PortLockFile.h"
 
+#include "seriallink/LockFileContent.h"
 #include "seriallink/PrintablePath.h"
 
 #include <QCoreApplication>
@@ -28,9 +29,6 @@ using Finding = PortLockFile::Finding;
 // writing (some create the file first and write it after); older ones are
 // left-overs.
 constexpr time_t OwnerlessLockGraceSeconds = 5;
-
-// Lock files are a few dozen bytes; more is not read.
-constexpr int LargestLockRead = 128;
 
 // The lock files this process holds, removed at exit should an open port
 // never be closed.
@@ -121,25 +119,6 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-std::optional<pid_t> textPid(const QByteArray &text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    long long pid = 0;
-    const qsizetype firstDigit = i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        pid = pid * 10 + (text[i] - '0');
-        if (pid > 0x7fffffff)
-            return std::nullopt;
-    }
-    if (i == firstDigit || pid <= 0)
-        return std::nullopt;
-    if (i < text.size() && text[i] != '\n' && text[i] != ' ' && text[i] != '\t' && text[i] != '\r')
-        return std::nullopt;
-    return pid_t(pid);
-}
-
 } // namespace
 
 PortLockFile::PortLockFile(const QByteArray &devicePath)
@@ -170,28 +149,6 @@ QByteArray PortLockFile::fileName(const QByteArray &devicePath)
     return QByteArrayLiteral("LCK..") + name;
 }
 
-std::optional<pid_t> PortLockFile::ownerPid(const QByteArray &content)
-{
-    if (const std::optional<pid_t> pid = textPid(content))
-        return pid;
-    if (content.size() != int(sizeof(int)))
-        return std::nullopt;
-    int binary = 0;
-    std::memcpy(&binary, content.constData(), sizeof binary);
-    return binary > 0 ? std::optional<pid_t>(binary) : std::nullopt;
-}
-
-QString PortLockFile::ownerProgram(const QByteArray &content)
-{
-    if (!textPid(content))
-        return QString();
-    const QList<QByteArray> lines = content.split('\n');
-    if (lines.size() < 3) // Qt's form ends its program line with a line end
-        return QString();
-    const QByteArray program = lines.at(1).trimmed();
-    return program.contains('\0') ? QString() : QString::fromUtf8(program);
-}
-
 PortLockFile::Finding PortLockFile::inspect() const
 {
     struct stat found {};
@@ -212,7 +169,7 @@ PortLockFile::Finding PortLockFile::inspect() const
         ::close(fd);
         return oddFinding(path_, opened.st_mode);
     }
-    QByteArray content(LargestLockRead, '\0');
+    QByteArray content(PortLockFile::ReadLimit, '\0');
     const ssize_t got = ::read(fd, content.data(), size_t(content.size()));
     const int readError = errno;
     ::close(fd);
@@ -224,7 +181,7 @@ PortLockFile::Finding PortLockFile::inspect() const
 
 PortLockFile::Finding PortLockFile::judge(const QByteArray &content, time_t modified) const
 {
-    const std::optional<pid_t> owner = ownerPid(content);
+    const std::optional<pid_t> owner = lockOwnerPid(content);
     if (!owner) {
         if (std::time(nullptr) - modified < OwnerlessLockGraceSeconds)
             return busyFinding(
@@ -236,14 +193,15 @@ PortLockFile::Finding PortLockFile::judge(const QByteArray &content, time_t modi
                                            : processIsAlive(*owner);
     if (!live)
         return busyFinding(Finding::Kind::Stale, QString());
-    QString program = ownerProgram(content);
+    QString program = lockOwnerProgram(content);
     if (program.isEmpty())
         program = programOfProcess(*owner);
-    Finding finding = busyFinding(Finding::Kind::Live,
-                                  QStringLiteral("locked by %1 (PID %2) in %3")
-                                      .arg(program.isEmpty() ? QStringLiteral("a process") : program)
-                                      .arg(*owner)
-                                      .arg(printablePath(path_)));
+    Finding finding =
+        busyFinding(Finding::Kind::Live,
+                    QStringLiteral("locked by %1 (PID %2) in %3")
+                        .arg(program.isEmpty() ? QStringLiteral("a process") : printablePath(program.toUtf8()))
+                        .arg(*owner)
+                        .arg(printablePath(path_)));
     finding.holder = PortHolder{*owner, program};
     return finding;
 }
@@ -267,6 +225,12 @@ PortLockFile::Outcome PortLockFile::acquire()
             return Outcome::NotCreated; // stale, but not ours to remove
         ::unlink(temporary.constData()); // a left-over of an earlier process of this number
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+            // Not the directory's refusal: the lock could be made, and must be.
+            lastFinding_.reason = QStringLiteral("cannot create lock file %1: %2")
+                                      .arg(printablePath(path_), QString::fromLocal8Bit(std::strerror(errno)));
+            return Outcome::Failed;
+        }
         if (fd < 0)
             return Outcome::NotCreated;
         const bool written = writeAll(fd, lockText());
@@ -329,11 +293,11 @@ void PortLockFile::release()
     const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return;
-    QByteArray content(LargestLockRead, '\0');
+    QByteArray content(PortLockFile::ReadLimit, '\0');
     const ssize_t got = ::read(fd, content.data(), size_t(content.size()));
     ::close(fd);
     content.resize(got > 0 ? got : 0);
-    if (textPid(content) == ::getpid())
+    if (lockTextPid(content) == ::getpid())
         ::unlink(path_.constData());
 }
 

@@ -38,6 +38,7 @@ public:
         Held, // the lock file is ours until release()
         Busy, // another live holder has it, or the path is no lock we may judge: see busyReason()
         NotCreated, // no live holder, but the directory refused our file
+        Failed, // out of descriptors or memory: nothing taken, see lastFinding().reason
     };
 
     // What the lock path holds now.
@@ -55,6 +56,9 @@ public:
 
         bool keepsPortBusy() const { return kind == Kind::Live || kind == Kind::Odd || kind == Kind::Unreadable; }
     };
+
+    // A lock file is judged by its first bytes, up to this many.
+    static constexpr int ReadLimit = 4096;
 
     // Overrides the lock directory (tests); by default /run/lock, else /var/lock.
     static constexpr const char *DirectoryVariable = "KM40_LOCK_DIR";
@@ -83,7 +87,7 @@ public:
     static QByteArray directory();
     // "LCK..pts_5" for /dev/pts/5; a device outside /dev goes by its file name.
     static QByteArray fileName(const QByteArray &devicePath);
-    // The owner named by a lock file's content, if it names one.
+    // The owner named by a lock file's content, if it names one (lockOwnerPid()).
     static std::optional<pid_t> ownerPid(const QByteArray &content);
     // The program a lock file in Qt's form names on its second line, else empty.
     static QString ownerProgram(const QByteArray &content);

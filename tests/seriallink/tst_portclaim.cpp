@@ -1,6 +1,7 @@
 // Who may have a port: other holders keep it busy, only a terminal that is no
 // console is a port, the line is left as found, a refused permission is told.
 #include "seriallink/ConsoleDevices.h"
+#include "seriallink/DescriptorHeadroom.h"
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortInventory.h"
 #include "seriallink/PortLockFile.h"
@@ -24,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -229,6 +231,7 @@ private slots:
     void refusedPermissionIsReported();
     void refusingFolderIsNamed_data();
     void refusingFolderIsNamed();
+    void tooFewDescriptorsRefuseBeforeAnything();
     void devicePathsKeepThePortRules_data();
     void devicePathsKeepThePortRules();
 };
@@ -633,6 +636,40 @@ void PortClaimTest::refusingFolderIsNamed()
             + blames(QString::fromUtf8(printed).trimmed(), "folder ", "dialout");
     });
     QCOMPARE(QString::fromUtf8(outcome), expected);
+}
+
+void PortClaimTest::tooFewDescriptorsRefuseBeforeAnything()
+{
+    FreePorts ports{"COM1"};
+    const int master = ports.line("COM1").masterFd();
+    const termios before = cookedLine(master);
+    QCOMPARE(tcsetattr(master, TCSANOW, &before), 0);
+
+    // Three descriptors to spare: too few for the checks of a claim.
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::open("/", O_PATH | O_CLOEXEC);
+    QVERIFY(lowestFree >= 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree + 3);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const int spare = spareDescriptors(DescriptorsForAClaim);
+    SerialPort port;
+    port.setPortNumber(1);
+    port.OpenPort(QStringLiteral("COM1"));
+    const PortStatus status = port.lastStatus();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    QVERIFY(spare < DescriptorsForAClaim);
+    QCOMPARE(port.PortNumber(), std::uint8_t(0));
+    QCOMPARE(status.refusal, OpenRefusal::Missing);
+    QVERIFY2(status.detail.startsWith(QLatin1String("too few file descriptors")), qPrintable(status.detail));
+    QVERIFY(QDir(ports.dir.lockDir()).isEmpty());
+    termios after{};
+    QCOMPARE(tcgetattr(master, &after), 0);
+    QVERIFY(sameLine(after, before));
+    QVERIFY(opens(port, QStringLiteral("COM1"))); // with descriptors again
 }
 
 void PortClaimTest::devicePathsKeepThePortRules_data()
