@@ -287,10 +287,13 @@ void SimLineTest::analyzerModeOutlivesTheLine()
         }
     }
 
-    // A command ends analyzer mode, for this program and the next.
+    // A command ends analyzer mode, for this program and the next. Its reply
+    // follows what of the stream was already on its way, and nothing after.
     SlaveLine line(simulator.slavePath());
-    QCOMPARE(identifyLikeTheConsole(line), QByteArray("M000A\r\n"));
-    QCOMPARE(line.receive(200), QByteArray());
+    line.purge();
+    line.send("M00\r\n");
+    QVERIFY(line.receive(1000).endsWith("M000A\r\n"));
+    QCOMPARE(line.receive(300), QByteArray());
     line.close();
     QTest::qWait(100);
     SlaveLine last(simulator.slavePath());

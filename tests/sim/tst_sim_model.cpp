@@ -231,6 +231,7 @@ void SimModelTest::badOptions_data()
     QTest::newRow("hang-up not a number") << QStringList{"--hangup-after", "soon"};
     QTest::newRow("unknown option") << QStringList{"--frobnicate"};
     QTest::newRow("stray argument") << QStringList{"COM1"};
+    QTest::newRow("replay without a file name") << QStringList{"--replay", ""};
 }
 
 void SimModelTest::badOptions()

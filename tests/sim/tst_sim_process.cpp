@@ -2,10 +2,15 @@
 // and that it removes its link however it is stopped.
 #include "tests/support/SlaveLine.h"
 
+#include "sim/AnalyzerStream.h"
+
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,8 +21,38 @@ struct Started {
     std::unique_ptr<QProcess> process;
     QString slave;
     QString link;
-    QString portsDir;
+    QString exportLine;
+    QString portsDir; // as a shell reads the export line
 };
+
+// What a shell makes of `line` pasted into it: the port directory it exports.
+QString exportedBy(const QString &line)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), line + QStringLiteral("; printf %s \"$KM40_PORTS_DIR\"")});
+    if (!shell.waitForFinished(5000) || shell.exitCode() != 0)
+        return QStringLiteral("(the shell refused the line)");
+    return QString::fromLocal8Bit(shell.readAllStandardOutput());
+}
+
+// A field of /proc/<pid>/status in kB (VmRSS, VmHWM), or -1.
+qint64 kilobytesOf(qint64 pid, const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+int markerCount(const QByteArray &bytes)
+{
+    return int(bytes.count(sim::AnalyzerStream::syncMarker()));
+}
 
 Started start(const QStringList &arguments,
               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
@@ -41,9 +76,11 @@ Started start(const QStringList &arguments,
         else if (line.startsWith("port ") && line.contains(": ") && line.contains(" -> "))
             started.link =
                 QString::fromLocal8Bit(line.mid(line.indexOf(": ") + 2, line.indexOf(" -> ") - line.indexOf(": ") - 2));
-        else if (line.startsWith("export KM40_PORTS_DIR="))
-            started.portsDir = QString::fromLocal8Bit(line.mid(22));
     }
+    // The last line; a folder's line break, quoted, may run it over two.
+    const qsizetype exportAt = out.indexOf("export KM40_PORTS_DIR=");
+    started.exportLine = QString::fromLocal8Bit(out.mid(exportAt).chopped(1));
+    started.portsDir = exportedBy(started.exportLine);
     return started;
 }
 
@@ -66,6 +103,11 @@ private slots:
     void hangUpFaultClosesTheLineAndExits();
     void replacesAStaleLinkButNotALiveOne();
     void logsFramesWhenVerbose();
+    void exportLineIsShellQuoted_data();
+    void exportLineIsShellQuoted();
+    void analyzerModeHeldInBoundedMemoryWhileTheLineIsClosed();
+    void replayTakesOnlyWhatItCanServe_data();
+    void replayTakesOnlyWhatItCanServe();
     void help();
     void badOptions_data();
     void badOptions();
@@ -190,6 +232,177 @@ void SimProcessTest::logsFramesWhenVerbose()
     QVERIFY2(log.contains("<- M00\\r\\n  identify"), log.constData());
     QVERIFY2(log.contains("-> M000A\\r\\n"), log.constData());
     QVERIFY2(log.contains("<- M01\\r\\n  (not understood: no reply)"), log.constData());
+}
+
+void SimProcessTest::exportLineIsShellQuoted_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain") << "ports-1.0_a";
+    QTest::newRow("blanks") << "my ports  dir";
+    QTest::newRow("single quotes") << "it's 'here'";
+    QTest::newRow("double quotes and a backslash") << "\"ports\" \\ dir";
+    QTest::newRow("dollar, backticks, a glob") << "$HOME `id` $(id) *";
+    QTest::newRow("a line break") << "two\nlines";
+}
+
+void SimProcessTest::exportLineIsShellQuoted()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir ports;
+    const QString dir = ports.filePath(folder);
+    Started sim = start({"--ports-dir", dir});
+    QVERIFY(sim.process->state() == QProcess::Running);
+    // Pasted into a shell, the line exports the folder itself.
+    QCOMPARE(sim.portsDir, dir);
+    QVERIFY(isLinkTo(dir + "/com1", sim.slave));
+    if (folder == QLatin1String("ports-1.0_a"))
+        QCOMPARE(sim.exportLine, "export KM40_PORTS_DIR=" + dir); // nothing to quote
+    sim.process->terminate();
+    QVERIFY(sim.process->waitForFinished(5000));
+}
+
+// Analyzer mode outlives the line, but while nobody has it open nothing
+// piles up, in the line or in the simulator, and the log says so once.
+void SimProcessTest::analyzerModeHeldInBoundedMemoryWhileTheLineIsClosed()
+{
+    QTemporaryDir ports;
+    Started sim = start({"--ports-dir", ports.path(), "--rate", "0", "-v"});
+    const qint64 pid = sim.process->processId();
+    {
+        SlaveLine line(sim.link);
+        QVERIFY(line.exchange("M0B\r\n", 300).startsWith("M0B\r\n"));
+    }
+    QTest::qWait(200);
+    const QByteArray logBefore = sim.process->readAllStandardError();
+    QVERIFY2(logBefore.contains("analyzer stream held until the line is opened again"), logBefore.constData());
+    const qint64 rssClosed = kilobytesOf(pid, "VmRSS");
+    QVERIFY(rssClosed > 0);
+    // As fast as a reader takes it, two seconds would be hundreds of megabytes.
+    QTest::qWait(2000);
+    const qint64 rssLater = kilobytesOf(pid, "VmRSS");
+    QVERIFY2(rssLater - rssClosed < 4096, qPrintable(QStringLiteral("%1 -> %2 kB").arg(rssClosed).arg(rssLater)));
+    QCOMPARE(sim.process->readAllStandardError(), QByteArray()); // nothing logged while closed
+
+    SlaveLine line(sim.link);
+    QVERIFY(markerCount(line.receive(3000, 5 * 544)) >= 4);
+    sim.process->terminate();
+    QVERIFY(sim.process->waitForFinished(5000));
+}
+
+void SimProcessTest::replayTakesOnlyWhatItCanServe_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // empty: served
+    QTest::newRow("recording") << "recording"
+                               << "";
+    QTest::newRow("part of one frame, with its marker") << "part with marker"
+                                                        << "";
+    QTest::newRow("large sparse file, frames at both ends") << "sparse recording"
+                                                            << "";
+    QTest::newRow("empty") << "empty"
+                           << "the file is empty";
+    QTest::newRow("truncated: part of one frame, no marker") << "part without marker"
+                                                             << "no sync marker";
+    QTest::newRow("large sparse file, no marker") << "sparse"
+                                                  << "no sync marker";
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::newRow("unreadable") << "unreadable"
+                                << "Permission denied";
+    QTest::newRow("directory") << "directory"
+                               << "a directory, not a regular file";
+    QTest::newRow("FIFO without a writer") << "fifo"
+                                           << "a FIFO, not a regular file";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "a character device, not a regular file";
+}
+
+void SimProcessTest::replayTakesOnlyWhatItCanServe()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    QString path = dir.filePath("replay.raw");
+    sim::AnalyzerStream stream;
+    QByteArray frames;
+    for (int i = 0; i < 4; ++i)
+        frames += stream.nextFrame(i);
+    const auto write = [&path](const QByteArray &bytes, qint64 size = -1) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        if (size >= 0) {
+            QVERIFY(file.resize(size));
+            QVERIFY(file.seek(size - bytes.size()));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+    };
+    const qint64 gigabyte = qint64(1) << 30;
+    QStringList command{Simulator};
+    if (kind == "recording")
+        write(frames);
+    else if (kind == "part with marker")
+        write(frames.left(200));
+    else if (kind == "sparse recording")
+        write(frames, gigabyte);
+    else if (kind == "empty")
+        write({});
+    else if (kind == "part without marker")
+        write(frames.mid(40, 300));
+    else if (kind == "sparse")
+        write(QByteArray(100, '\x40'), gigabyte);
+    else if (kind == "directory")
+        path = dir.path();
+    else if (kind == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (kind == "/dev/zero")
+        path = kind;
+    else if (kind == "unreadable") {
+        write(frames);
+        QVERIFY(QFile::setPermissions(path, {}));
+        if (::geteuid() == 0) // root reads anything: as the user nobody
+            command = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", Simulator};
+    } else
+        QCOMPARE(kind, QString("missing"));
+    if (QTest::currentTestFailed())
+        return;
+
+    QTemporaryDir ports;
+    QVERIFY(::chmod(QFile::encodeName(ports.path()).constData(), 0777) == 0);
+    QProcess sim;
+    sim.start(command.first(),
+              command.mid(1) + QStringList{"--ports-dir", ports.path(), "--analyzer", "--rate", "0", "--replay", path});
+    if (!refusal.isEmpty()) {
+        // At once, with one line, and before any port link appears.
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.exitCode(), 2);
+        const QByteArray error = sim.readAllStandardError();
+        QCOMPARE(error.count('\n'), 1);
+        QVERIFY2(error.startsWith("km40sim: --replay: " + QFile::encodeName(path) + ": "), error.constData());
+        QVERIFY2(error.contains(refusal.toUtf8()), error.constData());
+        QVERIFY(!QFileInfo(ports.filePath("com1")).isSymLink());
+        return;
+    }
+    QVERIFY(sim.waitForStarted(5000));
+    const QString link = ports.filePath("com1");
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo(link).isSymLink() && clock.elapsed() < 5000 && sim.state() == QProcess::Running)
+        QTest::qWait(20);
+    QVERIFY2(QFileInfo(link).isSymLink(), sim.readAllStandardError().constData());
+    {
+        SlaveLine line(link);
+        const QByteArray bytes = line.receive(3000, 3 * frames.size());
+        QVERIFY2(markerCount(bytes) >= 2, qPrintable(QString::number(bytes.size())));
+        // Served from disk: the whole gigabyte never lands in memory.
+        line.receive(1000);
+        const qint64 peak = kilobytesOf(sim.processId(), "VmHWM");
+        QVERIFY(peak > 0);
+        QVERIFY2(peak < 50 * 1024, qPrintable(QStringLiteral("%1 kB").arg(peak)));
+    }
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(5000));
 }
 
 void SimProcessTest::help()
