@@ -2,20 +2,29 @@
 #include "km40ctl/CtlOptions.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
-#include "km40ctl/DescriptorCheck.h"
+
+#include "seriallink/DescriptorHeadroom.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <cstdio>
 
+namespace {
+// What a run needs at most at once: Qt's own, the port and its claim, the
+// output and its folder, with room to spare.
+constexpr int DescriptorsForARun = 24;
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // Before Qt starts: with too few descriptors it may not, and no port may
     // be opened or locked under such a limit.
-    if (!km40ctl::descriptorsFree(km40ctl::DescriptorsNeeded)) {
-        std::fprintf(stderr, "km40ctl: fewer than %d file descriptors free: raise the limit (ulimit -n)\n",
-                     km40ctl::DescriptorsNeeded);
+    if (const int spare = seriallink::spareDescriptors(DescriptorsForARun); spare < DescriptorsForARun) {
+        std::fprintf(stderr,
+                     "km40ctl: too few file descriptors: %d more can be opened, the program needs %d; "
+                     "raise the limit (ulimit -n)\n",
+                     spare, DescriptorsForARun);
         return km40ctl::IoError;
     }
     km40ctl::installSignalHandlers();

@@ -321,7 +321,7 @@ void Km40ctlTest::tooFewDescriptorsFailBeforeThePort()
     shell.start("bash", {"-c", "ulimit -n 12 && exec \"$0\" read -v", KM40CTL_PATH});
     const CtlResult result = finishCtl(shell);
     QCOMPARE(result.exitCode, 4);
-    QVERIFY2(result.err.startsWith("km40ctl: fewer than"), result.err.constData());
+    QVERIFY2(result.err.startsWith("km40ctl: too few file descriptors: "), result.err.constData());
     // Not a byte went on the line: the wire log has nothing.
     QVERIFY(!result.err.contains(" TX "));
     QVERIFY(QDir(lockDirOf(sim.portsDir())).isEmpty());
