@@ -8,7 +8,12 @@
 #include "tests/support/PortsDir.h"
 #include "tests/support/ScriptedReceiver.h"
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QTest>
 
 class Km40ctlScriptedTest : public QObject {
@@ -18,6 +23,7 @@ private slots:
     void commandOnTheWire_data();
     void commandOnTheWire();
     void verboseLogsTheWire();
+    void portsEscapeControlCharacters();
 };
 
 namespace {
@@ -130,6 +136,25 @@ void Km40ctlScriptedTest::verboseLogsTheWire()
     QCOMPARE(logged.exitCode, 0);
     QVERIFY2(logged.err.contains("TX 4D 30 35 0D 0A | M05.."), logged.err.constData());
     QVERIFY2(logged.err.contains("RX 4D 30 35 30 33 45 38"), logged.err.constData());
+}
+
+void Km40ctlScriptedTest::portsEscapeControlCharacters()
+{
+    // A ports folder whose name would drive the terminal if printed as it is.
+    QTemporaryDir dir(QDir::tempPath() + "/km40\x1b[2J\nXXXXXX");
+    QVERIFY(dir.isValid());
+    sim::PtyLine line;
+    QVERIFY(line.linkAs(dir.path(), "COM1"));
+    const QString shown = "km40\\x1b[2J\\x0a";
+    const CtlResult text = runCtl(dir.path(), {"ports"});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(QString::fromUtf8(text.out).contains(shown), text.out.constData());
+    QVERIFY(!text.out.contains('\x1b'));
+    // JSON could carry any text; it names the device the same way.
+    const CtlResult json = runCtl(dir.path(), {"ports", "--json"});
+    const QJsonArray ports = QJsonDocument::fromJson(json.out).object().value("ports").toArray();
+    QCOMPARE(ports.size(), 1);
+    QVERIFY(ports.first().toObject().value("device").toString().contains(shown));
 }
 
 QTEST_GUILESS_MAIN(Km40ctlScriptedTest)
