@@ -97,7 +97,8 @@ ExitCode CaptureCommand::run()
         .add(QStringLiteral("file"), request_.outputFile())
         .add(QStringLiteral("bytes"), double(output_.bytesWritten()));
     // With the data on standard output, the summary goes nowhere.
-    if (output_.writesInPlace() && request_.outputFile() == QLatin1String("-"))
+    const QString file = request_.outputFile();
+    if (file == QLatin1String("-") || file == QLatin1String("/dev/stdout"))
         return Ok;
     return Output::printResult(summary) ? Ok : IoError;
 }
