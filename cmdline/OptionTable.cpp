@@ -6,9 +6,12 @@ namespace {
 
 QCommandLineOption optionOf(const OptionTable::Row &row)
 {
-    if (row.valueName.isEmpty())
-        return QCommandLineOption(row.names, row.description);
-    return QCommandLineOption(row.names, row.description, row.valueName, row.defaultValue);
+    QCommandLineOption option = row.valueName.isEmpty()
+        ? QCommandLineOption(row.names, row.description)
+        : QCommandLineOption(row.names, row.description, row.valueName, row.defaultValue);
+    if (row.hiddenFromHelp)
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
 }
 
 } // namespace

@@ -27,6 +27,8 @@ public:
         QString valueName; // empty: a switch, stored (with an empty value) only when given
         QString defaultValue; // stored when the option is not given; empty: nothing is stored then
         Store store;
+        // An old spelling kept working, not listed in the help text.
+        bool hiddenFromHelp = false;
     };
 
     // `versionNames`: the names of the version switch, listed first after help.

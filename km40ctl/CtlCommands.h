@@ -3,12 +3,15 @@
 #include "km40ctl/CtlOptions.h"
 #include "km40ctl/ExitCode.h"
 
+#include "rxpanel/ConsoleSession.h"
 #include "seriallink/SerialPort.h"
 
 namespace km40ctl {
 
 // Runs one km40ctl command against the receiver on the request's port and
-// gives the exit status. Results go to stdout, messages to stderr.
+// gives the exit status. Results go to stdout, messages to stderr. Whatever
+// ends the command (its end, a failure, a signal), the port is closed before
+// the status is given.
 class CtlCommands {
 public:
     explicit CtlCommands(CtlRequest request)
@@ -18,23 +21,19 @@ public:
     ExitCode run();
 
 private:
-    ExitCode listPorts();
-    ExitCode identify();
-    ExitCode read();
-    ExitCode write();
-    ExitCode analyzer();
-    ExitCode capture();
-    // The frames' samples by the windows' capture, as CSV.
-    ExitCode captureFrames();
-    // The bytes as received, for km40sim --replay.
-    ExitCode recordStream();
-    ExitCode noStream(int frame);
-
+    ExitCode runOnPort();
     // Opens the request's port for this program alone, or says why not.
     bool openPort();
 
     CtlRequest request_;
     seriallink::CommandPort port_;
 };
+
+// What a console sequence's outcome means to a script.
+ExitCode exitFor(rxpanel::ConsoleSession::Outcome outcome);
+
+// The exit status once a command is over: a signal that came wins, then a
+// failed standard output, then the command's own status.
+ExitCode finalStatus(ExitCode status);
 
 } // namespace km40ctl

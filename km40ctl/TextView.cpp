@@ -1,13 +1,8 @@
 #include "km40ctl/TextView.h"
 
-#include <cstdio>
+#include "km40ctl/CtlOutput.h"
 
 namespace km40ctl {
-
-void printError(const QString &text)
-{
-    std::fprintf(stderr, "km40ctl: %s\n", text.trimmed().toUtf8().constData());
-}
 
 void TextView::showStatus(const QString &text, rxpanel::StatusTone tone)
 {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace km40ctl {
 
 // The console session's view on a terminal: failures go to stderr at once,
@@ -18,18 +20,18 @@ public:
     void setSettingsControls(const rxpanel::SettingsControls &controls) override { controls_ = controls; }
     void setGroupVisible(rxpanel::ConsoleGroup, bool) override {}
     void reportInputError(const QString &text) override;
-    void showCheckReading(std::uint32_t) override {} // km40ctl runs no hardware check
+    void showCheckReading(std::uint32_t value) override { checkReading_ = value; }
 
     QString model() const { return model_; }
-    QString lastStatus() const { return status_; }
+    QString lastStatus() const { return status_.trimmed(); }
+    // What the last hardware check read, if it read anything.
+    std::optional<std::uint32_t> checkReading() const { return checkReading_; }
 
 private:
     QString model_;
     QString status_;
     rxpanel::SettingsControls controls_;
+    std::optional<std::uint32_t> checkReading_;
 };
-
-// One line on stderr, "km40ctl: " first.
-void printError(const QString &text);
 
 } // namespace km40ctl

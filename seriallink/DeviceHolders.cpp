@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,20 +67,56 @@ bool descriptorsHold(int fdDirectory, dev_t device, const char *skipped)
 
 bool deviceIsOpenElsewhere(dev_t device, int ownDescriptor)
 {
+    return processHoldingDevice(device, ownDescriptor).has_value();
+}
+
+QString programOfProcess(pid_t pid)
+{
+    // The executable's file name, which only the owner (and root) may read;
+    // else the kernel's name for the process, cut at 15 characters.
+    const QByteArray process = "/proc/" + QByteArray::number(pid);
+    char target[4096];
+    const ssize_t length = ::readlink((process + "/exe").constData(), target, sizeof target);
+    if (length > 0 && length < ssize_t(sizeof target)) {
+        QByteArray path(target, length);
+        if (path.endsWith(" (deleted)"))
+            path.chop(10);
+        return QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
+    }
+    const int fd = ::open((process + "/comm").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    char name[64];
+    const ssize_t got = ::read(fd, name, sizeof name);
+    ::close(fd);
+    return got > 0 ? QString::fromUtf8(name, got).trimmed() : QString();
+}
+
+std::optional<PortHolder> processHoldingDevice(dev_t device, int ownDescriptor, bool *incomplete)
+{
+    const auto notedShortage = [incomplete] {
+        if (incomplete && (errno == EMFILE || errno == ENFILE || errno == ENOMEM))
+            *incomplete = true;
+    };
     const QByteArray ownProcess = QByteArray::number(::getpid());
     const QByteArray ownEntry = QByteArray::number(ownDescriptor);
     DIR *processes = ::opendir("/proc");
-    if (!processes)
-        return false;
-    bool found = false;
+    if (!processes) {
+        notedShortage();
+        return std::nullopt;
+    }
+    std::optional<PortHolder> found;
     while (const dirent *entry = ::readdir(processes)) {
         if (!isNumber(entry->d_name))
             continue;
         const QByteArray fdPath = QByteArray(entry->d_name) + "/fd";
         const int fdDirectory = ::openat(::dirfd(processes), fdPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fdDirectory < 0)
+            notedShortage();
         const char *skipped = ownProcess == entry->d_name ? ownEntry.constData() : nullptr;
         if (fdDirectory >= 0 && descriptorsHold(fdDirectory, device, skipped)) {
-            found = true;
+            const pid_t pid = pid_t(std::atoi(entry->d_name));
+            found = PortHolder{pid, programOfProcess(pid)};
             break;
         }
     }

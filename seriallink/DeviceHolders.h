@@ -1,5 +1,9 @@
 #pragma once
 
+#include "seriallink/PortHolder.h"
+
+#include <optional>
+
 #include <sys/types.h>
 
 namespace seriallink {
@@ -11,5 +15,10 @@ namespace seriallink {
 // without privileges; the port's exclusive flag and lock file cover those
 // that use them.
 bool deviceIsOpenElsewhere(dev_t device, int ownDescriptor);
+
+// The same search, naming the first process found (its PID and program).
+// `incomplete` (when given) is set when the search could not look everywhere
+// it may for want of descriptors or memory: the device may be held unseen.
+std::optional<PortHolder> processHoldingDevice(dev_t device, int ownDescriptor, bool *incomplete = nullptr);
 
 } // namespace seriallink

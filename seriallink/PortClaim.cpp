@@ -1,12 +1,17 @@
 #include "seriallink/PortClaim.h"
 
 #include "seriallink/ConsoleDevices.h"
+#include "seriallink/DescriptorHeadroom.h"
 #include "seriallink/DeviceHolders.h"
+#include "seriallink/OwnTerminal.h"
+#include "seriallink/PermissionHint.h"
 #include "seriallink/PortLockFile.h"
+#include "seriallink/PrintablePath.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,17 +24,59 @@ namespace seriallink {
 
 namespace {
 
-OpenRefusal refusalForOpenError(int error)
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+PortStatus refused(OpenRefusal refusal, const QString &detail, std::optional<PortHolder> holder = std::nullopt)
+{
+    return PortStatus{refusal, detail, std::move(holder)};
+}
+
+// A path the system refused: a folder on the way, or the device itself.
+PortStatus permissionRefused(const QByteArray &path, int error)
+{
+    if (const std::optional<QByteArray> folder = refusingFolder(path))
+        return refused(
+            OpenRefusal::PermissionDenied,
+            QStringLiteral("folder %1 cannot be searched: %2").arg(printablePath(*folder), systemText(error)));
+    return refused(OpenRefusal::PermissionDenied, systemText(error));
+}
+
+PortStatus refusalForOpenError(const QByteArray &path, int error)
 {
     switch (error) {
     case EACCES:
     case EPERM:
-        return OpenRefusal::PermissionDenied;
+        return permissionRefused(path, error);
     case EBUSY:
-        return OpenRefusal::Busy;
+        return refused(OpenRefusal::Busy, QStringLiteral("in exclusive use by another program"));
     default:
-        return OpenRefusal::Missing;
+        return refused(OpenRefusal::Missing, systemText(error));
     }
+}
+
+QString kindOfNode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return QStringLiteral("a regular file");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a directory");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    return QStringLiteral("no terminal");
+}
+
+PortStatus busyWith(const PortHolder &holder)
+{
+    const QString program =
+        holder.program.isEmpty() ? QStringLiteral("a process") : printablePath(holder.program.toUtf8());
+    return refused(OpenRefusal::Busy, QStringLiteral("open in %1 (PID %2)").arg(program).arg(holder.pid), holder);
 }
 
 // The device's own path (links resolved), which names its lock file.
@@ -51,51 +98,89 @@ PortClaim::~PortClaim()
 OpenRefusal PortClaim::claim(const QByteArray &devicePath)
 {
     release();
-    const OpenRefusal refusal = openChecked(devicePath);
-    if (refusal != OpenRefusal::None)
+    status_ = openChecked(devicePath, true);
+    if (status_.refusal != OpenRefusal::None)
         release();
-    return refusal;
+    return status_.refusal;
 }
 
-OpenRefusal PortClaim::openChecked(const QByteArray &devicePath)
+PortStatus PortClaim::probe(const QByteArray &devicePath)
 {
+    PortClaim probing;
+    const PortStatus found = probing.openChecked(devicePath, false);
+    probing.release();
+    return found;
+}
+
+PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep)
+{
+    // Every check below needs descriptors; one that cannot be made must not
+    // let the port through.
+    if (spareDescriptors(DescriptorsForAClaim) < DescriptorsForAClaim)
+        return refused(OpenRefusal::Missing,
+                       QStringLiteral("too few file descriptors left to check the port: %1").arg(systemText(EMFILE)));
     struct stat before {};
-    if (::stat(devicePath.constData(), &before) != 0)
-        return errno == EACCES ? OpenRefusal::PermissionDenied : OpenRefusal::Missing;
+    if (::stat(devicePath.constData(), &before) != 0) {
+        const int error = errno;
+        return error == EACCES ? permissionRefused(devicePath, error)
+                               : refused(OpenRefusal::Missing, systemText(error));
+    }
     if (!S_ISCHR(before.st_mode))
-        return OpenRefusal::NotATerminal;
+        return refused(OpenRefusal::NotATerminal, kindOfNode(before.st_mode));
     if (isKernelConsole(before.st_rdev))
-        return OpenRefusal::Console;
+        return refused(OpenRefusal::Console, QStringLiteral("a kernel console"));
+    if (isOwnTerminal(before.st_rdev))
+        return refused(OpenRefusal::Console, QStringLiteral("this program's own terminal"));
 
     lock_ = std::make_unique<PortLockFile>(canonicalPath(devicePath));
-    if (lock_->heldByAnother())
-        return OpenRefusal::Busy;
+    const PortLockFile::Finding lockFound = lock_->inspect();
+    if (lockFound.keepsPortBusy())
+        return refused(OpenRefusal::Busy, lockFound.reason, lockFound.holder);
 
     // Opening changes nothing on a line that another process holds: it is
     // not the first open, and nothing is set or written before the checks.
     fd_ = ::open(devicePath.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0)
-        return refusalForOpenError(errno);
+    if (fd_ < 0) {
+        const int error = errno;
+        PortStatus status = refusalForOpenError(devicePath, error);
+        if (status.refusal == OpenRefusal::Busy)
+            if (const std::optional<PortHolder> holder = processHoldingDevice(before.st_rdev, -1))
+                return busyWith(*holder);
+        return status;
+    }
     struct stat opened {};
     if (::fstat(fd_, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != before.st_rdev)
-        return OpenRefusal::NotATerminal; // replaced under us
+        return refused(OpenRefusal::NotATerminal, QStringLiteral("replaced while it was opened"));
     if (!::isatty(fd_))
-        return OpenRefusal::NotATerminal;
+        return refused(OpenRefusal::NotATerminal, QStringLiteral("a character device that is no terminal"));
     // Looked for only now, among the devices that exist and open: the search
     // through every process costs a few milliseconds.
-    if (deviceIsOpenElsewhere(opened.st_rdev, fd_))
-        return OpenRefusal::Busy;
+    bool searchIncomplete = false;
+    if (const std::optional<PortHolder> holder = processHoldingDevice(opened.st_rdev, fd_, &searchIncomplete))
+        return busyWith(*holder);
+    if (searchIncomplete)
+        return refused(OpenRefusal::Missing,
+                       QStringLiteral("cannot check which processes hold the port: %1").arg(systemText(EMFILE)));
 
     // The file lock keeps out every opener that locks (this program's
     // second open, the other program, root included).
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
-        return OpenRefusal::Busy;
+        return refused(OpenRefusal::Busy, QStringLiteral("locked (flock) by another program"));
+    if (!keep)
+        return PortStatus{};
     // A lock file that cannot be created (a lock directory we may not write
     // to) does not make a free port unusable: the other guards still hold.
-    if (lock_->acquire() == PortLockFile::Outcome::Busy)
-        return OpenRefusal::Busy;
+    switch (lock_->acquire()) {
+    case PortLockFile::Outcome::Busy:
+        return refused(OpenRefusal::Busy, lock_->lastFinding().reason, lock_->lastFinding().holder);
+    case PortLockFile::Outcome::Failed:
+        return refused(OpenRefusal::Missing, lock_->lastFinding().reason);
+    case PortLockFile::Outcome::Held:
+    case PortLockFile::Outcome::NotCreated:
+        break;
+    }
     takeExclusiveFlag();
-    return OpenRefusal::None;
+    return PortStatus{};
 }
 
 void PortClaim::takeExclusiveFlag()
@@ -106,6 +191,12 @@ void PortClaim::takeExclusiveFlag()
     if (::ioctl(fd_, TIOCGEXCL, &alreadySet) == 0 && alreadySet)
         return;
     exclusiveFlagSetHere_ = ::ioctl(fd_, TIOCEXCL) == 0;
+}
+
+void PortClaim::refreshLock()
+{
+    if (lock_ && fd_ >= 0)
+        lock_->refreshIfDue();
 }
 
 void PortClaim::release()

@@ -1,28 +1,43 @@
 #pragma once
 
+#include "seriallink/PortHolder.h"
+
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace seriallink {
 
 class PortLockFile;
 
-// Why a port did not open. Every refusal looks the same to the user as a
-// missing port; only PermissionDenied is explained (the window says how to
-// get access).
+// Why a port did not open. The windows show every refusal as a missing port
+// and explain only PermissionDenied (how to get access); the command line
+// prints the detail of PortStatus.
 enum class OpenRefusal {
     None,
     Missing, // no such device
     NotATerminal, // a file, FIFO, socket, directory, /dev/null ...: never written to
-    Console, // a kernel console: never opened
-    Busy, // another process holds it, or its live lock file
-    PermissionDenied, // the system refused us the device
+    Console, // a kernel console, /dev/tty or this program's own terminal: never opened
+    Busy, // another process holds it, or its lock file (live, or no regular file)
+    PermissionDenied, // the system refused us the device, or a folder on its path
+};
+
+// A port's state as a claim or a probe found it.
+struct PortStatus {
+    OpenRefusal refusal = OpenRefusal::None;
+    // One line (English) saying why, for the command line: "locked by minicom
+    // (PID 812) in /run/lock/LCK..ttyACM0", "folder /x cannot be searched"...
+    // Empty for None.
+    QString detail;
+    std::optional<PortHolder> holder; // who has a busy port, when known
 };
 
 // A port opened for this program alone, with everything that keeps it so:
 // the descriptor, its file lock, the terminal's exclusive flag (when we set
-// it) and the UUCP lock file. Nothing is written to the device here.
+// it) and the UUCP lock file, named by the device's own path (links
+// resolved). Nothing is written to the device here.
 class PortClaim {
 public:
     PortClaim();
@@ -31,20 +46,31 @@ public:
     PortClaim &operator=(const PortClaim &) = delete;
 
     // Opens `devicePath` (non-blocking, not as controlling terminal) once it
-    // is known to be a free terminal that is no console.
+    // is known to be a free terminal that is neither a console nor our own.
     OpenRefusal claim(const QByteArray &devicePath);
+    // What the last claim() found, with the detail of a refusal.
+    const PortStatus &status() const { return status_; }
     // Gives everything back; the exclusive flag is cleared only if we set it.
     void release();
 
     int descriptor() const { return fd_; }
+    // Keeps the held lock file fresh (PortLockFile::refreshIfDue()).
+    void refreshLock();
+
+    // The same checks as claim() without taking the port: opens a port that
+    // nobody holds and closes it again; never sets anything on the line,
+    // never writes, and does not open a port that a lock file or another
+    // process holds.
+    static PortStatus probe(const QByteArray &devicePath);
 
 private:
-    OpenRefusal openChecked(const QByteArray &devicePath);
+    PortStatus openChecked(const QByteArray &devicePath, bool keep);
     void takeExclusiveFlag();
 
     int fd_ = -1;
     bool exclusiveFlagSetHere_ = false;
     std::unique_ptr<PortLockFile> lock_;
+    PortStatus status_;
 };
 
 } // namespace seriallink

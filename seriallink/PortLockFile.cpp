@@ -1,5 +1,8 @@
 #include "seriallink/PortLockFile.h"
 
+#include "seriallink/LockFileContent.h"
+#include "seriallink/PrintablePath.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QSysInfo>
@@ -7,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <set>
 
@@ -18,6 +22,8 @@
 namespace seriallink {
 
 namespace {
+
+using Finding = PortLockFile::Finding;
 
 // A lock file without a readable owner may be one that its program is still
 // writing (some create the file first and write it after); older ones are
@@ -38,28 +44,41 @@ std::set<QByteArray> &locksHeldHere()
     return *held;
 }
 
-// What a lock file holds: nothing when there is none; Unreadable for one we
-// may not read, which we cannot judge and so respect.
-const QByteArray Unreadable = QByteArrayLiteral("\0unreadable");
-
-std::optional<QByteArray> readSmallFile(const QByteArray &path)
+const char *kindOfFile(mode_t mode)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? std::nullopt : std::optional<QByteArray>(Unreadable);
-    QByteArray text(128, '\0');
-    const ssize_t got = ::read(fd, text.data(), size_t(text.size()));
-    ::close(fd);
-    text.resize(got > 0 ? got : 0);
-    return text;
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device node";
+    return "no regular file";
 }
 
-bool isYoungerThan(const QByteArray &path, time_t seconds)
+Finding busyFinding(Finding::Kind kind, const QString &reason)
 {
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0)
-        return false;
-    return std::time(nullptr) - info.st_mtime < seconds;
+    Finding finding;
+    finding.kind = kind;
+    finding.reason = reason;
+    return finding;
+}
+
+Finding oddFinding(const QByteArray &path, mode_t mode)
+{
+    return busyFinding(Finding::Kind::Odd,
+                       QStringLiteral("lock file %1 is %2, not a regular file")
+                           .arg(printablePath(path), QString::fromLatin1(kindOfFile(mode))));
+}
+
+Finding unreadableFinding(const QByteArray &path, int error)
+{
+    return busyFinding(Finding::Kind::Unreadable,
+                       QStringLiteral("lock file %1 cannot be read: %2")
+                           .arg(printablePath(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
 bool processIsAlive(pid_t pid)
@@ -130,61 +149,88 @@ QByteArray PortLockFile::fileName(const QByteArray &devicePath)
     return QByteArrayLiteral("LCK..") + name;
 }
 
-std::optional<pid_t> PortLockFile::ownerPid(const QByteArray &text)
+PortLockFile::Finding PortLockFile::inspect() const
 {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    long long pid = 0;
-    const qsizetype firstDigit = i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        pid = pid * 10 + (text[i] - '0');
-        if (pid > 0x7fffffff)
-            return std::nullopt;
+    struct stat found {};
+    if (::lstat(path_.constData(), &found) != 0)
+        return errno == ENOENT ? Finding{} : unreadableFinding(path_, errno);
+    if (!S_ISREG(found.st_mode))
+        return oddFinding(path_, found.st_mode);
+    const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Finding{};
+        if (errno == ELOOP)
+            return oddFinding(path_, S_IFLNK); // replaced by a link just now
+        return unreadableFinding(path_, errno);
     }
-    if (i == firstDigit || pid <= 0)
-        return std::nullopt;
-    if (i < text.size() && text[i] != '\n' && text[i] != ' ' && text[i] != '\t' && text[i] != '\r')
-        return std::nullopt;
-    return pid_t(pid);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return oddFinding(path_, opened.st_mode);
+    }
+    QByteArray content(PortLockFile::ReadLimit, '\0');
+    const ssize_t got = ::read(fd, content.data(), size_t(content.size()));
+    const int readError = errno;
+    ::close(fd);
+    if (got < 0)
+        return unreadableFinding(path_, readError);
+    content.resize(got);
+    return judge(content, opened.st_mtime);
 }
 
-bool PortLockFile::isLive(const QByteArray &text) const
+PortLockFile::Finding PortLockFile::judge(const QByteArray &content, time_t modified) const
 {
-    if (text == Unreadable)
-        return true;
-    const std::optional<pid_t> owner = ownerPid(text);
-    if (!owner)
-        return isYoungerThan(path_, OwnerlessLockGraceSeconds);
-    if (*owner == ::getpid())
-        return locksHeldHere().count(path_) != 0; // else left by an earlier process of that number
-    return processIsAlive(*owner);
-}
-
-bool PortLockFile::heldByAnother() const
-{
-    if (held_)
-        return false;
-    const std::optional<QByteArray> existing = readSmallFile(path_);
-    return existing && isLive(*existing);
+    const std::optional<pid_t> owner = lockOwnerPid(content);
+    if (!owner) {
+        if (std::time(nullptr) - modified < OwnerlessLockGraceSeconds)
+            return busyFinding(
+                Finding::Kind::Live,
+                QStringLiteral("lock file %1 names no owner yet (being written)").arg(printablePath(path_)));
+        return busyFinding(Finding::Kind::Stale, QString());
+    }
+    const bool live = *owner == ::getpid() ? locksHeldHere().count(path_) != 0 // else left by an earlier process
+                                           : processIsAlive(*owner);
+    if (!live)
+        return busyFinding(Finding::Kind::Stale, QString());
+    QString program = lockOwnerProgram(content);
+    if (program.isEmpty())
+        program = programOfProcess(*owner);
+    Finding finding =
+        busyFinding(Finding::Kind::Live,
+                    QStringLiteral("locked by %1 (PID %2) in %3")
+                        .arg(program.isEmpty() ? QStringLiteral("a process") : printablePath(program.toUtf8()))
+                        .arg(*owner)
+                        .arg(printablePath(path_)));
+    finding.holder = PortHolder{*owner, program};
+    return finding;
 }
 
 PortLockFile::Outcome PortLockFile::acquire()
 {
     if (held_)
         return Outcome::Held;
+    lastFinding_ = Finding{};
     const QByteArray temporary = directory() + "/LTMP." + QByteArray::number(::getpid());
     // A few rounds: a stale lock removed here may be replaced by a racing
     // opener before ours is linked in.
     for (int round = 0; round < 3; ++round) {
-        if (const std::optional<QByteArray> existing = readSmallFile(path_)) {
-            if (isLive(*existing))
-                return Outcome::Busy;
-            if (::unlink(path_.constData()) != 0 && errno != ENOENT)
-                return Outcome::NotCreated; // stale, but not ours to remove
+        const Finding existing = inspect();
+        if (existing.keepsPortBusy()) {
+            lastFinding_ = existing;
+            return Outcome::Busy;
         }
+        // Only a regular file is ever judged stale; unlink() takes no folder.
+        if (existing.kind == Finding::Kind::Stale && ::unlink(path_.constData()) != 0 && errno != ENOENT)
+            return Outcome::NotCreated; // stale, but not ours to remove
         ::unlink(temporary.constData()); // a left-over of an earlier process of this number
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+            // Not the directory's refusal: the lock could be made, and must be.
+            lastFinding_.reason = QStringLiteral("cannot create lock file %1: %2")
+                                      .arg(printablePath(path_), QString::fromLocal8Bit(std::strerror(errno)));
+            return Outcome::Failed;
+        }
         if (fd < 0)
             return Outcome::NotCreated;
         const bool written = writeAll(fd, lockText());
@@ -201,6 +247,10 @@ PortLockFile::Outcome PortLockFile::acquire()
         if (!written || linkError != EEXIST)
             return Outcome::NotCreated;
     }
+    lastFinding_ = inspect();
+    if (!lastFinding_.keepsPortBusy())
+        lastFinding_ = busyFinding(Finding::Kind::Live,
+                                   QStringLiteral("lock file %1 keeps being replaced").arg(printablePath(path_)));
     return Outcome::Busy;
 }
 
@@ -209,9 +259,24 @@ void PortLockFile::keepFresh()
     if (!QCoreApplication::instance())
         return;
     refresher_ = std::make_unique<QTimer>();
-    QObject::connect(refresher_.get(), &QTimer::timeout,
-                     [path = path_] { ::utimensat(AT_FDCWD, path.constData(), nullptr, AT_SYMLINK_NOFOLLOW); });
+    QObject::connect(refresher_.get(), &QTimer::timeout, [this] { refreshIfDue(); });
     refresher_->start(RefreshIntervalMs);
+}
+
+void PortLockFile::refreshIfDue()
+{
+    if (!held_)
+        return;
+    struct stat info {};
+    if (::lstat(path_.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long ageMs =
+        (now.tv_sec - info.st_mtim.tv_sec) * 1000LL + (now.tv_nsec - info.st_mtim.tv_nsec) / 1000000;
+    // A clock set back makes the file look young for a while: touched all the same.
+    if (ageMs >= RefreshIntervalMs - 100 || ageMs < -1000)
+        ::utimensat(AT_FDCWD, path_.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
 }
 
 void PortLockFile::release()
@@ -222,8 +287,17 @@ void PortLockFile::release()
     held_ = false;
     locksHeldHere().erase(path_);
     // Another program may have judged our lock stale and put its own there.
-    const std::optional<QByteArray> text = readSmallFile(path_);
-    if (text && ownerPid(*text) == ::getpid())
+    struct stat info {};
+    if (::lstat(path_.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    QByteArray content(PortLockFile::ReadLimit, '\0');
+    const ssize_t got = ::read(fd, content.data(), size_t(content.size()));
+    ::close(fd);
+    content.resize(got > 0 ? got : 0);
+    if (lockTextPid(content) == ::getpid())
         ::unlink(path_.constData());
 }
 

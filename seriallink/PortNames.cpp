@@ -74,6 +74,13 @@ std::optional<QByteArray> resolvePortPath(const QString &portName)
     return path + QFile::encodeName(*fileName);
 }
 
+std::optional<QByteArray> resolvePortOrDevicePath(const QString &nameOrPath)
+{
+    if (nameOrPath.contains(QLatin1Char('/')) && !nameOrPath.contains(QChar(0)))
+        return QFile::encodeName(nameOrPath);
+    return resolvePortPath(nameOrPath);
+}
+
 std::optional<QString> resolvePortName(const QString &portName, const QString &portsDir)
 {
     if (portsDir.isEmpty())

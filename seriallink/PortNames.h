@@ -37,4 +37,11 @@ std::optional<QString> resolvePortName(const QString &portName, const QString &p
 // name is not UTF-8 still works.
 std::optional<QByteArray> resolvePortPath(const QString &portName);
 
+// What the command line's -p takes: a port name as above, or, when the text
+// holds a '/', any device path ("/dev/ttyACM0", "/dev/serial/by-id/usb-...",
+// "./com1"), taken as it is (encoded for the file system). Nothing for an
+// empty text or a name that resolves to nothing. The windows take port names
+// only.
+std::optional<QByteArray> resolvePortOrDevicePath(const QString &nameOrPath);
+
 } // namespace seriallink

@@ -45,13 +45,34 @@ SerialPort::~SerialPort()
 
 void SerialPort::OpenPort(const QString &portName)
 {
+    const std::optional<QByteArray> device = resolvePortPath(portName);
+    if (device) {
+        openClaimed(*device);
+        return;
+    }
     releaseDevice();
     rtsRaised_ = false;
-    const std::optional<QByteArray> device = resolvePortPath(portName);
-    lastDevice_ = device.value_or(QByteArray());
-    lastRefusal_ = device ? claim_.claim(*device) : OpenRefusal::Missing;
-    if (lastRefusal_ != OpenRefusal::None) {
-        if (lastRefusal_ == OpenRefusal::PermissionDenied)
+    lastDevice_.clear();
+    lastStatus_ = PortStatus{
+        OpenRefusal::Missing,
+        portName.isEmpty() ? QStringLiteral("the port name is empty") : QStringLiteral("no such port"), std::nullopt};
+    portNumber_ = 0;
+}
+
+void SerialPort::OpenDevice(const QByteArray &devicePath)
+{
+    openClaimed(devicePath);
+}
+
+void SerialPort::openClaimed(const QByteArray &device)
+{
+    releaseDevice();
+    rtsRaised_ = false;
+    lastDevice_ = device;
+    claim_.claim(device);
+    lastStatus_ = claim_.status();
+    if (lastStatus_.refusal != OpenRefusal::None) {
+        if (lastStatus_.refusal == OpenRefusal::PermissionDenied)
             printPermissionHintOnce(lastDevice_);
         portNumber_ = 0;
         return;
@@ -110,6 +131,7 @@ int SerialPort::read(RxBlock &block)
     int count = 0;
     if (portHandle_ < 0)
         return 0;
+    claim_.refreshLock();
     const auto deadline = Clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
     while (count < RxBufferSize) {
         const int left = millisecondsUntil(deadline);
@@ -159,6 +181,7 @@ bool SerialPort::checkLine()
 {
     if (portHandle_ < 0 || lineLost_)
         return lineLost();
+    claim_.refreshLock();
     pollfd request{portHandle_, 0, 0}; // asks for no data: only hang-up and errors report
     if (::poll(&request, 1, 0) > 0 && (request.revents & (POLLHUP | POLLERR | POLLNVAL)))
         lineLost_ = true;
@@ -173,6 +196,7 @@ bool SerialPort::writeByte(std::uint8_t byte)
 {
     if (portHandle_ < 0)
         return false;
+    claim_.refreshLock();
     const auto deadline = Clock::now() + std::chrono::milliseconds(WriteTimeoutMs);
     for (;;) {
         const ssize_t written = ::write(portHandle_, &byte, 1);
@@ -193,6 +217,7 @@ void SerialPort::ClrCom()
 {
     if (portHandle_ < 0)
         return;
+    claim_.refreshLock();
     ::tcflush(portHandle_, TCIFLUSH);
     logWire(WireEvent::Purged);
 }

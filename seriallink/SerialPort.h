@@ -51,9 +51,16 @@ public:
     // nothing. The line settings found here are restored by ClosePort.
     // Callers close an open port first.
     void OpenPort(const QString &portName);
-    // Why the last OpenPort failed (None after a success), and the device it tried.
-    OpenRefusal lastRefusal() const { return lastRefusal_; }
+    // The same for a device given by its path (the command line's -p with a
+    // '/': "/dev/ttyACM0", a /dev/serial/by-id link; resolvePortOrDevicePath()):
+    // the same checks, the lock file named by the device the path leads to.
+    void OpenDevice(const QByteArray &devicePath);
+    // Why the last OpenPort/OpenDevice failed (None after a success), and the device it tried.
+    OpenRefusal lastRefusal() const { return lastStatus_.refusal; }
     QByteArray lastDevice() const { return lastDevice_; }
+    // The refusal with its detail (one line: the lock file's holder, the odd
+    // lock path, the folder that refuses...) and the holder of a busy port.
+    const PortStatus &lastStatus() const { return lastStatus_; }
 
     // One read into `block` from index 0: returns once 256 bytes are in or
     // ReadTimeoutMs after it began, with the count delivered; the positions
@@ -72,6 +79,10 @@ public:
     // The idle check of an open port: looks for a hang-up (the device
     // unplugged, the other end closed) or a device node that is gone, without
     // taking a byte off the line. Returns lineLost().
+    //
+    // Reads, writes, purges and this check also keep the port's lock file
+    // fresh (touched every PortLockFile::RefreshIntervalMs), so a program
+    // without an event loop that works the port keeps its lock.
     bool checkLine();
     // True once a read or checkLine() has found that the open port's line went
     // away; the port stays open until its owner closes it (ClosePort()).
@@ -104,7 +115,9 @@ private:
 
     PortClaim claim_;
     std::optional<termios> lineAsFound_;
-    OpenRefusal lastRefusal_ = OpenRefusal::None;
+    void openClaimed(const QByteArray &device);
+
+    PortStatus lastStatus_;
     QByteArray lastDevice_;
     int portHandle_ = -1;
     std::uint8_t portNumber_ = 0;

@@ -17,8 +17,7 @@ int roundToNearest(double value)
 
 int PlotGeometry::sampleHeight(std::uint8_t sample)
 {
-    const int value = sample <= 0x7F ? -int(sample) : 255 - int(sample);
-    return roundToNearest(value * PlotScale);
+    return roundToNearest(sampleValue(sample) * PlotScale);
 }
 
 int PlotGeometry::horizontalLineOffset(int i)

@@ -7,6 +7,8 @@
 #include "spectrum/QtRussian.h"
 #include "spectrum/TerminationSignals.h"
 
+#include "seriallink/DescriptorHeadroom.h"
+
 #include <QDir>
 
 #include <cstdio>
@@ -14,6 +16,12 @@
 namespace spectrum {
 
 namespace {
+
+// What a window needs beyond what it holds once Qt is up: a port claim (a
+// handful at once, one kept), the threads Qt starts when the window shows
+// (an event descriptor each), dialogs and fonts. With fewer, the window
+// system's libraries abort later, when a port may be open and locked.
+constexpr int DescriptorsForAWindow = 12;
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -84,6 +92,17 @@ int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const Wi
                   .arg(QString::fromUtf8(identity.command), qtTranslationsDirectory()));
 
     applyDesignStyle();
+
+    // Checked before any port is opened or locked: failing here leaves nothing behind.
+    if (const int spare = seriallink::spareDescriptors(DescriptorsForAWindow); spare < DescriptorsForAWindow) {
+        print(stderr,
+              QStringLiteral("%1: too few file descriptors: %2 more can be opened, the program needs %3; "
+                             "raise the limit (ulimit -n)\n")
+                  .arg(QString::fromUtf8(identity.command))
+                  .arg(spare)
+                  .arg(DescriptorsForAWindow));
+        return 1;
+    }
 
     const std::unique_ptr<QWidget> window = windowType.construct();
     // Before FormCreate opens a port: a signal from then on closes the window.

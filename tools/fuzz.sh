@@ -14,7 +14,7 @@ ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-$(nproc)}
-ALL_TARGETS=(fuzz_frame_scanner fuzz_reply_settings fuzz_port_names fuzz_replay_reader)
+ALL_TARGETS=(fuzz_frame_scanner fuzz_reply_settings fuzz_port_names fuzz_lock_file fuzz_replay_reader)
 
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"
@@ -37,7 +37,8 @@ cmake --build "$BUILD_DIR" -j"$JOBS" --target "${targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# fuzz_port_names makes an empty ports directory here; a crashed run leaves it behind.
+# fuzz_port_names makes an empty ports directory here, fuzz_lock_file a lock
+# directory; a crashed run leaves them behind.
 export TMPDIR=$BUILD_DIR/tmp
 mkdir -p "$TMPDIR"
 

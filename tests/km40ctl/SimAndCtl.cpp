@@ -1,5 +1,6 @@
 #include "tests/km40ctl/SimAndCtl.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -30,14 +31,25 @@ RunningSimulator::~RunningSimulator()
     }
 }
 
-CtlResult runCtl(const QString &portsDir, const QStringList &arguments)
+QString lockDirOf(const QString &portsDir)
 {
-    QProcess ctl;
+    const QString dir = portsDir + QStringLiteral("/locks");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void startCtl(QProcess &ctl, const QString &portsDir, const QStringList &arguments)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KM40_PORTS_DIR"), portsDir);
+    environment.insert(QStringLiteral("KM40_LOCK_DIR"), lockDirOf(portsDir));
     environment.remove(QStringLiteral("QT_LOGGING_RULES"));
     ctl.setProcessEnvironment(environment);
     ctl.start(QStringLiteral(KM40CTL_PATH), arguments);
+}
+
+CtlResult finishCtl(QProcess &ctl)
+{
     CtlResult result;
     if (!ctl.waitForFinished(30000)) {
         ctl.kill();
@@ -48,4 +60,11 @@ CtlResult runCtl(const QString &portsDir, const QStringList &arguments)
     result.out = ctl.readAllStandardOutput();
     result.err = ctl.readAllStandardError();
     return result;
+}
+
+CtlResult runCtl(const QString &portsDir, const QStringList &arguments)
+{
+    QProcess ctl;
+    startCtl(ctl, portsDir, arguments);
+    return finishCtl(ctl);
 }

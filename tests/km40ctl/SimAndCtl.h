@@ -16,6 +16,7 @@ public:
     RunningSimulator &operator=(const RunningSimulator &) = delete;
 
     bool isReady() const { return ready_; }
+    bool isRunning() const { return process_.state() == QProcess::Running; }
     QString portsDir() const { return dir_.path(); }
 
 private:
@@ -31,5 +32,13 @@ struct CtlResult {
     QByteArray err;
 };
 
+// The lock folder km40ctl uses for the ports of `portsDir` (KM40_LOCK_DIR):
+// inside it, so that a test sees the locks its runs leave.
+QString lockDirOf(const QString &portsDir);
+
+// Starts km40ctl with `arguments` against the ports (and locks) of `portsDir`.
+void startCtl(QProcess &ctl, const QString &portsDir, const QStringList &arguments);
 // Runs km40ctl with `arguments` against the ports of `portsDir`.
 CtlResult runCtl(const QString &portsDir, const QStringList &arguments);
+// What a started km40ctl gave once it ended (within 30 s).
+CtlResult finishCtl(QProcess &ctl);

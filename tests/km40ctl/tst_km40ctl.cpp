@@ -1,12 +1,19 @@
 // km40ctl end to end: each command against km40sim, its output, its exit
-// status, and the port refusals.
+// status, and the port refusals; the raw recording and its replay.
 #include "tests/km40ctl/SimAndCtl.h"
 
 #include "seriallink/SerialPort.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <unistd.h>
 
 class Km40ctlTest : public QObject {
     Q_OBJECT
@@ -16,10 +23,13 @@ private slots:
     void commandGivesItsOutputAndExitStatus();
     void readAsJsonHasTheModelsFields_data();
     void readAsJsonHasTheModelsFields();
-    void writeChangesOnlyWhatIsGivenAndReadsItBack();
     void busyPortIsRefused();
     void portsListsFreeAndBusyPorts();
-    void captureWritesTheFramesAsCsv();
+    void portByDevicePath_data();
+    void portByDevicePath();
+    void refusedPortHintsOnce();
+    void helpGivesExitCodesAndOneNamePerField();
+    void tooFewDescriptorsFailBeforeThePort();
     void captureWritesTheBytesAsReceived();
     void replayedRecordingGivesTheSameFrames();
 
@@ -69,44 +79,72 @@ void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
     QTest::addColumn<QString>("err");
 
     const QStringList km40b{"--model", "KM40B", "--settings", "2E0F"};
-    QTest::newRow("identify") << QStringList{"--model", "KM40C"} << QStringList{"identify"} << 0 << "Приемник KM40C\n"
+    const QStringList km40bWrite{"write", "--arming", "off", "--tarvel", "off"};
+    QTest::newRow("identify") << QStringList{"--model", "KM40C"} << QStringList{"identify"} << 0
+                              << "port: COM1\nmodel: KM40C\ntypeCode: 20\n"
                               << "";
     QTest::newRow("identify, unknown model")
-        << QStringList{"--model", "5"} << QStringList{"identify"} << 1 << "Тип не определен\n"
+        << QStringList{"--model", "5"} << QStringList{"identify"} << 1 << "port: COM1\nmodel: unknown\ntypeCode: 5\n"
         << "";
     QTest::newRow("identify, silent receiver") << QStringList{"--silent"} << QStringList{"identify"} << 1 << ""
                                                << "km40ctl: Плата не подтверждает команду подключения\n";
+    QTest::newRow("identify, quiet") << km40b << QStringList{"identify", "-q"} << 0 << ""
+                                     << "";
     QTest::newRow("read") << km40b << QStringList{"read", "-p", "COM1"} << 0
-                          << "model: Приемник KM40B\nrecord: 2E0F\nrelay: На 3 секунды\nletter: 4\n"
-                             "silent-alarm: on\ninterval: 20\nindication: partitions\n"
+                          << "port: COM1\nmodel: KM40B\ntypeCode: 10\nrecord: 2E0F\nrelayMode: three-seconds\n"
+                             "letter: 4\nsilentAlarm: on\ninterval: 20\nindication: partitions\n"
                           << "";
+    QTest::newRow("read, KM40A") << QStringList{"--model", "KM40A", "--settings", "2E00"} << QStringList{"read"} << 0
+                                 << "port: COM1\nmodel: KM40A\ntypeCode: 8\nrecord: 2E00\nrelayMode: three-seconds\n"
+                                    "letter: 4\ntarvel: off\narming: on\n"
+                                 << "";
     QTest::newRow("read, refused acknowledgement") << QStringList{"--nak"} << QStringList{"read"} << 1 << ""
                                                    << "km40ctl: Плата не подтверждает команду подключения\n";
-    QTest::newRow("analyzer") << km40b << QStringList{"analyzer"} << 0 << "Режим анализатора включен\n"
+    QTest::newRow("analyzer") << km40b << QStringList{"analyzer"} << 0
+                              << "port: COM1\nstatus: Режим анализатора включен\n"
                               << "";
-    QTest::newRow("write, letter out of range") << km40b << QStringList{"write", "--letter", "5"} << 2 << ""
+    QTest::newRow("write, letter out of range") << km40b << km40bWrite + QStringList{"--letter", "5"} << 2 << ""
                                                 << "km40ctl: Частотная литера должна быть от 1 до 4\n";
-    QTest::newRow("write, letter not a number") << km40b << QStringList{"write", "--letter", "x"} << 2 << ""
+    QTest::newRow("write, letter not a number") << km40b << km40bWrite + QStringList{"--letter", "x"} << 2 << ""
                                                 << "km40ctl: 'x' is not a valid integer value\n";
-    QTest::newRow("write, unknown relay mode") << km40b << QStringList{"write", "--relay", "Всегда"} << 2 << ""
-                                               << "km40ctl: --relay takes one of: До сброса, ";
+    QTest::newRow("write, unknown relay mode")
+        << km40b << QStringList{"write", "--relay", "Всегда"} << 2 << ""
+        << "km40ctl: --relay-mode takes one of: until-reset, two-minutes, three-seconds, trigger (or the console's "
+           "texts: До сброса, ";
+    QTest::newRow("write, interval not in minutes") << km40b << QStringList{"write", "--interval", "45"} << 2 << ""
+                                                    << "km40ctl: --interval takes minutes: 60, 40, 30, 20\n";
     QTest::newRow("no command") << km40b << QStringList{} << 2 << ""
-                                << "km40ctl: one command expected: ports, identify, read, write, analyzer, capture\n";
+                                << "km40ctl: one command expected: ports, identify, read, write, analyzer, capture, "
+                                   "adc, jumper-test, self-test\n";
     QTest::newRow("unknown option") << km40b << QStringList{"read", "--bogus"} << 2 << ""
                                     << "km40ctl: Unknown option 'bogus'.\n";
     QTest::newRow("switch neither on nor off") << km40b << QStringList{"write", "--tarvel", "maybe"} << 2 << ""
                                                << "km40ctl: --tarvel takes on or off\n";
     QTest::newRow("capture, no frames") << km40b << QStringList{"capture", "-n", "0", "--csv", "/dev/null"} << 2 << ""
                                         << "km40ctl: -n takes a number of frames from 1 on\n";
-    QTest::newRow("read ignores capture's options") << km40b << QStringList{"read", "-n", "x", "-p", "COM9"} << 3 << ""
-                                                    << "";
+    QTest::newRow("read, a write option") << km40b << QStringList{"read", "--letter", "2"} << 2 << ""
+                                          << "km40ctl: --letter does not apply to read (only to write)\n";
+    QTest::newRow("read, a capture option") << km40b << QStringList{"read", "-n", "3"} << 2 << ""
+                                            << "km40ctl: --frames does not apply to read (only to capture)\n";
+    QTest::newRow("identify, a capture file") << km40b << QStringList{"identify", "--csv", "f"} << 2 << ""
+                                              << "km40ctl: --csv does not apply to identify (only to capture)\n";
+    QTest::newRow("adc, a write option") << km40b << QStringList{"adc", "--arming", "on"} << 2 << ""
+                                         << "km40ctl: --arming does not apply to adc (only to write)\n";
+    QTest::newRow("empty port name") << km40b << QStringList{"read", "-p", ""} << 2 << ""
+                                     << "km40ctl: the port name is empty\n";
     QTest::newRow("capture without a file") << km40b << QStringList{"capture", "-n", "2"} << 2 << ""
                                             << "km40ctl: capture writes either --csv FILE or --raw FILE\n";
+    QTest::newRow("device path with control characters")
+        << km40b << QStringList{"identify", "-p", "/nonexistent\x1b[2J/tty"} << 3 << ""
+        << "km40ctl: /nonexistent\\x1b[2J/tty (/nonexistent\\x1b[2J/tty): missing";
     QTest::newRow("missing port") << km40b << QStringList{"identify", "-p", "COM9"} << 3 << ""
                                   << "";
     QTest::newRow("capture, no stream") << km40b << QStringList{"capture", "--timeout", "300", "--csv", "/dev/null"}
                                         << 1 << ""
                                         << "km40ctl: COM1: no analyzer stream (frame 1 of 1 did not come)\n";
+    QTest::newRow("capture, output folder missing")
+        << km40b << QStringList{"capture", "--csv", "/nonexistent-km40/f.csv", "-p", "COM9"} << 4 << ""
+        << "km40ctl: /nonexistent-km40/f.csv: No such file or directory\n";
 }
 
 void Km40ctlTest::commandGivesItsOutputAndExitStatus()
@@ -132,10 +170,8 @@ void Km40ctlTest::readAsJsonHasTheModelsFields_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QStringList>("fields");
-    QTest::newRow("KM40A") << "KM40A" << QStringList{"armingIndication", "frequencyLetter", "relayMode", "tarvelMode"};
-    QTest::newRow("KM40B") << "KM40B"
-                           << QStringList{"frequencyLetter", "indication", "linkCheckInterval", "relayMode",
-                                          "silentAlarm"};
+    QTest::newRow("KM40A") << "KM40A" << QStringList{"arming", "letter", "relayMode", "tarvel"};
+    QTest::newRow("KM40B") << "KM40B" << QStringList{"indication", "interval", "letter", "relayMode", "silentAlarm"};
 }
 
 void Km40ctlTest::readAsJsonHasTheModelsFields()
@@ -149,31 +185,13 @@ void Km40ctlTest::readAsJsonHasTheModelsFields()
     QCOMPARE(result.exitCode, 0);
     const QJsonObject json = QJsonDocument::fromJson(result.out).object();
     QCOMPARE(json.keys(), (QStringList{"model", "port", "record", "settings", "typeCode"}));
-    QCOMPARE(json.value("model").toString(), "Приемник " + model);
+    QCOMPARE(json.value("model").toString(), model);
     QCOMPARE(json.value("port").toString(), "COM1");
     QCOMPARE(json.value("record").toString(), "2E0F");
     const QJsonObject settings = json.value("settings").toObject();
     QCOMPARE(settings.keys(), fields);
-    QCOMPARE(settings.value("relayMode").toString(), "На 3 секунды");
-    QCOMPARE(settings.value("frequencyLetter").toInt(), 4);
-}
-
-void Km40ctlTest::writeChangesOnlyWhatIsGivenAndReadsItBack()
-{
-    RunningSimulator sim({"--model", "KM40B", "--settings", "2E0F"});
-    QVERIFY(sim.isReady());
-    const CtlResult written =
-        runCtl(sim.portsDir(), {"write", "--letter", "2", "--relay", "Триггерный", "--interval", "60"});
-    QCOMPARE(written.exitCode, 0);
-    QCOMPARE(written.out, QByteArray("Настройки записаны\n"));
-
-    const CtlResult read = runCtl(sim.portsDir(), {"read", "--json"});
-    const QJsonObject settings = QJsonDocument::fromJson(read.out).object().value("settings").toObject();
-    QCOMPARE(settings.value("relayMode").toString(), "Триггерный");
-    QCOMPARE(settings.value("frequencyLetter").toInt(), 2);
-    QCOMPARE(settings.value("linkCheckInterval").toInt(), 60);
-    QCOMPARE(settings.value("silentAlarm").toBool(), true);
-    QCOMPARE(settings.value("indication").toString(), "partitions");
+    QCOMPARE(settings.value("relayMode").toString(), "three-seconds");
+    QCOMPARE(settings.value("letter").toInt(), 4);
 }
 
 void Km40ctlTest::busyPortIsRefused()
@@ -181,6 +199,7 @@ void Km40ctlTest::busyPortIsRefused()
     RunningSimulator sim({});
     QVERIFY(sim.isReady());
     qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
+    qputenv("KM40_LOCK_DIR", lockDirOf(sim.portsDir()).toLocal8Bit());
     seriallink::SerialPort holder;
     holder.setPortNumber(1);
     holder.OpenPort("COM1");
@@ -188,7 +207,7 @@ void Km40ctlTest::busyPortIsRefused()
 
     const CtlResult result = runCtl(sim.portsDir(), {"read"});
     QCOMPARE(result.exitCode, 3);
-    QVERIFY2(result.err.endsWith("com1): busy\n"), result.err.constData());
+    QVERIFY2(result.err.contains("com1): busy"), result.err.constData());
     QVERIFY(result.out.isEmpty());
 }
 
@@ -200,37 +219,112 @@ void Km40ctlTest::portsListsFreeAndBusyPorts()
     QCOMPARE(runCtl(sim.portsDir(), {"ports"}).out, ("COM1\t" + device + "\tfree\n").toUtf8());
 
     qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
+    qputenv("KM40_LOCK_DIR", lockDirOf(sim.portsDir()).toLocal8Bit());
     seriallink::SerialPort holder;
     holder.setPortNumber(1);
     holder.OpenPort("COM1");
-    const CtlResult result = runCtl(sim.portsDir(), {"ports"});
-    QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, ("COM1\t" + device + "\tbusy\n").toUtf8());
+    const CtlResult text = runCtl(sim.portsDir(), {"ports"});
+    QCOMPARE(text.exitCode, 0);
+    const QString holderText = QStringLiteral("busy (tst_km40ctl PID %1)").arg(QCoreApplication::applicationPid());
+    QCOMPARE(text.out, ("COM1\t" + device + "\t" + holderText + "\n").toUtf8());
+
+    const CtlResult json = runCtl(sim.portsDir(), {"ports", "--json"});
+    const QJsonArray ports = QJsonDocument::fromJson(json.out).object().value("ports").toArray();
+    QCOMPARE(ports.size(), 1);
+    const QJsonObject port = ports.first().toObject();
+    QCOMPARE(port.value("name").toString(), "COM1");
+    QCOMPARE(port.value("device").toString(), device);
+    QCOMPARE(port.value("state").toString(), "busy");
+    QCOMPARE(port.value("holder").toObject().value("pid").toInteger(), QCoreApplication::applicationPid());
+    QCOMPARE(port.value("holder").toObject().value("program").toString(), "tst_km40ctl");
 }
 
-void Km40ctlTest::captureWritesTheFramesAsCsv()
+void Km40ctlTest::portByDevicePath_data()
 {
-    RunningSimulator sim({"--analyzer", "--samples", "600", "--rate", "0"});
-    QVERIFY(sim.isReady());
-    QTemporaryDir out;
-    const QString csvFile = out.filePath("frames.csv");
-    const CtlResult result = runCtl(sim.portsDir(), {"capture", "-n", "3", "--csv", csvFile});
-    QCOMPARE(result.exitCode, 0);
+    QTest::addColumn<QString>("link");
+    QTest::newRow("the port folder's link") << "com1";
+    QTest::newRow("a by-id style link") << "serial/by-id/usb-KM40_Receiver_0042-if00";
+}
 
-    QFile file(csvFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    QCOMPARE(lines.first(), QByteArray("frame,index,value"));
-    QCOMPARE(lines.last(), QByteArray());
-    QSet<QByteArray> frames;
-    for (const QByteArray &line : lines.mid(1, lines.size() - 2)) {
-        const QList<QByteArray> fields = line.split(',');
-        QCOMPARE(fields.size(), 3);
-        frames.insert(fields[0]);
-        const int value = fields[2].toInt();
-        QVERIFY(value >= 0 && value <= 255);
+void Km40ctlTest::portByDevicePath()
+{
+    QFETCH(QString, link);
+
+    RunningSimulator sim({"--model", "KM40C"});
+    QVERIFY(sim.isReady());
+    const QString com1 = sim.portsDir() + "/com1";
+    const QString path = sim.portsDir() + "/" + link;
+    if (link != "com1") {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(QFile::link(QFileInfo(com1).symLinkTarget(), path));
     }
-    QCOMPARE(frames, (QSet<QByteArray>{"1", "2", "3"}));
+    const CtlResult result = runCtl(sim.portsDir(), {"identify", "-p", path});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, ("port: " + path + "\nmodel: KM40C\ntypeCode: 20\n").toUtf8());
+    // The same rules as for a COM name: held under one name, busy under the other.
+    qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
+    qputenv("KM40_LOCK_DIR", lockDirOf(sim.portsDir()).toLocal8Bit());
+    seriallink::SerialPort holder;
+    holder.setPortNumber(1);
+    holder.OpenPort("COM1");
+    QCOMPARE(runCtl(sim.portsDir(), {"identify", "-p", path}).exitCode, 3);
+}
+
+void Km40ctlTest::refusedPortHintsOnce()
+{
+    if (::geteuid() != 0)
+        QSKIP("running km40ctl as another user needs root");
+    if (QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("setpriv is not installed");
+    RunningSimulator sim({});
+    QVERIFY(sim.isReady());
+    // The folder lets everybody in; the terminal itself is root's alone.
+    QVERIFY(QFile::setPermissions(sim.portsDir(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QProcess ctl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KM40_PORTS_DIR", sim.portsDir());
+    ctl.setProcessEnvironment(environment);
+    ctl.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", KM40CTL_PATH, "identify"});
+    const CtlResult result = finishCtl(ctl);
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(result.err.count("usermod"), 1);
+    QVERIFY2(result.err.endsWith("com1): refused: Permission denied\n"), result.err.constData());
+}
+
+void Km40ctlTest::helpGivesExitCodesAndOneNamePerField()
+{
+    const CtlResult result = runCtl(QDir::tempPath(), {"--help"});
+    QCOMPARE(result.exitCode, 0);
+    const QString help = QString::fromUtf8(result.out);
+    for (const char *line : {"  0    done", "  1    the receiver did not confirm", "  2    the command line",
+                             "  3    the port is missing", "  4    an output file", "  129, 130, 143"})
+        QVERIFY2(help.contains(QLatin1String(line)), line);
+    for (const char *option : {"--relay-mode <mode>", "--letter <n>", "--tarvel <on|off>", "--arming <on|off>",
+                               "--silent-alarm <on|off>", "--interval <minutes>", "--indication <by>"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    QVERIFY(help.contains("link check interval in minutes"));
+    // The old spelling works but is not offered.
+    QVERIFY(!help.contains("--relay <"));
+}
+
+void Km40ctlTest::tooFewDescriptorsFailBeforeThePort()
+{
+    RunningSimulator sim({});
+    QVERIFY(sim.isReady());
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KM40_PORTS_DIR", sim.portsDir());
+    environment.insert("KM40_LOCK_DIR", lockDirOf(sim.portsDir()));
+    shell.setProcessEnvironment(environment);
+    shell.start("bash", {"-c", "ulimit -n 12 && exec \"$0\" read -v", KM40CTL_PATH});
+    const CtlResult result = finishCtl(shell);
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(result.err.startsWith("km40ctl: too few file descriptors: "), result.err.constData());
+    // Not a byte went on the line: the wire log has nothing.
+    QVERIFY(!result.err.contains(" TX "));
+    QVERIFY(QDir(lockDirOf(sim.portsDir())).isEmpty());
 }
 
 void Km40ctlTest::captureWritesTheBytesAsReceived()

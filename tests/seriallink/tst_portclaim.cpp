@@ -1,10 +1,14 @@
 // Who may have a port: other holders keep it busy, only a terminal that is no
 // console is a port, the line is left as found, a refused permission is told.
 #include "seriallink/ConsoleDevices.h"
+#include "seriallink/DescriptorHeadroom.h"
+#include "seriallink/PermissionHint.h"
+#include "seriallink/PortInventory.h"
 #include "seriallink/PortLockFile.h"
 #include "seriallink/PortNames.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
+#include "sim/PtyLine.h"
 #include "tests/support/FakePortList.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/Unprivileged.h"
@@ -21,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -90,9 +95,9 @@ termios cookedLine(int fd)
 }
 
 // Another holder of a port, in one of the ways a port is held.
-class PortHolder {
+class OtherHolder {
 public:
-    PortHolder(Holder kind, const QString &device)
+    OtherHolder(Holder kind, const QString &device)
         : kind_(kind)
         , lockPath_(lockPathOf(device))
     {
@@ -129,7 +134,7 @@ public:
             break;
         }
     }
-    ~PortHolder()
+    ~OtherHolder()
     {
         if (fd_ >= 0)
             ::close(fd_);
@@ -224,6 +229,11 @@ private slots:
     void lockNames();
     void pathsThatAreNotUtf8();
     void refusedPermissionIsReported();
+    void refusingFolderIsNamed_data();
+    void refusingFolderIsNamed();
+    void tooFewDescriptorsRefuseBeforeAnything();
+    void devicePathsKeepThePortRules_data();
+    void devicePathsKeepThePortRules();
 };
 
 void PortClaimTest::heldPortsAreBusy_data()
@@ -261,7 +271,7 @@ void PortClaimTest::heldPortsAreBusy()
     const QString device = ports.line("COM2").slavePath();
     SerialPort port;
     {
-        PortHolder other(holder, device);
+        OtherHolder other(holder, device);
         if (inDiscovery) {
             FakePortList view(comItems(4));
             discoverPorts(port, view, {4, true});
@@ -474,6 +484,7 @@ void PortClaimTest::lockOwner_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("pid");
+    const int binaryPid = 1234;
     QTest::newRow("Qt form") << QByteArray("1234\nminicom\nhost\n") << 1234;
     QTest::newRow("10 columns") << QByteArray("      1234\n") << 1234;
     QTest::newRow("no line end") << QByteArray("77") << 77;
@@ -484,7 +495,10 @@ void PortClaimTest::lockOwner_data()
     QTest::newRow("zero") << QByteArray("0\n") << 0;
     QTest::newRow("negative") << QByteArray("-5\n") << 0;
     QTest::newRow("too large") << QByteArray("99999999999\n") << 0;
-    QTest::newRow("binary") << QByteArray("\xd2\x04\x00\x00", 4) << 0;
+    QTest::newRow("binary, native int") << QByteArray(reinterpret_cast<const char *>(&binaryPid), 4) << 1234;
+    QTest::newRow("binary zero") << QByteArray(4, '\0') << 0;
+    QTest::newRow("five bytes, not text") << QByteArray("\xd2\x04\x00\x00\x00", 5) << 0;
+    QTest::newRow("four bytes of text") << QByteArray("123\n") << 123;
 }
 
 void PortClaimTest::lockOwner()
@@ -578,6 +592,140 @@ void PortClaimTest::refusedPermissionIsReported()
     QCOMPARE(printed.count(QFile::encodeName(com1) + ": permission denied"), 1);
     QCOMPARE(printed.count(QFile::encodeName(com2) + ": permission denied"), 1);
     QVERIFY(printed.contains("sudo usermod -aG dialout $USER"));
+}
+
+void PortClaimTest::refusingFolderIsNamed_data()
+{
+    QTest::addColumn<int>("folderMode"); // of the ports folder, owned by root
+    QTest::addColumn<QString>("expected"); // opened | detail | listing problem | message box | stderr
+    QTest::newRow("no search, no read") << 0700 << "0|folder|cannot read the ports folder|folder|folder";
+    QTest::newRow("search without read") << 0711 << "1||cannot read the ports folder||";
+    QTest::newRow("search and read") << 0755 << "1||||";
+}
+
+void PortClaimTest::refusingFolderIsNamed()
+{
+    QFETCH(int, folderMode);
+    QFETCH(QString, expected);
+    if (::geteuid() != 0)
+        QSKIP("needs root: the ports folder must refuse another user");
+    FreePorts ports{"COM1"};
+    QCOMPARE(::chmod(QFile::encodeName(ports.line("COM1").slavePath()).constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(ports.dir.path()).constData(), mode_t(folderMode)), 0);
+
+    // Each column says whether the folder was blamed (and not the dialout group).
+    const QByteArray outcome = runUnprivileged([] {
+        SerialPort port;
+        FakePortList view(comItems(1));
+        QByteArray printed = stderrOf([&] { discoverPorts(port, view, {1, true}); });
+        const QString detail = port.lastStatus().detail;
+        const QString problem = PortInventory::listPorts().problem;
+        const QString message =
+            view.refusedReports.isEmpty() ? QString() : permissionRefusedMessage(view.refusedReports.value(0));
+        const auto blames = [](const QString &text, const char *folderWord, const char *groupWord) {
+            if (text.isEmpty())
+                return QByteArray();
+            if (text.contains(QString::fromUtf8(folderWord)) && !text.contains(QString::fromUtf8(groupWord)))
+                return QByteArray("folder");
+            return text.toUtf8();
+        };
+        return QByteArray::number(port.PortNumber() != 0) + '|' + blames(detail, "folder ", "dialout") + '|'
+            + (problem.startsWith(QLatin1String("cannot read the ports folder")) ? "cannot read the ports folder"
+                                                                                 : problem.toUtf8())
+            + '|' + blames(message, "папке портов", "dialout") + '|'
+            + blames(QString::fromUtf8(printed).trimmed(), "folder ", "dialout");
+    });
+    QCOMPARE(QString::fromUtf8(outcome), expected);
+}
+
+void PortClaimTest::tooFewDescriptorsRefuseBeforeAnything()
+{
+    FreePorts ports{"COM1"};
+    const int master = ports.line("COM1").masterFd();
+    const termios before = cookedLine(master);
+    QCOMPARE(tcsetattr(master, TCSANOW, &before), 0);
+
+    // Three descriptors to spare: too few for the checks of a claim.
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::open("/", O_PATH | O_CLOEXEC);
+    QVERIFY(lowestFree >= 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree + 3);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const int spare = spareDescriptors(DescriptorsForAClaim);
+    SerialPort port;
+    port.setPortNumber(1);
+    port.OpenPort(QStringLiteral("COM1"));
+    const PortStatus status = port.lastStatus();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    QVERIFY(spare < DescriptorsForAClaim);
+    QCOMPARE(port.PortNumber(), std::uint8_t(0));
+    QCOMPARE(status.refusal, OpenRefusal::Missing);
+    QVERIFY2(status.detail.startsWith(QLatin1String("too few file descriptors")), qPrintable(status.detail));
+    QVERIFY(QDir(ports.dir.lockDir()).isEmpty());
+    termios after{};
+    QCOMPARE(tcgetattr(master, &after), 0);
+    QVERIFY(sameLine(after, before));
+    QVERIFY(opens(port, QStringLiteral("COM1"))); // with descriptors again
+}
+
+void PortClaimTest::devicePathsKeepThePortRules_data()
+{
+    QTest::addColumn<bool>("throughLink"); // a /dev/serial/by-id style link, else the device path
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("detail"); // empty: the port opens
+    for (const bool link : {false, true}) {
+        const char *way = link ? "by-id link" : "device path";
+        QTest::addRow("%s, free", way) << link << "none"
+                                       << "";
+        QTest::addRow("%s, open elsewhere", way)
+            << link << "plain open" << QStringLiteral("open in tst_portclaim (PID %1)").arg(::getpid());
+        QTest::addRow("%s, lock file of the device", way) << link << "lock"
+                                                          << "locked by minicom";
+    }
+}
+
+void PortClaimTest::devicePathsKeepThePortRules()
+{
+    QFETCH(bool, throughLink);
+    QFETCH(QString, holder);
+    QFETCH(QString, detail);
+    FreePorts ports; // the lock folder; no port names are used
+    sim::PtyLine line;
+    const QByteArray device = QFile::encodeName(line.slavePath());
+    QTemporaryDir byId;
+    const QByteArray link = QFile::encodeName(byId.filePath(QStringLiteral("usb-KM_KM40_A1-if00")));
+    QCOMPARE(::symlink(device.constData(), link.constData()), 0);
+    const QByteArray lockPath = lockPathOf(line.slavePath()); // named by the device itself
+
+    int heldOpen = -1;
+    if (holder == QLatin1String("plain open"))
+        heldOpen = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (holder == QLatin1String("lock"))
+        writeFile(lockPath, QByteArray::number(::getppid()) + "\nminicom\nlocalhost\n");
+
+    SerialPort port;
+    port.setPortNumber(1);
+    port.OpenDevice(throughLink ? link : device);
+    QCOMPARE(port.lastDevice(), throughLink ? link : device);
+    if (detail.isEmpty()) {
+        QCOMPARE(port.lastRefusal(), OpenRefusal::None);
+        QCOMPARE(PortLockFile::ownerPid(readFile(lockPath)), std::optional<pid_t>(::getpid()));
+        QCOMPARE(QDir(ports.dir.lockDir()).entryList(QDir::Files),
+                 QStringList{QFile::decodeName(lockPath).section('/', -1)});
+        port.ClosePort();
+        QVERIFY(!QFile::exists(QFile::decodeName(lockPath)));
+    } else {
+        QCOMPARE(port.lastRefusal(), OpenRefusal::Busy);
+        QCOMPARE(port.PortNumber(), std::uint8_t(0));
+        QVERIFY2(port.lastStatus().detail.startsWith(detail), qPrintable(port.lastStatus().detail));
+    }
+    if (heldOpen >= 0)
+        ::close(heldOpen);
+    ::unlink(lockPath.constData());
 }
 
 QTEST_GUILESS_MAIN(PortClaimTest)

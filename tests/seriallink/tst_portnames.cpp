@@ -14,6 +14,8 @@ private slots:
     void portsDirectory_data();
     void portsDirectory();
     void environmentChoosesTheDirectory();
+    void commandLineTakesNamesAndPaths_data();
+    void commandLineTakesNamesAndPaths();
 };
 
 void PortNamesTest::fixedTable_data()
@@ -110,6 +112,41 @@ void PortNamesTest::environmentChoosesTheDirectory()
     QCOMPARE(resolvePortName(QStringLiteral("COM2")).value_or(QString()), QStringLiteral("/tmp/km40-ports/com2"));
     qunsetenv(seriallink::PortsDirVariable);
     QCOMPARE(resolvePortName(QStringLiteral("COM2")).value_or(QString()), QStringLiteral("/dev/ttyACM1"));
+}
+
+void PortNamesTest::commandLineTakesNamesAndPaths_data()
+{
+    QTest::addColumn<QByteArray>("portsDir");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QByteArray>("device"); // empty: nothing
+
+    const QByteArray table;
+    const QByteArray dir("/tmp/km40-ports");
+    QTest::newRow("COM name") << table << "COM3" << QByteArray("/dev/ttyACM2");
+    QTest::newRow("COM name, ports folder") << dir << "COM3" << QByteArray("/tmp/km40-ports/com3");
+    QTest::newRow("device path") << table << "/dev/ttyACM0" << QByteArray("/dev/ttyACM0");
+    QTest::newRow("device path, ports folder") << dir << "/dev/ttyUSB1" << QByteArray("/dev/ttyUSB1");
+    QTest::newRow("by-id link") << table << "/dev/serial/by-id/usb-KM_KM40_A1-if00"
+                                << QByteArray("/dev/serial/by-id/usb-KM_KM40_A1-if00");
+    QTest::newRow("relative path") << table << "./com1" << QByteArray("./com1");
+    QTest::newRow("non-ASCII path") << table << "/tmp/порт" << QByteArray("/tmp/\xd0\xbf\xd0\xbe\xd1\x80\xd1\x82");
+    QTest::newRow("device name without folder") << table << "ttyACM0" << QByteArray();
+    QTest::newRow("empty") << table << "" << QByteArray();
+    QTest::newRow("empty, ports folder") << dir << "" << QByteArray();
+    QTest::newRow("NUL in a path") << table << QStringLiteral("/dev/tty%1S0").arg(QChar(0)) << QByteArray();
+}
+
+void PortNamesTest::commandLineTakesNamesAndPaths()
+{
+    QFETCH(QByteArray, portsDir);
+    QFETCH(QString, given);
+    QFETCH(QByteArray, device);
+    if (portsDir.isEmpty())
+        qunsetenv(seriallink::PortsDirVariable);
+    else
+        qputenv(seriallink::PortsDirVariable, portsDir);
+    QCOMPARE(seriallink::resolvePortOrDevicePath(given).value_or(QByteArray()), device);
+    qunsetenv(seriallink::PortsDirVariable);
 }
 
 QTEST_GUILESS_MAIN(PortNamesTest)

@@ -1,0 +1,226 @@
+#include "km40ctl/CaptureCommand.h"
+
+#include "km40ctl/CaptureProgress.h"
+#include "km40ctl/CtlCommands.h"
+#include "km40ctl/CtlOutput.h"
+#include "km40ctl/CtlSignals.h"
+#include "km40ctl/TextView.h"
+
+#include "outputfile/OutputFile.h"
+#include "rxpanel/ConsoleSession.h"
+#include "spectrum/CaptureLoop.h"
+#include "spectrum/SampleTable.h"
+
+#include <QElapsedTimer>
+
+namespace km40ctl {
+
+namespace {
+
+// What ended a frame's capture before its end.
+enum class Stop { None, Signal, LineLost, TimedOut };
+
+// Watches one frame's capture: a signal, a lost line, or the time-out from
+// the purge on ends it at the next read.
+class FrameWatch : public spectrum::CaptureObserver {
+public:
+    FrameWatch(seriallink::SerialPort &port, spectrum::FrameCapture &frame, int timeoutMs)
+        : port_(port)
+        , frame_(frame)
+        , timeoutMs_(timeoutMs)
+    {
+        clock_.start();
+    }
+
+    void purged() override { clock_.restart(); }
+    void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override
+    {
+        jumperByte_ = jumperByte;
+        buttonByte_ = buttonByte;
+    }
+    void pumpEvents() override
+    {
+        if (stop_ != Stop::None)
+            return;
+        if (pendingSignal() != 0)
+            stop_ = Stop::Signal;
+        else if (port_.lineLost() || port_.checkLine())
+            stop_ = Stop::LineLost;
+        else if (clock_.elapsed() > timeoutMs_)
+            stop_ = Stop::TimedOut;
+        if (stop_ != Stop::None)
+            frame_.CaptureRunning = 0;
+    }
+
+    Stop stop() const { return port_.lineLost() ? Stop::LineLost : stop_; }
+    std::uint8_t jumperByte() const { return jumperByte_; }
+    std::uint8_t buttonByte() const { return buttonByte_; }
+
+private:
+    seriallink::SerialPort &port_;
+    spectrum::FrameCapture &frame_;
+    QElapsedTimer clock_;
+    int timeoutMs_;
+    Stop stop_ = Stop::None;
+    std::uint8_t jumperByte_ = 0;
+    std::uint8_t buttonByte_ = 0;
+};
+
+// The analyzer stream's sync marker: 03h, 04h, ... 1Fh.
+QByteArray syncMarker()
+{
+    QByteArray marker;
+    for (int k = 0; k < spectrum::SyncMarkerLength; ++k)
+        marker += char(spectrum::SyncMarkerFirstByte + k);
+    return marker;
+}
+
+} // namespace
+
+ExitCode CaptureCommand::run()
+{
+    if (request_.analyzer) {
+        TextView view;
+        rxpanel::ConsoleSession session(port_, view);
+        const rxpanel::ConsoleSession::Outcome outcome = session.enterAnalyzerMode();
+        if (outcome != rxpanel::ConsoleSession::Outcome::Done)
+            return exitFor(outcome);
+        Output::notice(QStringLiteral("%1: %2").arg(request_.port, view.lastStatus()));
+    }
+    const ExitCode status = request_.rawFile.isEmpty() ? captureFrames() : recordStream();
+    if (status != Ok)
+        return status;
+    Result summary;
+    summary.add(QStringLiteral("port"), request_.port)
+        .add(QStringLiteral("frames"), request_.frames)
+        .add(QStringLiteral("format"), request_.rawFile.isEmpty() ? QStringLiteral("csv") : QStringLiteral("raw"))
+        .add(QStringLiteral("file"), request_.outputFile())
+        .add(QStringLiteral("bytes"), double(output_.bytesWritten()));
+    // With the data on standard output, the summary goes nowhere.
+    const QString file = request_.outputFile();
+    if (file == QLatin1String("-") || file == QLatin1String("/dev/stdout"))
+        return Ok;
+    return Output::printResult(summary) ? Ok : IoError;
+}
+
+ExitCode CaptureCommand::lineLost(int frame)
+{
+    printError(QStringLiteral("%1: line lost (frame %2 of %3)").arg(request_.port).arg(frame).arg(request_.frames));
+    return committed(NotConfirmed);
+}
+
+ExitCode CaptureCommand::noStream(int frame)
+{
+    printError(QStringLiteral("%1: no analyzer stream (frame %2 of %3 did not come)")
+                   .arg(request_.port)
+                   .arg(frame)
+                   .arg(request_.frames));
+    return committed(NotConfirmed);
+}
+
+ExitCode CaptureCommand::committed(ExitCode status)
+{
+    if (!frameWritten_) {
+        output_.discard();
+        return status;
+    }
+    if (output_.commit())
+        return status;
+    printError(output_.errorString());
+    return IoError;
+}
+
+ExitCode CaptureCommand::writeFailed()
+{
+    printError(output_.errorString());
+    output_.discard();
+    return IoError;
+}
+
+ExitCode CaptureCommand::captureFrames()
+{
+    using spectrum::SampleTable;
+    if (!output_.write(SampleTable::headerLine()))
+        return writeFailed();
+    spectrum::FrameCapture frame;
+    CaptureProgress progress(request_.frames);
+    for (int number = 1; number <= request_.frames; ++number) {
+        FrameWatch watch(port_, frame, request_.timeoutMs);
+        spectrum::runCapture(port_, frame, watch);
+        if (watch.stop() == Stop::Signal)
+            return committed(Ok); // the status is the signal's
+        if (watch.stop() == Stop::LineLost)
+            return lineLost(number);
+        if (!frame.FrameSynced)
+            return noStream(number);
+        const int samples = frame.SampleCount - SampleTable::FirstIndex;
+        if (samples < SampleTable::SamplesPerFrame) {
+            printError(QStringLiteral("%1: frame %2 of %3 ended short: %4 of %5 samples came; not written")
+                           .arg(request_.port)
+                           .arg(number)
+                           .arg(request_.frames)
+                           .arg(samples)
+                           .arg(SampleTable::SamplesPerFrame));
+            return committed(NotConfirmed);
+        }
+        if (!output_.write(SampleTable::frameRows(number, frame.Samples, watch.jumperByte(), watch.buttonByte())))
+            return writeFailed();
+        frameWritten_ = true;
+        progress.frameDone(number);
+    }
+    return committed(Ok);
+}
+
+ExitCode CaptureCommand::recordStream()
+{
+    // One purge, then every byte as it comes: a capture per frame would purge
+    // the line between frames and leave gaps in the recording. The recording
+    // ends once it holds the frames asked for whole, up to the next marker.
+    const QByteArray marker = syncMarker();
+    QByteArray unsearched; // the tail still to look for markers in
+    bool writeOk = true;
+    port_.setReceiveTap([&](QByteArrayView bytes) {
+        unsearched.append(bytes);
+        if (writeOk)
+            writeOk = output_.write(bytes);
+    });
+    const auto untapped = [this](ExitCode status) {
+        port_.setReceiveTap({});
+        return status;
+    };
+    port_.ClrCom();
+    CaptureProgress progress(request_.frames);
+    int markers = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (markers <= request_.frames) {
+        if (pendingSignal() != 0)
+            return untapped(committed(Ok));
+        if (port_.lineLost() || port_.checkLine())
+            return untapped(lineLost(std::max(markers, 1)));
+        if (waited.elapsed() > request_.timeoutMs)
+            return untapped(noStream(std::max(markers, 1)));
+        port_.ReadPort();
+        if (!writeOk) {
+            // A full disk ends a recording: what was written before stays.
+            printError(output_.errorString());
+            port_.setReceiveTap({});
+            if (!output_.commitWritten())
+                printError(output_.errorString());
+            return IoError;
+        }
+        for (qsizetype at = unsearched.indexOf(marker); at >= 0; at = unsearched.indexOf(marker)) {
+            ++markers;
+            frameWritten_ = markers > 1;
+            if (markers > 1)
+                progress.frameDone(markers - 1);
+            waited.restart();
+            unsearched.remove(0, at + 1);
+        }
+        if (unsearched.size() >= marker.size())
+            unsearched.remove(0, unsearched.size() - marker.size() + 1);
+    }
+    return untapped(committed(Ok));
+}
+
+} // namespace km40ctl

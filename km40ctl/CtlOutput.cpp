@@ -1,0 +1,143 @@
+#include "km40ctl/CtlOutput.h"
+
+#include "km40ctl/CtlSignals.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace km40ctl {
+
+namespace {
+
+bool jsonOutput = false;
+bool quietOutput = false;
+bool stdoutBroken = false;
+
+QString textOf(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("on") : QStringLiteral("off");
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 12);
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array: {
+        QStringList items;
+        for (const QJsonValue &item : value.toArray())
+            items << textOf(item);
+        return items.join(u' ');
+    }
+    default:
+        return QStringLiteral("-");
+    }
+}
+
+bool writeStdout(const QByteArray &bytes)
+{
+    if (stdoutBroken)
+        return false;
+    if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size())
+        && std::fflush(stdout) == 0)
+        return true;
+    stdoutBroken = true;
+    Output::error(QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return false;
+}
+
+} // namespace
+
+Result &Result::add(const QString &key, const QJsonValue &value)
+{
+    fields_.push_back(Field{key, value, {}});
+    return *this;
+}
+
+Result &Result::add(const QString &key, const Result &part)
+{
+    fields_.push_back(Field{key, QJsonValue(), part.fields_});
+    return *this;
+}
+
+QJsonObject Result::jsonOf(const std::vector<Field> &fields)
+{
+    QJsonObject object;
+    for (const Field &field : fields)
+        object.insert(field.key, field.part.empty() ? field.value : QJsonValue(jsonOf(field.part)));
+    return object;
+}
+
+void Result::appendText(const std::vector<Field> &fields, QString &text)
+{
+    for (const Field &field : fields) {
+        if (field.part.empty())
+            text += field.key + QStringLiteral(": ") + textOf(field.value) + u'\n';
+        else
+            appendText(field.part, text);
+    }
+}
+
+QJsonObject Result::toJson() const
+{
+    return jsonOf(fields_);
+}
+
+QString Result::toText() const
+{
+    QString text;
+    appendText(fields_, text);
+    return text;
+}
+
+void Output::configure(bool json, bool quiet)
+{
+    jsonOutput = json;
+    quietOutput = quiet;
+}
+
+bool Output::quiet()
+{
+    return quietOutput;
+}
+
+bool Output::printResult(const Result &result)
+{
+    // A run a signal ended gives no result: it did not finish.
+    if (pendingSignal() != 0)
+        return true;
+    if (jsonOutput)
+        return writeStdout(QJsonDocument(result.toJson()).toJson(QJsonDocument::Indented));
+    return quietOutput || writeStdout(result.toText().toUtf8());
+}
+
+bool Output::printText(const QString &text)
+{
+    return quietOutput || writeStdout(text.toUtf8());
+}
+
+bool Output::printData(const QByteArray &bytes)
+{
+    return writeStdout(bytes);
+}
+
+bool Output::stdoutFailed()
+{
+    return stdoutBroken;
+}
+
+void Output::error(const QString &text)
+{
+    std::fprintf(stderr, "km40ctl: %s\n", text.trimmed().toUtf8().constData());
+}
+
+void Output::notice(const QString &text)
+{
+    if (!quietOutput)
+        error(text);
+}
+
+} // namespace km40ctl

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "km40ctl/CtlOptions.h"
+#include "km40ctl/ExitCode.h"
+
+#include "rxpanel/ReceiverType.h"
+#include "seriallink/SerialPort.h"
+
+namespace km40ctl {
+
+// identify, read, write and analyzer on an open port, on the console's own
+// sequences.
+class SettingsCommands {
+public:
+    SettingsCommands(const CtlRequest &request, seriallink::CommandPort &port)
+        : request_(request)
+        , port_(port)
+    {}
+
+    ExitCode run();
+
+private:
+    ExitCode identify();
+    ExitCode read();
+    ExitCode write();
+    ExitCode analyzer();
+
+    const CtlRequest &request_;
+    seriallink::CommandPort &port_;
+};
+
+// Why the write options of `request` cannot go to a receiver of `type`, or
+// nothing: an option of the KM40B alone given for another model, or on a
+// KM40B a field it does not report left out (a write would clear it).
+QString writeRefusal(const CtlRequest &request, rxpanel::ReceiverType type);
+
+} // namespace km40ctl

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "seriallink/PortClaim.h"
+#include "seriallink/PortHolder.h"
+#include "seriallink/UsbIdentity.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace seriallink {
+
+// A port as the user can name it, and what it is now.
+struct PortEntry {
+    enum class State {
+        Free, // a terminal nobody holds: it would open
+        Busy, // held by another process (holder, when known), its lock file, or an odd lock path
+        Refused, // the system refuses this user the device or a folder on its path
+        NotATerminal, // no terminal (a file, /dev/null ...)
+        Console, // a kernel console or this program's own terminal
+    };
+
+    QString name; // "COM3": what -p and the windows take
+    QByteArray device; // the path it opens, as the system takes it
+    State state = State::Free;
+    QString detail; // why it is not free, one line (PortStatus::detail)
+    std::optional<PortHolder> holder; // for Busy, when known
+    std::optional<UsbIdentity> usb; // for a USB device
+};
+
+// Every port a user can name, found without disturbing any: a port held by
+// another program is never opened, a free one is opened and closed with
+// nothing set or written (PortClaim::probe()).
+class PortInventory {
+public:
+    struct Listing {
+        QList<PortEntry> ports;
+        // Why the list may be incomplete: the ports folder (KM40_PORTS_DIR)
+        // could not be read. One line; empty when all went well.
+        QString problem;
+    };
+
+    // COM1..COM64 of the fixed table whose device exists, or, with
+    // KM40_PORTS_DIR set, each entry "com<n>" of that folder that leads to
+    // something (listed as COM<n>), in the order of their numbers.
+    static Listing listPorts();
+
+    // One port by its name and the device path it opens.
+    static PortEntry inspect(const QString &name, const QByteArray &devicePath);
+
+    // "free", "busy", "refused", "not a terminal", "console": the words of
+    // the text and JSON output.
+    static QString stateName(PortEntry::State state);
+};
+
+} // namespace seriallink

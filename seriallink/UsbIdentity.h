@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace seriallink {
+
+// What a USB device says of itself, read from sysfs: the ids as the four hex
+// digits sysfs shows ("0483"), the texts as the device gives them (empty when
+// it gives none).
+struct UsbIdentity {
+    QString vendorId;
+    QString productId;
+    QString manufacturer;
+    QString product;
+    QString serialNumber;
+
+    bool operator==(const UsbIdentity &) const = default;
+};
+
+// Overrides the sysfs root (tests); by default /sys.
+inline constexpr const char *SysfsRootVariable = "KM40_SYSFS_ROOT";
+
+QByteArray sysfsRoot();
+
+// The USB device behind a terminal device ("/dev/ttyACM0"; links resolved by
+// the caller): found from <sysfs>/class/tty/<name>/device up to the first
+// folder that holds idVendor. Nothing for a terminal that is no USB device
+// (on-board ports, pseudo-terminals).
+std::optional<UsbIdentity> usbIdentityOf(const QByteArray &canonicalDevice);
+
+} // namespace seriallink
