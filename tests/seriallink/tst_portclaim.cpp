@@ -324,7 +324,7 @@ void PortClaimTest::exclusiveFlagFoundSetStaysSet()
 void PortClaimTest::onlyTerminalsArePorts_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : {"regular file", "FIFO", "socket", "directory", "/dev/null", "/dev/zero"})
+    for (const char *kind : {"regular file", "FIFO", "socket", "directory", "/dev/null", "/dev/zero", "/dev/ptmx"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
