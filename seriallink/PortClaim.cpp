@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -127,6 +128,9 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep)
     }
     if (!S_ISCHR(before.st_mode))
         return refused(OpenRefusal::NotATerminal, kindOfNode(before.st_mode));
+    // Opening it would make a new pseudo-terminal, with nobody on the other end.
+    if (before.st_rdev == makedev(5, 2)) // /dev/ptmx, /dev/pts/ptmx
+        return refused(OpenRefusal::NotATerminal, QStringLiteral("the pseudo-terminal multiplexer"));
     if (isKernelConsole(before.st_rdev))
         return refused(OpenRefusal::Console, QStringLiteral("a kernel console"));
     if (isOwnTerminal(before.st_rdev))

@@ -33,6 +33,7 @@ PortEntry::State stateFor(OpenRefusal refusal)
     case OpenRefusal::Console:
         return PortEntry::State::Console;
     case OpenRefusal::Missing:
+        return PortEntry::State::Missing;
     case OpenRefusal::NotATerminal:
         break;
     }
@@ -60,6 +61,12 @@ QByteArray canonicalPath(const QByteArray &path)
     return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : path;
 }
 
+void addUnlessMissing(PortInventory::Listing &listing, const PortEntry &entry)
+{
+    if (entry.state != PortEntry::State::Missing)
+        listing.ports += entry;
+}
+
 PortInventory::Listing listTable()
 {
     PortInventory::Listing listing;
@@ -67,7 +74,7 @@ PortInventory::Listing listTable()
         const QString name = QStringLiteral("COM%1").arg(number);
         const std::optional<QString> device = resolvePortName(name, QString());
         if (device && exists(QFile::encodeName(*device)))
-            listing.ports += PortInventory::inspect(name, QFile::encodeName(*device));
+            addUnlessMissing(listing, PortInventory::inspect(name, QFile::encodeName(*device)));
     }
     return listing;
 }
@@ -93,7 +100,7 @@ PortInventory::Listing listFolder(const QByteArray &folder)
         if (portNumber(name) == INT_MAX || portFileName(name) != QString::fromLatin1(file))
             continue;
         if (exists(base + file))
-            listing.ports += PortInventory::inspect(name, base + file);
+            addUnlessMissing(listing, PortInventory::inspect(name, base + file));
     }
     ::closedir(entries);
     std::sort(listing.ports.begin(), listing.ports.end(),
@@ -118,7 +125,7 @@ PortEntry PortInventory::inspect(const QString &name, const QByteArray &devicePa
     entry.state = stateFor(status.refusal);
     entry.detail = status.detail;
     entry.holder = status.holder;
-    if (status.refusal != OpenRefusal::Missing && status.refusal != OpenRefusal::NotATerminal)
+    if (entry.state != PortEntry::State::Missing && entry.state != PortEntry::State::NotATerminal)
         entry.usb = usbIdentityOf(canonicalPath(devicePath));
     return entry;
 }
@@ -136,6 +143,8 @@ QString PortInventory::stateName(PortEntry::State state)
         return QStringLiteral("not a terminal");
     case PortEntry::State::Console:
         return QStringLiteral("console");
+    case PortEntry::State::Missing:
+        return QStringLiteral("missing");
     }
     return QString();
 }

@@ -20,6 +20,7 @@ struct PortEntry {
         Refused, // the system refuses this user the device or a folder on its path
         NotATerminal, // no terminal (a file, /dev/null ...)
         Console, // a kernel console or this program's own terminal
+        Missing, // no device there after all (an on-board port without hardware answers EIO)
     };
 
     QString name; // "COM3": what -p and the windows take
@@ -44,14 +45,15 @@ public:
 
     // COM1..COM64 of the fixed table whose device exists, or, with
     // KM40_PORTS_DIR set, each entry "com<n>" of that folder that leads to
-    // something (listed as COM<n>), in the order of their numbers.
+    // something (listed as COM<n>), in the order of their numbers. A port
+    // whose device turns out missing when probed is left out.
     static Listing listPorts();
 
     // One port by its name and the device path it opens.
     static PortEntry inspect(const QString &name, const QByteArray &devicePath);
 
-    // "free", "busy", "refused", "not a terminal", "console": the words of
-    // the text and JSON output.
+    // "free", "busy", "refused", "not a terminal", "console", "missing":
+    // the words of the text and JSON output.
     static QString stateName(PortEntry::State state);
 };
 

@@ -45,23 +45,34 @@ SerialPort::~SerialPort()
 
 void SerialPort::OpenPort(const QString &portName)
 {
-    const std::optional<QByteArray> device = resolvePortPath(portName);
-    if (device) {
+    if (const std::optional<QByteArray> device = resolvePortPath(portName))
         openClaimed(*device);
-        return;
-    }
-    releaseDevice();
-    rtsRaised_ = false;
-    lastDevice_.clear();
-    lastStatus_ = PortStatus{
-        OpenRefusal::Missing,
-        portName.isEmpty() ? QStringLiteral("the port name is empty") : QStringLiteral("no such port"), std::nullopt};
-    portNumber_ = 0;
+    else
+        refuseUnresolved(portName);
 }
 
 void SerialPort::OpenDevice(const QByteArray &devicePath)
 {
     openClaimed(devicePath);
+}
+
+void SerialPort::OpenPortOrDevice(const QString &nameOrPath)
+{
+    if (const std::optional<QByteArray> device = resolvePortOrDevicePath(nameOrPath))
+        openClaimed(*device);
+    else
+        refuseUnresolved(nameOrPath);
+}
+
+void SerialPort::refuseUnresolved(const QString &given)
+{
+    releaseDevice();
+    rtsRaised_ = false;
+    lastDevice_.clear();
+    lastStatus_ = PortStatus{
+        OpenRefusal::Missing,
+        given.isEmpty() ? QStringLiteral("the port name is empty") : QStringLiteral("no such port"), std::nullopt};
+    portNumber_ = 0;
 }
 
 void SerialPort::openClaimed(const QByteArray &device)

@@ -55,6 +55,10 @@ public:
     // '/': "/dev/ttyACM0", a /dev/serial/by-id link; resolvePortOrDevicePath()):
     // the same checks, the lock file named by the device the path leads to.
     void OpenDevice(const QByteArray &devicePath);
+    // What the command line's -p takes: a port name, or a device path when
+    // the text holds a '/' (resolvePortOrDevicePath()). An empty text is
+    // refused as Missing with the detail "the port name is empty".
+    void OpenPortOrDevice(const QString &nameOrPath);
     // Why the last OpenPort/OpenDevice failed (None after a success), and the device it tried.
     OpenRefusal lastRefusal() const { return lastStatus_.refusal; }
     QByteArray lastDevice() const { return lastDevice_; }
@@ -116,6 +120,7 @@ private:
     PortClaim claim_;
     std::optional<termios> lineAsFound_;
     void openClaimed(const QByteArray &device);
+    void refuseUnresolved(const QString &given);
 
     PortStatus lastStatus_;
     QByteArray lastDevice_;

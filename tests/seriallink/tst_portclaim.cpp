@@ -232,6 +232,8 @@ private slots:
     void refusingFolderIsNamed_data();
     void refusingFolderIsNamed();
     void tooFewDescriptorsRefuseBeforeAnything();
+    void commandLinePortArgument_data();
+    void commandLinePortArgument();
     void devicePathsKeepThePortRules_data();
     void devicePathsKeepThePortRules();
 };
@@ -322,7 +324,7 @@ void PortClaimTest::exclusiveFlagFoundSetStaysSet()
 void PortClaimTest::onlyTerminalsArePorts_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : {"regular file", "FIFO", "socket", "directory", "/dev/null", "/dev/zero"})
+    for (const char *kind : {"regular file", "FIFO", "socket", "directory", "/dev/null", "/dev/zero", "/dev/ptmx"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -670,6 +672,46 @@ void PortClaimTest::tooFewDescriptorsRefuseBeforeAnything()
     QCOMPARE(tcgetattr(master, &after), 0);
     QVERIFY(sameLine(after, before));
     QVERIFY(opens(port, QStringLiteral("COM1"))); // with descriptors again
+}
+
+void PortClaimTest::commandLinePortArgument_data()
+{
+    QTest::addColumn<QString>("given"); // "<pty>" stands for the line's device path
+    QTest::addColumn<QString>("detail"); // empty: the port opens
+    QTest::newRow("port name") << "COM1"
+                               << "";
+    QTest::newRow("port name, lower case") << "com1"
+                                           << "";
+    QTest::newRow("device path") << "<pty>"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "the port name is empty";
+    QTest::newRow("unknown name") << "COM9"
+                                  << "No such file or directory";
+    QTest::newRow("name that would leave the folder") << ".."
+                                                      << "no such port";
+    QTest::newRow("path to nothing") << "/nonexistent/ttyACM0"
+                                     << "No such file or directory";
+    QTest::newRow("path to a folder") << "/tmp"
+                                      << "a directory";
+    QTest::newRow("/dev/tty") << "/dev/tty"
+                              << "this program's own terminal";
+}
+
+void PortClaimTest::commandLinePortArgument()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, detail);
+    FreePorts ports{"COM1"};
+    if (given == QLatin1String("<pty>"))
+        given = ports.line("COM1").slavePath();
+    CommandPort port;
+    port.setPortNumber(1);
+    port.OpenPortOrDevice(given);
+    QCOMPARE(port.lastStatus().detail, detail);
+    QCOMPARE(port.PortNumber() != 0, detail.isEmpty());
+    if (!detail.isEmpty())
+        QVERIFY(!port.WritePort('M'));
 }
 
 void PortClaimTest::devicePathsKeepThePortRules_data()
