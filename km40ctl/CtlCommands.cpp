@@ -75,13 +75,8 @@ ExitCode CtlCommands::runOnPort()
 bool CtlCommands::openPort()
 {
     port_.setPortNumber(1);
-    // A name with a '/' is a device path ("/dev/ttyACM0", a by-id link).
-    if (request_.port.contains(u'/')) {
-        const std::optional<QByteArray> device = seriallink::resolvePortOrDevicePath(request_.port);
-        port_.OpenDevice(device.value_or(QByteArray()));
-    } else {
-        port_.OpenPort(request_.port);
-    }
+    // A COM name, or a device path ("/dev/ttyACM0", a by-id link).
+    port_.OpenPortOrDevice(request_.port);
     if (port_.PortNumber() != 0)
         return true;
     printError(openRefusalText(request_.port, port_));

@@ -6,6 +6,7 @@
 #include "seriallink/PortNames.h"
 #include "seriallink/SerialPort.h"
 #include "sim/PtyLine.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/FreePorts.h"
 
 #include <QFile>
@@ -31,35 +32,14 @@ namespace {
 // `work` returned, or "child failed".
 QByteArray runWithControllingTerminal(const sim::PtyLine &line, const std::function<QByteArray()> &work)
 {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return QByteArrayLiteral("child failed");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        QByteArray result = QByteArrayLiteral("no controlling terminal");
+    const auto takeTerminal = [&line] {
         const int fd = ::setsid() >= 0 ? ::open(QFile::encodeName(line.slavePath()).constData(), O_RDWR) : -1;
-        if (fd >= 0 && ::ioctl(fd, TIOCSCTTY, 0) == 0) {
-            ::close(fd);
-            result = work();
-        }
-        const ssize_t written = ::write(channel[1], result.constData(), size_t(result.size()));
-        ::_exit(written == result.size() ? 0 : 1);
-    }
-    ::close(channel[1]);
-    QByteArray result;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            result.append(buffer, n);
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(channel[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return QByteArrayLiteral("child failed");
-    return result;
+        if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0)
+            return false;
+        ::close(fd);
+        return true;
+    };
+    return runInChild(takeTerminal, work, QByteArrayLiteral("no controlling terminal"));
 }
 
 bool sameSettings(const termios &a, const termios &b)

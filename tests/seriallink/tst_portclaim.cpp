@@ -9,6 +9,7 @@
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
 #include "sim/PtyLine.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/FakePortList.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/Unprivileged.h"
@@ -66,15 +67,6 @@ void writeFile(const QByteArray &path, const QByteArray &bytes)
     QFile file(QFile::decodeName(path));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-pid_t deadPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 bool sameLine(const termios &a, const termios &b)

@@ -5,6 +5,7 @@
 #include "seriallink/PortInventory.h"
 #include "seriallink/PortLockFile.h"
 #include "seriallink/SerialPort.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/FreePorts.h"
 
 #include <QFile>
@@ -54,15 +55,6 @@ QByteArray readFile(const QByteArray &path)
 {
     QFile file(QFile::decodeName(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-pid_t deadPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 void makeOld(const QByteArray &path, int seconds)
