@@ -30,9 +30,21 @@ QString systemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-PortStatus refused(OpenRefusal refusal, const QString &detail, std::optional<PortHolder> holder = std::nullopt)
+// Built member by member: moving a disengaged optional holder in makes g++ 12
+// warn, wrongly, of an uninitialised read in the sanitizer build.
+PortStatus refused(OpenRefusal refusal, const QString &detail)
 {
-    return PortStatus{refusal, detail, std::move(holder)};
+    PortStatus status;
+    status.refusal = refusal;
+    status.detail = detail;
+    return status;
+}
+
+PortStatus refused(OpenRefusal refusal, const QString &detail, const std::optional<PortHolder> &holder)
+{
+    PortStatus status = refused(refusal, detail);
+    status.holder = holder;
+    return status;
 }
 
 // A path the system refused: a folder on the way, or the device itself.
