@@ -54,6 +54,41 @@ int markerCount(const QByteArray &bytes)
     return int(bytes.count(sim::AnalyzerStream::syncMarker()));
 }
 
+// Runs `command` (a km40sim replaying at full pace) until it has served some
+// frames to a program on its line, and gives its memory peak (VmHWM) in kB;
+// -1 with `failure` set when it served nothing.
+qint64 peakWhileServing(const QStringList &command, qint64 frameBytes, QString &failure)
+{
+    QTemporaryDir ports;
+    ::chmod(QFile::encodeName(ports.path()).constData(), 0777);
+    QProcess sim;
+    sim.start(command.first(), command.mid(1) + QStringList{"--ports-dir", ports.path(), "--analyzer", "--rate", "0"});
+    if (!sim.waitForStarted(5000)) {
+        failure = QStringLiteral("km40sim did not start");
+        return -1;
+    }
+    const QString link = ports.filePath("com1");
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo(link).isSymLink() && clock.elapsed() < 5000 && sim.state() == QProcess::Running)
+        QTest::qWait(20);
+    qint64 peak = -1;
+    if (!QFileInfo(link).isSymLink()) {
+        failure = QString::fromLocal8Bit(sim.readAllStandardError());
+    } else {
+        SlaveLine line(link);
+        const QByteArray bytes = line.receive(3000, 3 * frameBytes);
+        line.receive(1000);
+        if (markerCount(bytes) >= 2)
+            peak = kilobytesOf(sim.processId(), "VmHWM");
+        else
+            failure = QStringLiteral("%1 bytes served").arg(bytes.size());
+    }
+    sim.terminate();
+    sim.waitForFinished(5000);
+    return peak;
+}
+
 Started start(const QStringList &arguments,
               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
@@ -368,13 +403,11 @@ void SimProcessTest::replayTakesOnlyWhatItCanServe()
     if (QTest::currentTestFailed())
         return;
 
-    QTemporaryDir ports;
-    QVERIFY(::chmod(QFile::encodeName(ports.path()).constData(), 0777) == 0);
-    QProcess sim;
-    sim.start(command.first(),
-              command.mid(1) + QStringList{"--ports-dir", ports.path(), "--analyzer", "--rate", "0", "--replay", path});
     if (!refusal.isEmpty()) {
         // At once, with one line, and before any port link appears.
+        QTemporaryDir ports;
+        QProcess sim;
+        sim.start(command.first(), command.mid(1) + QStringList{"--ports-dir", ports.path(), "--replay", path});
         QVERIFY(sim.waitForFinished(5000));
         QCOMPARE(sim.exitCode(), 2);
         const QByteArray error = sim.readAllStandardError();
@@ -384,25 +417,22 @@ void SimProcessTest::replayTakesOnlyWhatItCanServe()
         QVERIFY(!QFileInfo(ports.filePath("com1")).isSymLink());
         return;
     }
-    QVERIFY(sim.waitForStarted(5000));
-    const QString link = ports.filePath("com1");
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFileInfo(link).isSymLink() && clock.elapsed() < 5000 && sim.state() == QProcess::Running)
-        QTest::qWait(20);
-    QVERIFY2(QFileInfo(link).isSymLink(), sim.readAllStandardError().constData());
+    // Served from disk: beside the same program serving a recording of a
+    // few frames (the reference, measured in the same run and build), the
+    // file costs no memory of its size.
+    const QString reference = dir.filePath("reference.raw");
     {
-        SlaveLine line(link);
-        const QByteArray bytes = line.receive(3000, 3 * frames.size());
-        QVERIFY2(markerCount(bytes) >= 2, qPrintable(QString::number(bytes.size())));
-        // Served from disk: the whole gigabyte never lands in memory.
-        line.receive(1000);
-        const qint64 peak = kilobytesOf(sim.processId(), "VmHWM");
-        QVERIFY(peak > 0);
-        QVERIFY2(peak < 50 * 1024, qPrintable(QStringLiteral("%1 kB").arg(peak)));
+        QFile file(reference);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(frames), frames.size());
     }
-    sim.terminate();
-    QVERIFY(sim.waitForFinished(5000));
+    QString failure;
+    const qint64 referencePeak = peakWhileServing({Simulator, "--replay", reference}, frames.size(), failure);
+    QVERIFY2(referencePeak > 0, qPrintable(failure));
+    const qint64 peak = peakWhileServing(command + QStringList{"--replay", path}, frames.size(), failure);
+    QVERIFY2(peak > 0, qPrintable(failure));
+    QVERIFY2(peak - referencePeak < 16 * 1024,
+             qPrintable(QStringLiteral("%1 kB against %2 kB").arg(peak).arg(referencePeak)));
 }
 
 void SimProcessTest::help()
