@@ -33,6 +33,10 @@ build() {
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
   fi
+  # In CI (CI=true) every warning is an error; a developer's build only warns.
+  if [ "${CI:-}" = true ]; then
+    cmake "$BUILD_DIR" -DKM40_WERROR=ON >/dev/null
+  fi
   local targets=()
   [ $# -eq 0 ] || targets=(--target "$@")
   cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
