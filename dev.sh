@@ -3,7 +3,7 @@
 #   ./dev.sh test            install what is missing, build, run every test
 #   ./dev.sh demo [monitor]  build the programs, start the simulated receiver and one on it
 #   ./dev.sh build           install what is missing and build
-#   ./dev.sh package         build the Debian package km40-tools (.deb)
+#   ./dev.sh package         build the four programs and the Debian package km40-tools (.deb)
 #   ./dev.sh fuzz            build and run the fuzz targets (FUZZ_SECONDS each, default 60)
 #   ./dev.sh sanitize        the whole test suite under AddressSanitizer and UBSan
 #   ./dev.sh bench           build and run the benchmarks
@@ -32,6 +32,10 @@ build() {
     # checkouts of the same tree cheap.
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+  fi
+  # In CI (CI=true) every warning is an error; a developer's build only warns.
+  if [ "${CI:-}" = true ]; then
+    cmake "$BUILD_DIR" -DKM40_WERROR=ON >/dev/null
   fi
   local targets=()
   [ $# -eq 0 ] || targets=(--target "$@")
@@ -64,7 +68,9 @@ run_demo() {
 }
 
 run_package() {
-  build
+  # The programs and what the package holds beside them, not the tests:
+  # installing builds nothing itself (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY).
+  build rxpanel monitor km40sim km40ctl manpages packagedocs
   local out=$BUILD_DIR/package
   (cd "$BUILD_DIR" && cpack -G DEB -B "$out")
   local deb

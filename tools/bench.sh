@@ -9,8 +9,11 @@ root=$(pwd)
 build_dir=$(realpath -m "${1:-$root/build-release}")
 seconds=${BENCH_SECONDS:-10}
 
+# The benchmarks are built only with KM40_BENCH (off in a developer's tree).
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
+  cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DKM40_BENCH=ON
+else
+  cmake "$build_dir" -DKM40_BENCH=ON >/dev/null
 fi
 jobs=$(nproc)
 [ "$jobs" -gt 2 ] || jobs=2

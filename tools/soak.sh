@@ -18,12 +18,13 @@ seconds=${SOAK_SECONDS:-$((minutes * 60))}
 interval=${SOAK_INTERVAL:-5}
 simulator=$build_dir/sim/km40sim
 driver=$build_dir/bench/soak_driver
-for executable in "$simulator" "$driver"; do
-  if [ ! -x "$executable" ]; then
-    echo "$executable is not built; build with: cmake --build $build_dir --target km40sim soak_driver" >&2
-    exit 2
-  fi
-done
+# The driver is one of the benchmarks, built only with KM40_BENCH.
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM40_BENCH=ON
+else
+  cmake "$build_dir" -DKM40_BENCH=ON >/dev/null
+fi
+cmake --build "$build_dir" -j"$(nproc)" --target km40sim soak_driver
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/km40-soak.XXXXXX")
 pids=()

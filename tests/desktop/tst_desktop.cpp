@@ -4,6 +4,7 @@
 // minimising and after being covered; the monitor's scroll bars.
 #include "tests/desktop/DesktopProgram.h"
 #include "tests/desktop/VirtualDesktop.h"
+#include "tests/support/PlotPixels.h"
 
 #include <QTest>
 
@@ -13,8 +14,6 @@
 namespace {
 
 enum class Program { Console, Monitor };
-
-constexpr QRgb Trace = qRgb(0, 128, 0);
 
 // The window's designed corner, the buttons a user presses (client
 // coordinates of their middles) and the band of the plot.
@@ -45,7 +44,7 @@ int tracePixels(const QImage &shot, const ProgramTraits &traits)
     int count = 0;
     for (int y = traits.plotTop; y < std::min(traits.plotBottom, shot.height()); ++y)
         for (int x = 0; x < shot.width(); ++x)
-            count += (shot.pixel(x, y) | 0xFF000000u) == Trace;
+            count += pixel(shot, x, y) == Green;
     return count;
 }
 

@@ -5,6 +5,7 @@
 #include "spectrum/FramePlacement.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/PlotPixels.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QFrame>
@@ -18,8 +19,6 @@
 using monitor::TForm1;
 
 namespace {
-
-constexpr QRgb Grey = qRgb(128, 128, 128);
 
 // The designed place of every control directly in the window.
 QList<QPair<QWidget *, QPoint>> placesOf(TForm1 &form)

@@ -2,6 +2,7 @@
 #include "seriallink/PortListBox.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/PlotPixels.h"
 #include "tests/support/SimulatorThread.h"
 #include "tests/support/StartUpChecks.h"
 #include "tests/support/WidgetQueries.h"
@@ -15,14 +16,6 @@
 using monitor::TForm1;
 
 namespace {
-
-constexpr QRgb Grey = qRgb(128, 128, 128);
-constexpr QRgb Green = qRgb(0, 128, 0);
-
-QRgb pixel(const QImage &image, int x, int y)
-{
-    return image.pixel(x, y) | 0xFF000000u;
-}
 
 // Runs `action` once the capture has let events run `pumps` times.
 void duringCapture(int delayMs, std::function<void()> action)

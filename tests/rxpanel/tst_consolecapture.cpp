@@ -6,6 +6,7 @@
 #include "tests/support/CpuClock.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/PlotPixels.h"
 #include "tests/support/SimulatorThread.h"
 #include "tests/support/WidgetQueries.h"
 
@@ -21,15 +22,8 @@ using rxpanel::TForm1;
 
 namespace {
 
-constexpr QRgb Grey = qRgb(128, 128, 128);
-constexpr QRgb Green = qRgb(0, 128, 0);
 constexpr int GridTop = 320;
 constexpr int ZeroLevel = 350;
-
-QRgb pixel(const QImage &image, int x, int y)
-{
-    return image.pixel(x, y) | 0xFF000000u;
-}
 
 QList<QPushButton *> enabledButtons(TForm1 &form)
 {

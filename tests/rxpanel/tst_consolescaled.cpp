@@ -4,6 +4,7 @@
 #include "tests/support/ConsoleAnalyzerView.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/PixelRuns.h"
+#include "tests/support/PlotPixels.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@ namespace {
 
 constexpr qreal Scale = 1.5;
 constexpr int PenWidth = 2; // round(1.5)
-constexpr QRgb Grey = qRgb(128, 128, 128);
-constexpr QRgb Green = qRgb(0, 128, 0);
 constexpr int GridTop = 320;
 constexpr int ZeroLevel = 350;
 

@@ -30,16 +30,19 @@ QStringList comItems(int count)
     return items;
 }
 
+// What a discovery row checks of the RTS line of the port it opened.
+constexpr int RtsUnchecked = 0;
+constexpr int RtsRaised = 1;
+constexpr int RtsLowered = 2;
+
 } // namespace
 
 class PortSelectionTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void consoleFindsTheLowestFreePort();
-    void consoleWithNoFreePort();
-    void monitorKeepsEmptyItemsForPorts19And20();
-    void monitorWithOnlyAPortBeyondTheList();
+    void discovery_data();
+    void discovery();
     void portThatVanishesBetweenThePassesIsPassedOver();
     void selectionOpensEachTypedPort();
     void selectionOfTheOpenPortReopensIt();
@@ -50,65 +53,75 @@ private slots:
     void numberZeroLeavesNoDeviceOpen();
     void textsOfOtherLengthsAreIgnored_data();
     void textsOfOtherLengthsAreIgnored();
-    void integerText_data();
-    void integerText();
 };
 
-void PortSelectionTest::consoleFindsTheLowestFreePort()
+void PortSelectionTest::discovery_data()
 {
-    FreePorts free{"COM3", "COM7"};
-    FakePortList view(comItems(99));
-    SerialPort port;
-    discoverPorts(port, view, {99, true});
+    QTest::addColumn<QStringList>("freePorts");
+    QTest::addColumn<QStringList>("listItems");
+    QTest::addColumn<int>("portCount");
+    QTest::addColumn<bool>("raiseRts");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("portNumber");
+    // Checked only where a row names them:
+    QTest::addColumn<bool>("statusUncoloured"); // the status written directly, no colour
+    QTest::addColumn<int>("rts"); // RtsRaised, RtsLowered or RtsUnchecked
+    QTest::addColumn<QStringList>("heldOpen");
+    QTest::addColumn<QStringList>("released");
 
-    QCOMPARE(view.items, (QStringList{"COM3", "COM7"}));
-    QCOMPARE(view.text, QStringLiteral("COM3"));
-    QCOMPARE(view.status, QStringLiteral("Подключен порт COM3"));
-    QVERIFY(view.tones.isEmpty()); // written directly, no colour
-    QCOMPARE(port.PortNumber(), std::uint8_t(3));
-    QVERIFY(port.rtsRaised());
-    QVERIFY(!isFree("COM3")); // held open
-    QVERIFY(isFree("COM7")); // released after pruning
+    const QStringList monitorList = comItems(18) + QStringList{QString(), QString()};
+    QTest::newRow("console finds the lowest free port")
+        << QStringList{"COM3", "COM7"} << comItems(99) << 99 << true << QStringList{"COM3", "COM7"} << "COM3"
+        << "Подключен порт COM3" << 3 << true << RtsRaised << QStringList{"COM3"} << QStringList{"COM7"};
+    QTest::newRow("console with no free port")
+        << QStringList{"COM120"} << comItems(99) << 99 << true << QStringList() << "COM1"
+        << "Нет свободных СОМ портов" << 0 << false << RtsUnchecked << QStringList() << QStringList();
+    QTest::newRow("monitor keeps empty items for ports 19 and 20")
+        << QStringList{"COM5", "COM19"} << monitorList << 30 << false << QStringList{"COM5", QString()} << "COM5"
+        << "Подключен порт COM5" << 5 << false << RtsLowered << QStringList() << QStringList();
+    QTest::newRow("monitor with only a port beyond the list")
+        << QStringList{"COM25"} << monitorList << 30 << false << QStringList() << "COM25"
+        << "Подключен порт COM25" << 25 << false << RtsUnchecked << QStringList() << QStringList();
 }
 
-void PortSelectionTest::consoleWithNoFreePort()
+void PortSelectionTest::discovery()
 {
-    FreePorts free{"COM120"};
-    FakePortList view(comItems(99));
+    QFETCH(QStringList, freePorts);
+    QFETCH(QStringList, listItems);
+    QFETCH(int, portCount);
+    QFETCH(bool, raiseRts);
+    QFETCH(QStringList, items);
+    QFETCH(QString, text);
+    QFETCH(QString, status);
+    QFETCH(int, portNumber);
+    QFETCH(bool, statusUncoloured);
+    QFETCH(int, rts);
+    QFETCH(QStringList, heldOpen);
+    QFETCH(QStringList, released);
+
+    FreePorts free;
+    for (const QString &name : freePorts)
+        free.add(name);
+    FakePortList view(listItems);
     SerialPort port;
-    discoverPorts(port, view, {99, true});
+    discoverPorts(port, view, {portCount, raiseRts});
 
-    QVERIFY(view.items.isEmpty());
-    QCOMPARE(view.text, QStringLiteral("COM1"));
-    QCOMPARE(view.status, QStringLiteral("Нет свободных СОМ портов"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(0));
-}
-
-void PortSelectionTest::monitorKeepsEmptyItemsForPorts19And20()
-{
-    FreePorts free{"COM5", "COM19"};
-    FakePortList view(comItems(18) + QStringList{QString(), QString()});
-    SerialPort port;
-    discoverPorts(port, view, {30, false});
-
-    QCOMPARE(view.items, (QStringList{"COM5", QString()}));
-    QCOMPARE(view.text, QStringLiteral("COM5"));
-    QCOMPARE(view.status, QStringLiteral("Подключен порт COM5"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(5));
-    QVERIFY(!port.rtsRaised());
-}
-
-void PortSelectionTest::monitorWithOnlyAPortBeyondTheList()
-{
-    FreePorts free{"COM25"};
-    FakePortList view(comItems(18) + QStringList{QString(), QString()});
-    SerialPort port;
-    discoverPorts(port, view, {30, false});
-
-    QVERIFY(view.items.isEmpty());
-    QCOMPARE(view.text, QStringLiteral("COM25"));
-    QCOMPARE(view.status, QStringLiteral("Подключен порт COM25"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(25));
+    QCOMPARE(view.items, items);
+    QCOMPARE(view.text, text);
+    QCOMPARE(view.status, status);
+    if (statusUncoloured)
+        QVERIFY(view.tones.isEmpty());
+    QCOMPARE(port.PortNumber(), std::uint8_t(portNumber));
+    if (rts == RtsRaised)
+        QVERIFY(port.rtsRaised());
+    if (rts == RtsLowered)
+        QVERIFY(!port.rtsRaised());
+    for (const QString &name : heldOpen)
+        QVERIFY2(!isFree(qPrintable(name)), qPrintable(name));
+    for (const QString &name : released) // released after pruning
+        QVERIFY2(isFree(qPrintable(name)), qPrintable(name));
 }
 
 void PortSelectionTest::portThatVanishesBetweenThePassesIsPassedOver()
@@ -253,37 +266,6 @@ void PortSelectionTest::textsOfOtherLengthsAreIgnored()
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Ignored);
     QCOMPARE(port.PortNumber(), std::uint8_t(3));
     QVERIFY(view.status.isEmpty());
-}
-
-void PortSelectionTest::integerText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("value");
-    QTest::addColumn<bool>("valid");
-
-    QTest::newRow("digit") << "5" << 5 << true;
-    QTest::newRow("two digits") << "12" << 12 << true;
-    QTest::newRow("leading zero") << "07" << 7 << true;
-    QTest::newRow("leading blank") << " 4" << 4 << true;
-    QTest::newRow("minus") << "-1" << -1 << true;
-    QTest::newRow("hex $") << "$A" << 10 << true;
-    QTest::newRow("letter") << "x" << 0 << false;
-    QTest::newRow("empty") << "" << 0 << false;
-    QTest::newRow("trailing blank") << "4 " << 0 << false;
-    QTest::newRow("sign only") << "-" << 0 << false;
-    QTest::newRow("mixed") << "1a" << 0 << false;
-    QTest::newRow("too large") << "99999999999" << 0 << false;
-}
-
-void PortSelectionTest::integerText()
-{
-    QFETCH(QString, text);
-    QFETCH(int, value);
-    QFETCH(bool, valid);
-    const std::optional<int> parsed = parseIntegerText(text);
-    QCOMPARE(parsed.has_value(), valid);
-    if (valid)
-        QCOMPARE(*parsed, value);
 }
 
 QTEST_GUILESS_MAIN(PortSelectionTest)

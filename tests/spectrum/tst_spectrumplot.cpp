@@ -1,5 +1,6 @@
 #include "spectrum/SpectrumPlot.h"
 #include "tests/support/PixelRuns.h"
+#include "tests/support/PlotPixels.h"
 
 #include <QPainter>
 #include <QTest>
@@ -10,8 +11,6 @@ using spectrum::SpectrumPlot;
 
 namespace {
 constexpr QRgb Transparent = 0x00000000;
-constexpr QRgb Grey = 0xFF808080;
-constexpr QRgb Green = 0xFF008000;
 
 const QList<int> HorizontalOffsets{0, 13, 27, 40, 54, 67, 81, 94, 108, 121, 135, 148, 162, 175, 189, 202};
 const QList<int> VerticalOffsets{0,   43,  85,  128, 171, 213, 256, 299, 341, 384, 427, 469, 512,
