@@ -1,18 +1,14 @@
 #include "window/SpectrumWindow.h"
 
-#include "capture/CaptureLoop.h"
 #include "window/AutoScrollBars.h"
 
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QScopeGuard>
-#include <QThread>
 #include <QTimer>
 
 namespace spectrum {
@@ -32,7 +28,6 @@ QFont SpectrumWindow::designFont()
 SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background)
     : plot_(geometry)
 {
-    clock_.start();
     setFont(designFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QApplication::palette().color(background));
@@ -79,18 +74,9 @@ void SpectrumWindow::checkLine()
 
 void SpectrumWindow::handleLostLine()
 {
-    capture_.CaptureRunning = 0;
+    capture().CaptureRunning = 0;
     if (portUsers_ == 0)
         seriallink::closeLostLine(capturePort(), *portList_);
-}
-
-void SpectrumWindow::Receive()
-{
-    ++capturesRunning_;
-    const auto captureEnded = qScopeGuard([this] { --capturesRunning_; });
-    runCapture(capturePort(), capture_, *this);
-    purgeTiming_.captureEnded();
-    showPlot();
 }
 
 void SpectrumWindow::pumpEvents()
@@ -98,60 +84,12 @@ void SpectrumWindow::pumpEvents()
     QCoreApplication::processEvents();
 }
 
-void SpectrumWindow::purged()
-{
-    purgeTiming_.purged(clock_.nsecsElapsed());
-}
-
-void SpectrumWindow::blockRead(const seriallink::RxBlock &block, int count)
-{
-    purgeTiming_.blockRead(clock_.nsecsElapsed(), block, count);
-}
-
-void SpectrumWindow::captureUntilStopped()
-{
-    purgeTiming_.forget();
-    for (;;) {
-        Receive();
-        QCoreApplication::processEvents();
-        if (!capture_.CaptureRunning)
-            return;
-        waitForPurgeTime();
-        if (!capture_.CaptureRunning)
-            return;
-    }
-}
-
-void SpectrumWindow::waitForPurgeTime()
-{
-    const std::optional<qint64> purgeNs = purgeTiming_.planNextPurge(clock_.nsecsElapsed());
-    if (!purgeNs)
-        return;
-    // Timers wake up late by a fraction of a millisecond, more on a busy
-    // machine: events run under a timer until shortly before the purge,
-    // the rest is slept.
-    constexpr qint64 NsPerMs = 1'000'000;
-    constexpr qint64 SleptNs = 2 * NsPerMs;
-    for (;;) {
-        const qint64 remainingNs = *purgeNs - clock_.nsecsElapsed();
-        if (remainingNs <= 0 || !capture_.CaptureRunning)
-            return;
-        if (remainingNs <= SleptNs) {
-            QThread::usleep(std::uint64_t(remainingNs / 1000));
-            return;
-        }
-        QEventLoop waiting;
-        QTimer::singleShot(int((remainingNs - SleptNs) / NsPerMs) + 1, Qt::PreciseTimer, &waiting, &QEventLoop::quit);
-        waiting.exec();
-    }
-}
-
 void SpectrumWindow::showPlot()
 {
     for (QLabel *label : std::as_const(axisLabels_))
         label->setVisible(true);
     followDevicePixelRatio();
-    const QRect changed = plot_.plot(capture_.Samples);
+    const QRect changed = plot_.plot(capture().Samples);
     // The plot is on screen before Receive returns, as a window refresh
     // would put it; nothing outside the plot's area has changed.
     repaint(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);

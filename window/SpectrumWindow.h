@@ -1,12 +1,9 @@
 #pragma once
 
-#include "capture/CaptureObserver.h"
-#include "capture/FrameCapture.h"
-#include "capture/PurgeTiming.h"
+#include "capture/ContinuousCapture.h"
 #include "plot/SpectrumPlot.h"
 #include "window/PortListControls.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -31,22 +28,24 @@ class AutoScrollBars;
 // The main window of either program: a window of absolutely placed controls
 // in the design font, with a spectrum plot under them and the capture that
 // feeds it. Each program adds its controls, its port and its indicators (the
-// first marker's status bytes, CaptureObserver::firstMarker).
-class SpectrumWindow : public QWidget, protected CaptureObserver {
+// first marker's status bytes, CaptureObserver::firstMarker). The captures
+// run in ContinuousCapture; the window is their host: it lets events run and
+// plots each capture.
+class SpectrumWindow : public QWidget, protected ContinuousCapture::Host {
 public:
     ~SpectrumWindow() override;
 
     // A "Старт" that arrives while this many captures run nested in one
     // another is ignored: the nesting stays, its depth has a floor.
-    static constexpr int MaxNestedCaptures = 4;
+    static constexpr int MaxNestedCaptures = ContinuousCapture::MaxNested;
     // How often an open port is checked for a line that went away.
     static constexpr int LineCheckIntervalMs = 500;
 
     // The capture state of the program, shared by every capture.
-    FrameCapture &capture() { return capture_; }
+    FrameCapture &capture() { return captures_.frame(); }
     const SpectrumPlot &plot() const { return plot_; }
     // Captures running now, nested ones included.
-    int capturesRunning() const { return capturesRunning_; }
+    int capturesRunning() const { return captures_.running(); }
     // The window's scroll bars; null where the window has none.
     const AutoScrollBars *scrollBars() const { return scrollBars_; }
 
@@ -95,11 +94,11 @@ protected:
     void enableAutoScroll();
 
     // One capture on the program's port, then its plot.
-    void Receive();
-    bool mayStartAnotherCapture() const { return capturesRunning_ < MaxNestedCaptures; }
+    void Receive() { captures_.receive(capturePort()); }
+    bool mayStartAnotherCapture() const { return captures_.mayStartAnother(); }
     // Captures back to back, letting events run after each, until a stop
     // or the window's closing clears CaptureRunning.
-    void captureUntilStopped();
+    void captureUntilStopped() { captures_.untilStopped(capturePort()); }
 
     // A handler that may use the port, for connect(): a line that goes away
     // while handlers run is closed once the outermost of them has ended, so
@@ -140,17 +139,13 @@ private:
 
     // What the window does while one of its captures runs.
     void pumpEvents() override;
-    void purged() override;
-    void blockRead(const seriallink::RxBlock &block, int count) override;
+    void captureEnded() override { showPlot(); }
 
     // Names the refused devices and how to get access to them.
     void reportPermissionRefused(const QStringList &devices);
     void showPlot();
     // Keeps the plot layer at the device pixel ratio the window paints at.
     void followDevicePixelRatio();
-    // Lets events run until the timed purge of the next capture is due, or
-    // until CaptureRunning is cleared.
-    void waitForPurgeTime();
     // The plot's own menu (right click on the plot area, Ctrl+S, Ctrl+C):
     // the last plot as PNG or to the clipboard, its samples as CSV.
     void createPlotExport();
@@ -164,15 +159,12 @@ private:
     // port, closes the port of a line that went away and says so.
     void handleLostLine();
 
-    FrameCapture capture_;
-    PurgeTiming purgeTiming_;
-    QElapsedTimer clock_;
+    ContinuousCapture captures_{*this};
     SpectrumPlot plot_;
     std::unique_ptr<seriallink::PortListControls> portList_;
     seriallink::DiscoveryPlan discoveryPlan_{};
     QList<QLabel *> axisLabels_;
     QTimer lineCheck_;
-    int capturesRunning_ = 0;
     int portUsers_ = 0;
     bool closed_ = false;
     AutoScrollBars *scrollBars_ = nullptr;
