@@ -15,6 +15,8 @@ namespace spectrum {
 // extent is taken when the bars are made, hidden controls included (the
 // axis labels show later), so make them after the last control.
 class AutoScrollBars : public QObject {
+    Q_OBJECT
+
 public:
     explicit AutoScrollBars(QWidget *window);
 

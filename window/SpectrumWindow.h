@@ -32,6 +32,8 @@ class AutoScrollBars;
 // run in ContinuousCapture; the window is their host: it lets events run and
 // plots each capture.
 class SpectrumWindow : public QWidget, protected ContinuousCapture::Host {
+    Q_OBJECT
+
 public:
     ~SpectrumWindow() override;
 

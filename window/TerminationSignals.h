@@ -15,6 +15,8 @@ namespace spectrum {
 // window's thread reads it through a socket notifier, also inside a running
 // capture or a message box, since both let window events run.
 class TerminationSignals : public QObject {
+    Q_OBJECT
+
 public:
     // Installs the handlers for `window`, once per program.
     static void closeWindowOn(QWidget &window);
