@@ -1,7 +1,7 @@
 #include "bench/AutostartRun.h"
 
 #include "bench/ProcessStatus.h"
-#include "spectrum/SpectrumWindow.h"
+#include "window/SpectrumWindow.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

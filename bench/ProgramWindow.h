@@ -1,6 +1,6 @@
 #pragma once
 
-#include "spectrum/SpectrumWindow.h"
+#include "window/SpectrumWindow.h"
 
 #include <QString>
 

@@ -17,9 +17,9 @@
 #include "bench/ProgramWindow.h"
 #include "bench/SimulatorProcess.h"
 
+#include "capture/FrameCapture.h"
 #include "seriallink/SerialPort.h"
 #include "sim/AnalyzerStream.h"
-#include "spectrum/FrameCapture.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -4,8 +4,8 @@
 // whole, the same lines drawn with a one-pixel pen) and its repaint. Run with
 // QT_QPA_PLATFORM=offscreen. One figure per line, in microseconds:
 // name value [reference ratio].
-#include "spectrum/FrameCapture.h"
-#include "spectrum/SpectrumPlot.h"
+#include "capture/FrameCapture.h"
+#include "plot/SpectrumPlot.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
 # km40_window_program(TARGET COMMAND SOURCES... LIBS ...): a window program
 # installed as COMMAND (a name no other package is likely to own), started by
-# spectrum/ProgramStart with that name as its identity, and carrying its icon
+# appstart/ProgramStart with that name as its identity, and carrying its icon
 # packaging/COMMAND.svg rendered at the sizes a desktop asks a window for.
 # The PNGs are made at build time, so no SVG support is needed at run time;
 # they go into the icon theme too, beside the SVG, for docks and menus that
@@ -16,7 +16,7 @@ function(km40_window_program target command)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${command})
   target_compile_definitions(${target} PRIVATE
     KM40_COMMAND="${command}" KM40_VERSION="${PROJECT_VERSION}")
-  target_link_libraries(${target} PRIVATE programstart ${ARG_LIBS})
+  target_link_libraries(${target} PRIVATE appstart ${ARG_LIBS})
 
   set(svg ${CMAKE_SOURCE_DIR}/packaging/${command}.svg)
   set(icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons/${command})

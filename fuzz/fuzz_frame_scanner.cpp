@@ -14,9 +14,9 @@
 // Captures run like the capture loop: begin, mark the buffer with FFh, then
 // read and scan until the frame is complete or the capture ends.
 
+#include "capture/FrameCapture.h"
+#include "capture/Samples.h"
 #include "seriallink/SerialPort.h"
-#include "spectrum/FrameCapture.h"
-#include "spectrum/Samples.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -8,10 +8,10 @@
 // bytes, decoded as UTF-8 and split at line feeds, are the relay, letter and
 // interval texts of the settings controls.
 
-#include "rxpanel/CommandFrame.h"
-#include "rxpanel/ReceiverType.h"
-#include "rxpanel/Reply.h"
-#include "rxpanel/SettingsRecord.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/ReceiverType.h"
+#include "protocol/Reply.h"
+#include "protocol/SettingsRecord.h"
 #include "seriallink/SerialPort.h"
 #include "usertext/IntegerText.h"
 

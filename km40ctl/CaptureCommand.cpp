@@ -6,10 +6,10 @@
 #include "km40ctl/CtlSignals.h"
 #include "km40ctl/TextView.h"
 
+#include "capture/CaptureLoop.h"
+#include "capture/SampleTable.h"
 #include "outputfile/OutputFile.h"
-#include "rxpanel/ConsoleSession.h"
-#include "spectrum/CaptureLoop.h"
-#include "spectrum/SampleTable.h"
+#include "protocol/ConsoleSession.h"
 
 #include <QElapsedTimer>
 

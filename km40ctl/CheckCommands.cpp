@@ -5,7 +5,7 @@
 #include "km40ctl/CtlSignals.h"
 #include "km40ctl/TextView.h"
 
-#include "rxpanel/ConsoleSession.h"
+#include "protocol/ConsoleSession.h"
 
 namespace km40ctl {
 

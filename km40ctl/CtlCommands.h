@@ -3,7 +3,7 @@
 #include "km40ctl/CtlOptions.h"
 #include "km40ctl/ExitCode.h"
 
-#include "rxpanel/ConsoleSession.h"
+#include "protocol/ConsoleSession.h"
 #include "seriallink/SerialPort.h"
 
 namespace km40ctl {

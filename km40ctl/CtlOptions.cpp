@@ -2,7 +2,7 @@
 
 #include "km40ctl/SettingsFields.h"
 
-#include "rxpanel/SettingsRecord.h"
+#include "protocol/SettingsRecord.h"
 
 namespace km40ctl {
 

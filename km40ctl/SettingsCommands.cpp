@@ -6,7 +6,7 @@
 #include "km40ctl/SettingsFields.h"
 #include "km40ctl/TextView.h"
 
-#include "rxpanel/ConsoleSession.h"
+#include "protocol/ConsoleSession.h"
 
 namespace km40ctl {
 

@@ -2,8 +2,8 @@
 
 #include "km40ctl/CtlOutput.h"
 
-#include "rxpanel/ReceiverType.h"
-#include "rxpanel/SettingsRecord.h"
+#include "protocol/ReceiverType.h"
+#include "protocol/SettingsRecord.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rxpanel/ConsoleView.h"
+#include "protocol/ConsoleView.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 #include "ui_MonitorWindow.h"
 
-#include "seriallink/PortListBox.h"
-#include "spectrum/CaptureControlGuard.h"
-#include "spectrum/DesignStyle.h"
+#include "window/CaptureControlGuard.h"
+#include "window/DesignStyle.h"
+#include "window/PortListBox.h"
 
 namespace monitor {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "seriallink/SerialPort.h"
-#include "spectrum/SpectrumWindow.h"
+#include "window/SpectrumWindow.h"
 
 #include <array>
 #include <memory>

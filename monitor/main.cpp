@@ -1,6 +1,6 @@
 #include "monitor/MonitorWindow.h"
 
-#include "spectrum/ProgramStart.h"
+#include "appstart/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {

@@ -4,7 +4,7 @@
 
 #include "ui_ConsoleWindow.h"
 
-#include "spectrum/CaptureControlGuard.h"
+#include "window/CaptureControlGuard.h"
 
 namespace rxpanel {
 

@@ -2,7 +2,7 @@
 
 #include "ui_ConsoleWindow.h"
 
-#include "seriallink/PortListBox.h"
+#include "window/PortListBox.h"
 
 #include <QApplication>
 

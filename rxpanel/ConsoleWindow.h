@@ -1,12 +1,12 @@
 #pragma once
 
-#include "rxpanel/ConsoleSession.h"
-#include "rxpanel/ConsoleView.h"
-#include "rxpanel/ReceiverType.h"
-#include "rxpanel/SettingsRecord.h"
+#include "protocol/ConsoleSession.h"
+#include "protocol/ConsoleView.h"
+#include "protocol/ReceiverType.h"
+#include "protocol/SettingsRecord.h"
 
 #include "seriallink/SerialPort.h"
-#include "spectrum/SpectrumWindow.h"
+#include "window/SpectrumWindow.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "rxpanel/ConsoleWindow.h"
 
-#include "spectrum/ProgramStart.h"
+#include "appstart/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {

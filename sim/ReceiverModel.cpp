@@ -34,7 +34,7 @@ QString nameOf(CommandCode code)
     switch (code) {
     case CommandCode::Identify:
         return QStringLiteral("identify");
-    case CommandCode::ReadAdc:
+    case CommandCode::AdcRead:
         return QStringLiteral("read ADC code");
     case CommandCode::ReadSettings:
         return QStringLiteral("read settings");
@@ -125,7 +125,7 @@ QByteArray ReceiverModel::replyData(CommandCode code) const
         return hexDigits(config_.typeCode, 2);
     case CommandCode::ReadSettings:
         return hexDigits(config_.settingsByte1, 2) + hexDigits(config_.settingsByte2, 2);
-    case CommandCode::ReadAdc:
+    case CommandCode::AdcRead:
         return hexDigits(config_.adcCode, 4);
     case CommandCode::JumperTest:
         return hexDigits(config_.jumperTestByte, 2);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/CommandFrame.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,16 +14,8 @@ inline constexpr std::uint8_t TypeCodeKM40A = 8;
 inline constexpr std::uint8_t TypeCodeKM40B = 10;
 inline constexpr std::uint8_t TypeCodeKM40C = 20;
 
-// The command codes a receiver understands.
-enum class CommandCode : std::uint8_t {
-    Identify = 0x00,
-    ReadAdc = 0x05,
-    ReadSettings = 0x06,
-    WriteSettings = 0x07,
-    HardwareTest = 0x09,
-    JumperTest = 0x0A,
-    AnalyzerMode = 0x0B,
-};
+// The command codes a receiver understands: the console's own.
+using rxpanel::CommandCode;
 
 struct ReceiverConfig {
     std::uint8_t typeCode = TypeCodeKM40B;

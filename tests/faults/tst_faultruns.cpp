@@ -5,12 +5,12 @@
 // kind of operation. No crash, no hang, and a waiting program idles.
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
-#include "seriallink/PortListBox.h"
 #include "tests/support/CpuClock.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/SimulatorThread.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/PortListBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

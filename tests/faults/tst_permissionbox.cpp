@@ -4,10 +4,10 @@
 // that may not open the ports (as root: the user nobody).
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
-#include "seriallink/PortListBox.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/PortListBox.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -4,8 +4,8 @@
 // stay in the file and the port is free at once.
 #include "tests/km40ctl/SimAndCtl.h"
 
+#include "plot/PlotGeometry.h"
 #include "sim/PtyLine.h"
-#include "spectrum/PlotGeometry.h"
 #include "tests/support/PortsDir.h"
 
 #include <QDir>

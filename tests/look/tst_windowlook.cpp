@@ -3,8 +3,8 @@
 // narrow port list, labels as wide as designed, disabled indicators legible.
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
-#include "spectrum/DesignStyle.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/DesignStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

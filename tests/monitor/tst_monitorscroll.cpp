@@ -1,12 +1,12 @@
 // The monitor's automatic scroll bars: none at the designed size, the bars
 // that a smaller window needs, and scrolling that moves controls and plot.
 #include "monitor/MonitorWindow.h"
-#include "spectrum/AutoScrollBars.h"
-#include "spectrum/FramePlacement.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/PlotPixels.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/AutoScrollBars.h"
+#include "window/FramePlacement.h"
 
 #include <QFrame>
 #include <QGroupBox>

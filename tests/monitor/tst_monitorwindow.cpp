@@ -1,11 +1,11 @@
 #include "monitor/MonitorWindow.h"
-#include "seriallink/PortListBox.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/PlotPixels.h"
 #include "tests/support/SimulatorThread.h"
 #include "tests/support/StartUpChecks.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/PortListBox.h"
 
 #include <QCheckBox>
 #include <QFrame>

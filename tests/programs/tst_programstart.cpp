@@ -1,7 +1,7 @@
 // The start-up decisions that come before any window: what the command line
 // asks for, and whether the environment offers a display at all.
-#include "spectrum/CommandLine.h"
-#include "spectrum/DisplayCheck.h"
+#include "appstart/CommandLine.h"
+#include "appstart/DisplayCheck.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // Qt's own texts in the programs' windows are Russian, whatever the locale:
 // the edit boxes' context menus and the message boxes' buttons. The
 // program's own error text (the conversion error) stays as it is.
+#include "appstart/QtRussian.h"
 #include "rxpanel/ConsoleWindow.h"
-#include "seriallink/PortListBox.h"
-#include "spectrum/QtRussian.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/PortListBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,6 @@
 // The console's analyzer buttons: "Старт", "Автозапуск", "Стоп", the plot on
 // the window, and the whole course against the simulated receiver.
 #include "rxpanel/ConsoleWindow.h"
-#include "seriallink/PortListBox.h"
 #include "tests/support/ConsoleAnalyzerView.h"
 #include "tests/support/CpuClock.h"
 #include "tests/support/FrameStreamer.h"
@@ -9,6 +8,7 @@
 #include "tests/support/PlotPixels.h"
 #include "tests/support/SimulatorThread.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/PortListBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,10 +2,10 @@
 // pseudo-terminal: the exact bytes on the line, the status line, the
 // buttons and the groups after each outcome.
 #include "rxpanel/ConsoleWindow.h"
-#include "seriallink/PortListBox.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/ScriptedReceiver.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/PortListBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

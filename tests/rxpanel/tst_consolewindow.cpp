@@ -1,8 +1,8 @@
 #include "rxpanel/ConsoleWindow.h"
-#include "seriallink/PortListBox.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/StartUpChecks.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/PortListBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "sim/PtyLine.h"
 #include "sim/Simulator.h"
-#include "spectrum/DesignStyle.h"
+#include "window/DesignStyle.h"
 
 #include <QApplication>
 #include <QDir>

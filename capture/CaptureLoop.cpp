@@ -1,0 +1,41 @@
+#include "capture/CaptureLoop.h"
+
+#include "seriallink/SerialPort.h"
+
+#include <chrono>
+#include <thread>
+
+namespace spectrum {
+
+void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureObserver &observer)
+{
+    const FrameCapture::FirstMarkerHandler onFirstMarker = [&observer](std::uint8_t jumperByte,
+                                                                       std::uint8_t buttonByte) {
+        observer.firstMarker(jumperByte, buttonByte);
+        observer.pumpEvents();
+    };
+
+    port.ClrCom();
+    observer.purged();
+    capture.begin();
+    capture.markUnread();
+    observer.pumpEvents();
+
+    for (;;) {
+        observer.pumpEvents();
+        const int count = port.read(capture.RxBuffer());
+        observer.blockRead(capture.RxBuffer(), count);
+        // With no port open the read returns at once; a capture that goes on
+        // waits as on a silent line instead of spinning.
+        if (port.PortHandle() < 0 && capture.CaptureRunning)
+            std::this_thread::sleep_for(std::chrono::milliseconds(seriallink::SerialPort::ReadTimeoutMs));
+        // Only what this read delivered is scanned: a short read or a silent
+        // line adds no samples made of older bytes.
+        if (capture.scanRead(count, onFirstMarker) == FrameCapture::BlockEnd::FrameComplete)
+            return;
+        if (capture.endsAfterBlock())
+            return;
+    }
+}
+
+} // namespace spectrum

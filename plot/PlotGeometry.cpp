@@ -1,0 +1,51 @@
+#include "plot/PlotGeometry.h"
+
+#include <cmath>
+
+namespace spectrum {
+
+namespace {
+constexpr int SampleUnitsPerHorizontalLine = 10;
+
+// None of the plot's quantities ever lies halfway between two integers, so
+// the rule for halves never matters.
+int roundToNearest(double value)
+{
+    return int(std::lround(value));
+}
+} // namespace
+
+int PlotGeometry::sampleHeight(std::uint8_t sample)
+{
+    return roundToNearest(sampleValue(sample) * PlotScale);
+}
+
+int PlotGeometry::horizontalLineOffset(int i)
+{
+    return roundToNearest(i * SampleUnitsPerHorizontalLine * PlotScale);
+}
+
+int PlotGeometry::verticalLineOffset(int j)
+{
+    return roundToNearest(double(j) * GridWidth / (VerticalLineCount - 1));
+}
+
+QLine PlotGeometry::horizontalLine(int i) const
+{
+    const int y = gridTop_ + horizontalLineOffset(i);
+    return QLine(GridLeft, y, GridRight, y);
+}
+
+QLine PlotGeometry::verticalLine(int j) const
+{
+    const int x = GridLeft + verticalLineOffset(j);
+    return QLine(x, gridTop_, x, gridBottom());
+}
+
+QPoint PlotGeometry::tracePoint(int k, const SampleArray &samples) const
+{
+    const int index = k == 0 ? 1 : k;
+    return QPoint(GridLeft + TraceStep * k, zeroLevel_ + sampleHeight(samples[std::size_t(index)]));
+}
+
+} // namespace spectrum

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "plot/PlotGeometry.h"
+
+#include <QImage>
+#include <QLine>
+#include <QRect>
+
+#include <array>
+
+class QPainter;
+
+namespace spectrum {
+
+// The spectrum plot of a window, kept in a transparent layer that covers the
+// plot's area only: the grid and the trace's whole range. Every plot clears
+// what the previous one drew and draws the grid and then the trace; the
+// window's paint event blits the layer, so the plot survives covering,
+// minimising and other repaints.
+//
+// The layer is drawn at the screen's device pixel ratio: each design
+// position p lies at device pixel round(p × ratio), grid lines and trace are
+// drawn with one pen width of round(ratio) device pixels, so every line has
+// the same width and the trace keeps the screen's resolution. At ratio 1
+// this is the one-pixel pen of the design.
+class SpectrumPlot {
+public:
+    static constexpr QRgb GridColour = 0xFF808080; // grey 128, 128, 128
+    static constexpr QRgb TraceColour = 0xFF008000; // green 0, 128, 0
+
+    explicit SpectrumPlot(PlotGeometry geometry, qreal devicePixelRatio = 1);
+
+    // The client area a plot may draw on, in design pixels.
+    QRect area() const;
+
+    // Follows the screen; the current plot is drawn again at the new ratio.
+    void setDevicePixelRatio(qreal ratio);
+    qreal devicePixelRatio() const { return ratio_; }
+
+    // Draws samples 1 to 510 over a fresh grid. Returns the client area
+    // that changed: what the previous plot drew and what this one drew.
+    QRect plot(const SampleArray &samples);
+
+    // For the window's paint event: draws the layer where it belongs.
+    void paint(QPainter &painter) const;
+
+    // Device pixels; pixel (0, 0) lies at layerOrigin() of the device.
+    const QImage &layer() const { return layer_; }
+    QPoint layerOrigin() const { return origin_; }
+    const PlotGeometry &geometry() const { return geometry_; }
+    bool hasPlot() const { return hasPlot_; }
+    // The samples of the last plot.
+    const SampleArray &samples() const { return samples_; }
+
+private:
+    int penWidth() const;
+    // A design point in the layer's device pixels.
+    QPoint toLayer(QPoint designPoint) const;
+    // Layer pixels back to the client area's design pixels, covering them.
+    QRect toClient(const QRect &layerRect) const;
+    // Clears what the last plot drew, draws the current one; returns what
+    // it drew, in layer pixels.
+    QRect redraw();
+    QRect drawGrid(QPainter &painter) const;
+    QRect drawTrace(QPainter &painter) const;
+
+    PlotGeometry geometry_;
+    qreal ratio_ = 1;
+    QPoint origin_;
+    QImage layer_;
+    QRect drawn_; // in layer pixels
+    bool hasPlot_ = false;
+    SampleArray samples_{};
+    // Segment k - 1 runs from P(k-1) to Pk, in design pixels.
+    std::array<QLine, PlotGeometry::TraceSampleCount> trace_{};
+};
+
+} // namespace spectrum

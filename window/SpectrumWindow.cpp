@@ -1,0 +1,124 @@
+#include "window/SpectrumWindow.h"
+
+#include "window/AutoScrollBars.h"
+
+#include "seriallink/PortSelection.h"
+#include "seriallink/SerialPort.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
+
+namespace spectrum {
+
+QFont SpectrumWindow::designFont()
+{
+    static const bool substituted = [] {
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        return true;
+    }();
+    Q_UNUSED(substituted);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    return font;
+}
+
+SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background)
+    : plot_(geometry)
+{
+    setFont(designFont());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QApplication::palette().color(background));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    showError = [this](const QString &text) { QMessageBox::critical(this, QApplication::applicationName(), text); };
+    showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
+    showWarning = [this](const QString &text) { QMessageBox::warning(this, QApplication::applicationName(), text); };
+
+    lineCheck_.setInterval(LineCheckIntervalMs);
+    connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
+    createPlotExport();
+}
+
+SpectrumWindow::~SpectrumWindow() = default;
+
+void SpectrumWindow::showEvent(QShowEvent *event)
+{
+    // From the first show on: the start-up discovery, which may wait in a
+    // message box, is not disturbed.
+    if (!lineCheck_.isActive())
+        lineCheck_.start();
+    QWidget::showEvent(event);
+}
+
+SpectrumWindow::PortInUse::PortInUse(SpectrumWindow &window)
+    : window_(window)
+{
+    ++window_.portUsers_;
+}
+
+SpectrumWindow::PortInUse::~PortInUse()
+{
+    if (--window_.portUsers_ == 0 && window_.capturePort().lineLost())
+        window_.handleLostLine();
+}
+
+void SpectrumWindow::checkLine()
+{
+    if (capturePort().checkLine())
+        handleLostLine();
+}
+
+void SpectrumWindow::handleLostLine()
+{
+    capture().CaptureRunning = 0;
+    if (portUsers_ == 0)
+        seriallink::closeLostLine(capturePort(), *portList_);
+}
+
+void SpectrumWindow::pumpEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void SpectrumWindow::showPlot()
+{
+    for (QLabel *label : std::as_const(axisLabels_))
+        label->setVisible(true);
+    followDevicePixelRatio();
+    const QRect changed = plot_.plot(capture().Samples);
+    // The plot is on screen before Receive returns, as a window refresh
+    // would put it; nothing outside the plot's area has changed.
+    repaint(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);
+}
+
+void SpectrumWindow::followDevicePixelRatio()
+{
+    if (plot_.devicePixelRatio() != devicePixelRatioF())
+        plot_.setDevicePixelRatio(devicePixelRatioF());
+}
+
+bool SpectrumWindow::event(QEvent *event)
+{
+    // Closing cannot be refused: once asked, the window is done with.
+    if (event->type() == QEvent::Close)
+        closed_ = true;
+    return QWidget::event(event);
+}
+
+void SpectrumWindow::paintEvent(QPaintEvent *)
+{
+    // The window may have moved to a screen of another scale since the
+    // last plot: the layer follows before it is shown.
+    followDevicePixelRatio();
+    QPainter painter(this);
+    // The plot scrolls with the controls.
+    if (scrollBars_)
+        painter.translate(-scrollBars_->offset());
+    plot_.paint(painter);
+}
+
+} // namespace spectrum

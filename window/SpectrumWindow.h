@@ -1,0 +1,178 @@
+#pragma once
+
+#include "capture/ContinuousCapture.h"
+#include "plot/SpectrumPlot.h"
+#include "window/PortListControls.h"
+
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QContextMenuEvent;
+class QLabel;
+class QLineEdit;
+
+namespace seriallink {
+class PortListBox;
+class SerialPort;
+} // namespace seriallink
+
+namespace spectrum {
+
+class AutoScrollBars;
+
+// The main window of either program: a window of absolutely placed controls
+// in the design font, with a spectrum plot under them and the capture that
+// feeds it. Each program adds its controls, its port and its indicators (the
+// first marker's status bytes, CaptureObserver::firstMarker). The captures
+// run in ContinuousCapture; the window is their host: it lets events run and
+// plots each capture.
+class SpectrumWindow : public QWidget, protected ContinuousCapture::Host {
+    Q_OBJECT
+
+public:
+    ~SpectrumWindow() override;
+
+    // A "Старт" that arrives while this many captures run nested in one
+    // another is ignored: the nesting stays, its depth has a floor.
+    static constexpr int MaxNestedCaptures = ContinuousCapture::MaxNested;
+    // How often an open port is checked for a line that went away.
+    static constexpr int LineCheckIntervalMs = 500;
+
+    // The capture state of the program, shared by every capture.
+    FrameCapture &capture() { return captures_.frame(); }
+    const SpectrumPlot &plot() const { return plot_; }
+    // Captures running now, nested ones included.
+    int capturesRunning() const { return captures_.running(); }
+    // The window's scroll bars; null where the window has none.
+    const AutoScrollBars *scrollBars() const { return scrollBars_; }
+
+    // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
+    // where the original face is missing.
+    static QFont designFont();
+
+    // Shows the framework-style error box; tests replace it to see the text.
+    std::function<void(const QString &)> showError;
+    // Shows a modal message with an OK button (the serial link's messages).
+    std::function<void(const QString &)> showMessage;
+    // Shows a modal warning: a port refused for lack of permission.
+    std::function<void(const QString &)> showWarning;
+    // Asks where the plot's export goes (caption, suggested name, filter);
+    // empty when the user cancelled. Tests replace it to name the file.
+    std::function<QString(const QString &, const QString &, const QString &)> chooseSaveFile;
+
+    // The start-up port discovery; runs before the window is shown.
+    void FormCreate();
+    // The user picked or typed a port name in the port list.
+    void ComboBox2Change();
+
+protected:
+    // `background`: the colour of the desktop's palette the window is filled with.
+    SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background);
+
+    // Where the window stands on the desktop: its top left corner, its client
+    // size and, where designed, its outer size (frame and title bar included).
+    void placeWindow(QPoint topLeft, QSize clientSize, QSize outerSize = QSize());
+    // Completes the controls the window's form made: labels take the size of
+    // their captions (but those marked "keepSize"), and the labels marked
+    // "plotAxis" stay hidden until the first plot.
+    void finishForm();
+    // The port list (the design's ComboBox2) with its entries, "COM1" in its
+    // edit field, and the status line the port's discovery and selection
+    // report to; the user's choice of a port goes to ComboBox2Change.
+    void attachPortList(seriallink::PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
+                        seriallink::PortListControls::Report report, seriallink::DiscoveryPlan plan);
+    // The port names "COM1" to "COM<count>".
+    static QStringList portNames(int count);
+    // The user's port selection; false when the number in the port name was
+    // no number (the error box is shown and the caller stops).
+    bool selectPort();
+    // Scroll bars that appear while the window is smaller than its controls;
+    // called once the last control is made.
+    void enableAutoScroll();
+
+    // One capture on the program's port, then its plot.
+    void Receive() { captures_.receive(capturePort()); }
+    bool mayStartAnotherCapture() const { return captures_.mayStartAnother(); }
+    // Captures back to back, letting events run after each, until a stop
+    // or the window's closing clears CaptureRunning.
+    void captureUntilStopped() { captures_.untilStopped(capturePort()); }
+
+    // A handler that may use the port, for connect(): a line that goes away
+    // while handlers run is closed once the outermost of them has ended, so
+    // that a command keeps its own outcome and a capture ends as after Stop.
+    template <typename Window>
+    auto usingPort(Window *window, void (Window::*handler)())
+    {
+        return [this, window, handler] {
+            // Clicks still queued when the window closed start nothing more.
+            if (closed_)
+                return;
+            const PortInUse inUse(*this);
+            (window->*handler)();
+        };
+    }
+
+    virtual seriallink::SerialPort &capturePort() = 0;
+    // What closing the window does, before it closes for good.
+    virtual void FormClose() = 0;
+
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    class PortInUse {
+    public:
+        explicit PortInUse(SpectrumWindow &window);
+        ~PortInUse();
+        PortInUse(const PortInUse &) = delete;
+        PortInUse &operator=(const PortInUse &) = delete;
+
+    private:
+        SpectrumWindow &window_;
+    };
+
+    // What the window does while one of its captures runs.
+    void pumpEvents() override;
+    void captureEnded() override { showPlot(); }
+
+    // Names the refused devices and how to get access to them.
+    void reportPermissionRefused(const QStringList &devices);
+    void showPlot();
+    // Keeps the plot layer at the device pixel ratio the window paints at.
+    void followDevicePixelRatio();
+    // The plot's own menu (right click on the plot area, Ctrl+S, Ctrl+C):
+    // the last plot as PNG or to the clipboard, its samples as CSV.
+    void createPlotExport();
+    void savePlotImage();
+    void copyPlotImage();
+    void savePlotSamples();
+    bool writeExport(const QString &fileName, const QByteArray &contents);
+    // The timer's tick: looks at the open port without reading from it.
+    void checkLine();
+    // Ends running captures as Stop would and, once no handler uses the
+    // port, closes the port of a line that went away and says so.
+    void handleLostLine();
+
+    ContinuousCapture captures_{*this};
+    SpectrumPlot plot_;
+    std::unique_ptr<seriallink::PortListControls> portList_;
+    seriallink::DiscoveryPlan discoveryPlan_{};
+    QList<QLabel *> axisLabels_;
+    QTimer lineCheck_;
+    int portUsers_ = 0;
+    bool closed_ = false;
+    AutoScrollBars *scrollBars_ = nullptr;
+    QAction *savePlotAction_ = nullptr;
+    QAction *copyPlotAction_ = nullptr;
+    QAction *savePlotSamplesAction_ = nullptr;
+};
+
+} // namespace spectrum

@@ -1,0 +1,94 @@
+// The window plumbing both programs share: the form's finishing touches,
+// the port list, and closing.
+#include "window/SpectrumWindow.h"
+
+#include "window/AutoScrollBars.h"
+#include "window/FramePlacement.h"
+
+#include "seriallink/PermissionHint.h"
+#include "seriallink/PortSelection.h"
+#include "seriallink/SerialPort.h"
+#include "usertext/IntegerText.h"
+#include "window/PortListBox.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace spectrum {
+
+void SpectrumWindow::placeWindow(QPoint topLeft, QSize clientSize, QSize outerSize)
+{
+    move(topLeft);
+    resize(clientSize);
+    new FramePlacement(this, outerSize);
+}
+
+void SpectrumWindow::finishForm()
+{
+    // The design's labels are as wide as their captions in the design font,
+    // whichever face stands in for it.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (!label->property("keepSize").toBool())
+            label->adjustSize();
+        if (label->property("plotAxis").toBool())
+            axisLabels_ << label;
+    }
+}
+
+void SpectrumWindow::enableAutoScroll()
+{
+    scrollBars_ = new AutoScrollBars(this);
+}
+
+QStringList SpectrumWindow::portNames(int count)
+{
+    QStringList names;
+    for (int n = 1; n <= count; ++n)
+        names << QStringLiteral("COM%1").arg(n);
+    return names;
+}
+
+void SpectrumWindow::attachPortList(seriallink::PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
+                                    seriallink::PortListControls::Report report, seriallink::DiscoveryPlan plan)
+{
+    list->setPortItems(entries);
+    list->setTextQuietly(QStringLiteral("COM1"));
+    connect(list, &seriallink::PortListBox::userChangedText, this, usingPort(this, &SpectrumWindow::ComboBox2Change));
+    portList_ = std::make_unique<seriallink::PortListControls>(list, statusLine, std::move(report));
+    portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
+    capturePort().setMessageSink([this](const QString &text) { showMessage(text); });
+    discoveryPlan_ = plan;
+}
+
+void SpectrumWindow::FormCreate()
+{
+    seriallink::discoverPorts(capturePort(), *portList_, discoveryPlan_);
+}
+
+void SpectrumWindow::ComboBox2Change()
+{
+    selectPort();
+}
+
+bool SpectrumWindow::selectPort()
+{
+    const seriallink::SelectionResult result = seriallink::selectPort(capturePort(), *portList_);
+    if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
+        return true;
+    showError(usertext::invalidIntegerMessage(result.numberText));
+    return false;
+}
+
+void SpectrumWindow::reportPermissionRefused(const QStringList &devices)
+{
+    showWarning(seriallink::permissionRefusedMessage(devices));
+}
+
+void SpectrumWindow::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+} // namespace spectrum
