@@ -62,6 +62,14 @@ qint64 peakWhileServing(const QStringList &command, qint64 frameBytes, QString &
     QTemporaryDir ports;
     ::chmod(QFile::encodeName(ports.path()).constData(), 0777);
     QProcess sim;
+    // Under AddressSanitizer, freed blocks wait in a quarantine of up to
+    // 256 MB, which would count here as the program's own memory.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asanOptions.isEmpty() ? QString() : asanOptions + u':')
+                           + QStringLiteral("quarantine_size_mb=0:thread_local_quarantine_size_kb=0"));
+    sim.setProcessEnvironment(environment);
     sim.start(command.first(), command.mid(1) + QStringList{"--ports-dir", ports.path(), "--analyzer", "--rate", "0"});
     if (!sim.waitForStarted(5000)) {
         failure = QStringLiteral("km40sim did not start");
@@ -419,7 +427,7 @@ void SimProcessTest::replayTakesOnlyWhatItCanServe()
     }
     // Served from disk: beside the same program serving a recording of a
     // few frames (the reference, measured in the same run and build), the
-    // file costs no memory of its size.
+    // 1 GB file costs no memory of its size.
     const QString reference = dir.filePath("reference.raw");
     {
         QFile file(reference);
