@@ -105,9 +105,9 @@ int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const Wi
     }
 
     const std::unique_ptr<QWidget> window = windowType.construct();
-    // Before FormCreate opens a port: a signal from then on closes the window.
+    // Before the discovery opens a port: a signal from then on closes the window.
     TerminationSignals::closeWindowOn(*window);
-    windowType.formCreate(*window);
+    windowType.discoverPorts(*window);
     window->show();
     return application->exec();
 }

@@ -11,10 +11,10 @@
 namespace spectrum {
 
 // How the start-up makes the program's window: constructs it, then runs its
-// start-up handler FormCreate before the window is shown.
+// start-up port discovery before the window is shown.
 struct WindowType {
     std::function<std::unique_ptr<QWidget>()> construct;
-    std::function<void(QWidget &)> formCreate;
+    std::function<void(QWidget &)> discoverPorts;
 };
 
 // The whole life of a window program: answers --help and --version, refuses
@@ -23,13 +23,13 @@ struct WindowType {
 // runs the event loop until it is closed. Returns the exit code.
 int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const WindowType &windowType);
 
-// The same for a window class with its start-up handler FormCreate.
+// The same for a window class with its start-up discoverPorts().
 template <class Window>
 int runProgram(int argc, char *argv[], const ProgramIdentity &identity)
 {
     return runProgram(argc, argv, identity,
                       WindowType{[] { return std::unique_ptr<QWidget>(std::make_unique<Window>()); },
-                                 [](QWidget &window) { static_cast<Window &>(window).FormCreate(); }});
+                                 [](QWidget &window) { static_cast<Window &>(window).discoverPorts(); }});
 }
 
 // Names the running application after the program: application name (the

@@ -13,17 +13,21 @@ namespace bench {
 
 namespace {
 
-void toStderr(const QString &text)
-{
-    std::fprintf(stderr, "window message: %s\n", text.toLocal8Bit().constData());
-}
-
+// The window with its error boxes and the serial link's messages on stderr.
+// No Q_OBJECT: moc reads no class templates, and this one adds no signals,
+// slots or properties.
 template <typename Form>
-void quieten(Form &form)
-{
-    form.showError = toStderr;
-    form.showMessage = toStderr;
-}
+class QuietWindow : public Form {
+protected:
+    void showMessageBox(spectrum::SpectrumWindow::MessageKind kind, const QString &text) override
+    {
+        if (kind == spectrum::SpectrumWindow::MessageKind::Warning) {
+            Form::showMessageBox(kind, text);
+            return;
+        }
+        std::fprintf(stderr, "window message: %s\n", text.toLocal8Bit().constData());
+    }
+};
 
 QPushButton *button(const QWidget &form, const char *name)
 {
@@ -54,9 +58,8 @@ ProgramWindow::~ProgramWindow() = default;
 
 void ProgramWindow::openConsole()
 {
-    auto form = std::make_unique<rxpanel::TForm1>();
-    quieten(*form);
-    form->FormCreate();
+    auto form = std::make_unique<QuietWindow<rxpanel::ConsoleWindow>>();
+    form->discoverPorts();
     form->show();
     QCoreApplication::processEvents();
     if (form->port().PortNumber() == 0)
@@ -75,9 +78,8 @@ void ProgramWindow::openConsole()
 
 void ProgramWindow::openMonitor()
 {
-    auto form = std::make_unique<monitor::TForm1>();
-    quieten(*form);
-    form->FormCreate();
+    auto form = std::make_unique<QuietWindow<monitor::MonitorWindow>>();
+    form->discoverPorts();
     form->show();
     QCoreApplication::processEvents();
     if (form->port().PortNumber() == 0)

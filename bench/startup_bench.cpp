@@ -59,7 +59,7 @@ public:
         if (withLabel)
             (new QLabel(QStringLiteral("Порт"), this))->move(10, 10);
     }
-    void FormCreate() {}
+    void discoverPorts() {}
 };
 
 // Shows the window, says so once it is painted, and with `hold` stays until
@@ -70,7 +70,7 @@ int showFirstWindow(QSize size, bool hold, Args... args)
     Form form(args...);
     FirstPaint firstPaint;
     form.installEventFilter(&firstPaint);
-    form.FormCreate();
+    form.discoverPorts();
     form.show();
     QElapsedTimer waited;
     waited.start();
@@ -99,9 +99,9 @@ int runChild(int argc, char *argv[])
             size = QSize(parts[0].toInt(), parts[1].toInt());
     }
     if (kind == "console")
-        return showFirstWindow<rxpanel::TForm1>(size, hold);
+        return showFirstWindow<rxpanel::ConsoleWindow>(size, hold);
     if (kind == "monitor")
-        return showFirstWindow<monitor::TForm1>(size, hold);
+        return showFirstWindow<monitor::MonitorWindow>(size, hold);
     return showFirstWindow<FloorWindow>(size, hold, kind == "one_label");
 }
 

@@ -20,7 +20,7 @@ constexpr int NamedPorts = 18;
 
 } // namespace
 
-TForm1::TForm1()
+MonitorWindow::MonitorWindow()
     : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), QPalette::Midlight)
     , ui_(std::make_unique<Ui::MonitorWindow>())
 {
@@ -31,14 +31,12 @@ TForm1::TForm1()
     enableAutoScroll();
     wireHandlers();
     // The monitor's status messages are plain text: its status line keeps its colour.
-    attachPortList(ui_->ComboBox2, portNames(NamedPorts) << QString() << QString(), ui_->Edit2,
-                   [this](const QString &text, seriallink::StatusTone) { ui_->Edit2->setText(text); },
-                   {PortCount, false});
+    attachPortList(ui_->ComboBox2, portNames(NamedPorts) << QString() << QString(), ui_->Edit2, {PortCount, false});
 }
 
-TForm1::~TForm1() = default;
+MonitorWindow::~MonitorWindow() = default;
 
-void TForm1::attachIndicators()
+void MonitorWindow::attachIndicators()
 {
     jumperIndicators_ = {ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12, ui_->CheckBox13,
                          ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17};
@@ -47,33 +45,33 @@ void TForm1::attachIndicators()
         spectrum::keepReadableWhenDisabled(indicator);
 }
 
-void TForm1::wireHandlers()
+void MonitorWindow::wireHandlers()
 {
-    connect(ui_->Button3, &QPushButton::clicked, this, usingPort(this, &TForm1::Button3Click));
-    connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(ui_->Button1, &QPushButton::clicked, this, usingPort(this, &TForm1::Button1Click));
+    connect(ui_->Button3, &QPushButton::clicked, this, usingPort(this, &MonitorWindow::Button3Click));
+    connect(ui_->Button2, &QPushButton::clicked, this, &MonitorWindow::Button2Click);
+    connect(ui_->Button1, &QPushButton::clicked, this, usingPort(this, &MonitorWindow::Button1Click));
 }
 
-void TForm1::Button3Click()
+void MonitorWindow::Button3Click()
 {
     const spectrum::CaptureControlGuard capturing(
         {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}});
     captureUntilStopped();
 }
 
-void TForm1::Button2Click()
+void MonitorWindow::Button2Click()
 {
     capture().CaptureRunning = 0;
 }
 
-void TForm1::Button1Click()
+void MonitorWindow::Button1Click()
 {
     const spectrum::CaptureControlGuard capturing(
         {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}});
     Receive();
 }
 
-void TForm1::FormClose()
+void MonitorWindow::closeDown()
 {
     port_.ClosePort();
     capture().CaptureRunning = 0;
@@ -81,7 +79,7 @@ void TForm1::FormClose()
     ui_->ComboBox2->setTextQuietly(QString());
 }
 
-void TForm1::firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte)
+void MonitorWindow::firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
     for (int bit = 0; bit < 8; ++bit)
         jumperIndicators_[bit]->setChecked(jumperByte & (1u << bit));

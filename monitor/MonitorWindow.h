@@ -18,7 +18,10 @@ namespace monitor {
 // to a receiver that already streams its spectrum, shows the jumper and
 // button states of each frame and plots the spectrum. It never writes to the
 // port: its port is the receiving side of the serial link only.
-class TForm1 : public spectrum::SpectrumWindow {
+//
+// The handlers are named after their buttons in the form: Button3
+// "Автозапуск", Button1 "Старт", Button2 "Стоп".
+class MonitorWindow : public spectrum::SpectrumWindow {
     Q_OBJECT
 
 public:
@@ -27,8 +30,8 @@ public:
     static constexpr QSize OuterSize{1057, 470};
     static constexpr QSize StandardClientSize{1041, 431};
 
-    TForm1();
-    ~TForm1() override;
+    MonitorWindow();
+    ~MonitorWindow() override;
 
     const seriallink::SerialPort &port() const { return port_; }
 
@@ -41,7 +44,7 @@ private:
     // The jumper panel's indicators, by bit, each readable though disabled.
     void attachIndicators();
     void wireHandlers();
-    void FormClose() override;
+    void closeDown() override;
 
     seriallink::SerialPort &capturePort() override { return port_; }
     // Shows the status bytes in front of a capture's first marker.

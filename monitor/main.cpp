@@ -4,11 +4,12 @@
 
 int main(int argc, char *argv[])
 {
-    return spectrum::runProgram<monitor::TForm1>(argc, argv,
-                                                 {
-                                                     .command = KM40_COMMAND,
-                                                     .version = KM40_VERSION,
-                                                     .summary = "\"Анализатор спектра для приёмника KM-40A/40C\": the "
+    return spectrum::runProgram<monitor::MonitorWindow>(argc, argv,
+                                                        {
+                                                            .command = KM40_COMMAND,
+                                                            .version = KM40_VERSION,
+                                                            .summary =
+                                                                "\"Анализатор спектра для приёмника KM-40A/40C\": the "
                                                                 "spectrum monitor for KM40 receivers in analyzer mode.",
-                                                 });
+                                                        });
 }

@@ -8,7 +8,7 @@
 
 namespace rxpanel {
 
-void TForm1::Button5Click()
+void ConsoleWindow::Button5Click()
 {
     // Each "Старт" during a capture runs nested inside it; past a few levels
     // further clicks are ignored, so that a storm of them cannot exhaust the stack.
@@ -17,7 +17,7 @@ void TForm1::Button5Click()
     Receive();
 }
 
-void TForm1::Button3Click()
+void ConsoleWindow::Button3Click()
 {
     Buttons_false();
     {
@@ -31,7 +31,7 @@ void TForm1::Button3Click()
     ui_->Button8->setEnabled(false);
 }
 
-void TForm1::Button4Click()
+void ConsoleWindow::Button4Click()
 {
     capture().CaptureRunning = 0;
 }

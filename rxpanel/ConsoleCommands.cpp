@@ -4,39 +4,39 @@
 
 namespace rxpanel {
 
-void TForm1::Button12Click()
+void ConsoleWindow::Button12Click()
 {
     if (!selectPort())
         return;
     session_.connect();
 }
 
-void TForm1::Button1Click()
+void ConsoleWindow::Button1Click()
 {
     session_.writeSettings();
 }
 
-void TForm1::Button9Click()
+void ConsoleWindow::Button9Click()
 {
     session_.readAdc();
 }
 
-void TForm1::Button14Click()
+void ConsoleWindow::Button14Click()
 {
     session_.testClosedJumpers();
 }
 
-void TForm1::Button15Click()
+void ConsoleWindow::Button15Click()
 {
     session_.testOpenJumpers();
 }
 
-void TForm1::Button2Click()
+void ConsoleWindow::Button2Click()
 {
     session_.testHardware();
 }
 
-void TForm1::Button8Click()
+void ConsoleWindow::Button8Click()
 {
     session_.enterAnalyzerMode();
 }

@@ -21,7 +21,7 @@ constexpr QRgb Yellow = qRgb(255, 255, 0);
 
 } // namespace
 
-TForm1::TForm1()
+ConsoleWindow::ConsoleWindow()
     : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), QPalette::Button)
     , ui_(std::make_unique<Ui::ConsoleWindow>())
 {
@@ -30,13 +30,12 @@ TForm1::TForm1()
     finishForm();
     fillEntries();
     wireHandlers();
-    attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2,
-                   [this](const QString &text, StatusTone tone) { showStatus(text, tone); }, {PortCount, true});
+    attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2, {PortCount, true});
 }
 
-TForm1::~TForm1() = default;
+ConsoleWindow::~ConsoleWindow() = default;
 
-void TForm1::fillEntries()
+void ConsoleWindow::fillEntries()
 {
     ui_->ComboBox1->addItems(
         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QString()});
@@ -47,64 +46,70 @@ void TForm1::fillEntries()
     ui_->ComboBox4->setEditText(intervalText(0));
 }
 
-void TForm1::wireHandlers()
+void ConsoleWindow::wireHandlers()
 {
-    connect(ui_->Button12, &QPushButton::clicked, this, usingPort(this, &TForm1::Button12Click));
-    connect(ui_->Button1, &QPushButton::clicked, this, usingPort(this, &TForm1::Button1Click));
-    connect(ui_->Button8, &QPushButton::clicked, this, usingPort(this, &TForm1::Button8Click));
-    connect(ui_->Button9, &QPushButton::clicked, this, usingPort(this, &TForm1::Button9Click));
-    connect(ui_->Button14, &QPushButton::clicked, this, usingPort(this, &TForm1::Button14Click));
-    connect(ui_->Button15, &QPushButton::clicked, this, usingPort(this, &TForm1::Button15Click));
-    connect(ui_->Button2, &QPushButton::clicked, this, usingPort(this, &TForm1::Button2Click));
-    connect(ui_->Button5, &QPushButton::clicked, this, usingPort(this, &TForm1::Button5Click));
-    connect(ui_->Button3, &QPushButton::clicked, this, usingPort(this, &TForm1::Button3Click));
-    connect(ui_->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(ui_->Button12, &QPushButton::clicked, this, usingPort(this, &ConsoleWindow::Button12Click));
+    connect(ui_->Button1, &QPushButton::clicked, this, usingPort(this, &ConsoleWindow::Button1Click));
+    connect(ui_->Button8, &QPushButton::clicked, this, usingPort(this, &ConsoleWindow::Button8Click));
+    connect(ui_->Button9, &QPushButton::clicked, this, usingPort(this, &ConsoleWindow::Button9Click));
+    connect(ui_->Button14, &QPushButton::clicked, this, usingPort(this, &ConsoleWindow::Button14Click));
+    connect(ui_->Button15, &QPushButton::clicked, this, usingPort(this, &ConsoleWindow::Button15Click));
+    connect(ui_->Button2, &QPushButton::clicked, this, usingPort(this, &ConsoleWindow::Button2Click));
+    connect(ui_->Button5, &QPushButton::clicked, this, usingPort(this, &ConsoleWindow::Button5Click));
+    connect(ui_->Button3, &QPushButton::clicked, this, usingPort(this, &ConsoleWindow::Button3Click));
+    connect(ui_->Button4, &QPushButton::clicked, this, &ConsoleWindow::Button4Click);
 }
 
-void TForm1::Edit2Text(const QString &text, const QString &colourWord)
+void ConsoleWindow::showStatus(const QString &text, StatusTone tone)
 {
     QPalette palette = ui_->Edit2->palette();
-    if (colourWord == QLatin1String("yellow"))
+    switch (tone) {
+    case StatusTone::Warning:
         palette.setColor(QPalette::Base, QColor(Yellow));
-    if (colourWord == QLatin1String("red"))
+        break;
+    case StatusTone::Failure:
         palette.setColor(QPalette::Base, QColor(Fuchsia));
-    if (colourWord == QLatin1String("gray") || colourWord == QLatin1String("green"))
+        break;
+    case StatusTone::Neutral:
+    case StatusTone::Success:
         palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+        break;
+    }
     ui_->Edit2->setPalette(palette);
     ui_->Edit2->setText(text);
     QCoreApplication::processEvents();
 }
 
-QList<QPushButton *> TForm1::commandButtons() const
+QList<QPushButton *> ConsoleWindow::commandButtons() const
 {
     return {ui_->Button1,  ui_->Button2,  ui_->Button8, ui_->Button9, ui_->Button12,
             ui_->Button14, ui_->Button15, ui_->Button3, ui_->Button5};
 }
 
-void TForm1::Buttons_false()
+void ConsoleWindow::Buttons_false()
 {
     for (QPushButton *button : commandButtons())
         button->setEnabled(false);
 }
 
-void TForm1::Buttons_true()
+void ConsoleWindow::Buttons_true()
 {
     for (QPushButton *button : commandButtons())
         button->setEnabled(true);
 }
 
-void TForm1::FormClose()
+void ConsoleWindow::closeDown()
 {
     capture().CaptureRunning = 0;
     port_.ClosePort();
 }
 
-void TForm1::firstMarker(std::uint8_t, std::uint8_t buttonByte)
+void ConsoleWindow::firstMarker(std::uint8_t, std::uint8_t buttonByte)
 {
     ui_->CheckBox4->setChecked(buttonByte & 0x01);
 }
 
-SettingsControls TForm1::settingsControls() const
+SettingsControls ConsoleWindow::settingsControls() const
 {
     SettingsControls controls;
     controls.relayText = ui_->ComboBox3->currentText();
@@ -117,7 +122,7 @@ SettingsControls TForm1::settingsControls() const
     return controls;
 }
 
-void TForm1::setSettingsControls(const SettingsControls &controls)
+void ConsoleWindow::setSettingsControls(const SettingsControls &controls)
 {
     ui_->ComboBox3->setEditText(controls.relayText);
     ui_->ComboBox1->setEditText(controls.letterText);
@@ -131,25 +136,7 @@ void TForm1::setSettingsControls(const SettingsControls &controls)
         ui_->RadioButton6->setChecked(true);
 }
 
-void TForm1::showStatus(const QString &text, StatusTone tone)
-{
-    switch (tone) {
-    case StatusTone::Neutral:
-        Edit2Text(text, QStringLiteral("gray"));
-        return;
-    case StatusTone::Failure:
-        Edit2Text(text, QStringLiteral("red"));
-        return;
-    case StatusTone::Warning:
-        Edit2Text(text, QStringLiteral("yellow"));
-        return;
-    case StatusTone::Success:
-        Edit2Text(text, QStringLiteral("green"));
-        return;
-    }
-}
-
-void TForm1::setCommandButtons(bool enabled)
+void ConsoleWindow::setCommandButtons(bool enabled)
 {
     if (enabled)
         Buttons_true();
@@ -157,7 +144,7 @@ void TForm1::setCommandButtons(bool enabled)
         Buttons_false();
 }
 
-void TForm1::setButtonEnabled(ConsoleButton button, bool enabled)
+void ConsoleWindow::setButtonEnabled(ConsoleButton button, bool enabled)
 {
     switch (button) {
     case ConsoleButton::Connect:
@@ -178,13 +165,13 @@ void TForm1::setButtonEnabled(ConsoleButton button, bool enabled)
     }
 }
 
-void TForm1::showModel(const QString &text)
+void ConsoleWindow::showModel(const QString &text)
 {
     ui_->Label8->setText(text);
     ui_->Label8->adjustSize();
 }
 
-void TForm1::setGroupVisible(ConsoleGroup group, bool visible)
+void ConsoleWindow::setGroupVisible(ConsoleGroup group, bool visible)
 {
     QGroupBox *box = nullptr;
     switch (group) {
@@ -201,12 +188,12 @@ void TForm1::setGroupVisible(ConsoleGroup group, bool visible)
     box->setVisible(visible);
 }
 
-void TForm1::reportInputError(const QString &text)
+void ConsoleWindow::reportInputError(const QString &text)
 {
-    showError(text);
+    showMessageBox(MessageKind::Error, text);
 }
 
-void TForm1::showCheckReading(std::uint32_t value)
+void ConsoleWindow::showCheckReading(std::uint32_t value)
 {
     ui_->Edit8->setText(QString::number(value));
 }

@@ -25,19 +25,25 @@ namespace rxpanel {
 // Every handler runs on the window's thread. The status line lets pending
 // events run, and so does a capture: a click pending then runs nested inside
 // the running handler, guarded only by which controls are enabled.
-class TForm1 : public spectrum::SpectrumWindow, private ConsoleView {
+//
+// The handlers are named after their buttons in the form: Button12 "Подключиться
+// к приемнику", Button1 "Записать настройки в приемник", Button9 "Чтение
+// напряжения", Button14 "Тест с замкнутыми перемычками", Button15 "Тест с
+// разомкнутыми перемычками", Button2 "Тест аппаратуры", Button8 "Режим
+// анализатора", Button5 "Старт", Button3 "Автозапуск", Button4 "Стоп".
+class ConsoleWindow : public spectrum::SpectrumWindow, private ConsoleView {
     Q_OBJECT
 
 public:
     static constexpr int ClientWidth = 1059;
     static constexpr int ClientHeight = 554;
 
-    TForm1();
-    ~TForm1() override;
+    ConsoleWindow();
+    ~ConsoleWindow() override;
 
-    // The status line: the colour word sets its background ("red", "yellow",
-    // "gray", "green"; any other leaves it), then pending events run.
-    void Edit2Text(const QString &text, const QString &colourWord);
+    // The status line: the tone sets its background (a failure magenta, a
+    // warning yellow, the others the system's), then pending events run.
+    void showStatus(const QString &text, StatusTone tone) override;
     void Buttons_true();
     void Buttons_false();
 
@@ -62,10 +68,9 @@ private:
     void wireHandlers();
     // The buttons that send a command, in the order they are switched.
     QList<QPushButton *> commandButtons() const;
-    void FormClose() override;
+    void closeDown() override;
 
-    // The view the console session drives.
-    void showStatus(const QString &text, StatusTone tone) override;
+    // The view the console session drives (showStatus above).
     void setCommandButtons(bool enabled) override;
     void setButtonEnabled(ConsoleButton button, bool enabled) override;
     void showModel(const QString &text) override;

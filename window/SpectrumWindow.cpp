@@ -34,16 +34,27 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole backgr
     setPalette(palette);
     setAutoFillBackground(true);
 
-    showError = [this](const QString &text) { QMessageBox::critical(this, QApplication::applicationName(), text); };
-    showMessage = [this](const QString &text) { QMessageBox::information(this, QString(), text); };
-    showWarning = [this](const QString &text) { QMessageBox::warning(this, QApplication::applicationName(), text); };
-
     lineCheck_.setInterval(LineCheckIntervalMs);
     connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
     createPlotExport();
 }
 
 SpectrumWindow::~SpectrumWindow() = default;
+
+void SpectrumWindow::showMessageBox(MessageKind kind, const QString &text)
+{
+    switch (kind) {
+    case MessageKind::Error:
+        QMessageBox::critical(this, QApplication::applicationName(), text);
+        return;
+    case MessageKind::Message:
+        QMessageBox::information(this, QString(), text);
+        return;
+    case MessageKind::Warning:
+        QMessageBox::warning(this, QApplication::applicationName(), text);
+        return;
+    }
+}
 
 void SpectrumWindow::showEvent(QShowEvent *event)
 {
@@ -76,7 +87,7 @@ void SpectrumWindow::handleLostLine()
 {
     capture().CaptureRunning = 0;
     if (portUsers_ == 0)
-        seriallink::closeLostLine(capturePort(), *portList_);
+        seriallink::closeLostLine(capturePort(), *this);
 }
 
 void SpectrumWindow::pumpEvents()

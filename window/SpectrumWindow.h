@@ -2,14 +2,11 @@
 
 #include "capture/ContinuousCapture.h"
 #include "plot/SpectrumPlot.h"
-#include "window/PortListControls.h"
+#include "seriallink/PortSelection.h"
 
 #include <QList>
 #include <QTimer>
 #include <QWidget>
-
-#include <functional>
-#include <memory>
 
 class QAction;
 class QContextMenuEvent;
@@ -30,8 +27,9 @@ class AutoScrollBars;
 // feeds it. Each program adds its controls, its port and its indicators (the
 // first marker's status bytes, CaptureObserver::firstMarker). The captures
 // run in ContinuousCapture; the window is their host: it lets events run and
-// plots each capture.
-class SpectrumWindow : public QWidget, protected ContinuousCapture::Host {
+// plots each capture. Port discovery and selection see the window's port list
+// and status line through PortListView.
+class SpectrumWindow : public QWidget, protected ContinuousCapture::Host, private seriallink::PortListView {
     Q_OBJECT
 
 public:
@@ -55,20 +53,20 @@ public:
     // where the original face is missing.
     static QFont designFont();
 
-    // Shows the framework-style error box; tests replace it to see the text.
-    std::function<void(const QString &)> showError;
-    // Shows a modal message with an OK button (the serial link's messages).
-    std::function<void(const QString &)> showMessage;
-    // Shows a modal warning: a port refused for lack of permission.
-    std::function<void(const QString &)> showWarning;
-    // Asks where the plot's export goes (caption, suggested name, filter);
-    // empty when the user cancelled. Tests replace it to name the file.
-    std::function<QString(const QString &, const QString &, const QString &)> chooseSaveFile;
+    enum class MessageKind {
+        Error, // the framework-style error box: an input or a file that failed
+        Message, // a modal message with an OK button: the serial link's messages
+        Warning, // a port refused for lack of permission
+    };
 
     // The start-up port discovery; runs before the window is shown.
-    void FormCreate();
+    void discoverPorts();
     // The user picked or typed a port name in the port list.
     void ComboBox2Change();
+
+    // Writes a status text, such as a port selection's outcome, to the status
+    // line. The monitor's keeps its colour; the console paints its by the tone.
+    virtual void showStatus(const QString &text, seriallink::StatusTone tone);
 
 protected:
     // `background`: the colour of the desktop's palette the window is filled with.
@@ -85,7 +83,7 @@ protected:
     // edit field, and the status line the port's discovery and selection
     // report to; the user's choice of a port goes to ComboBox2Change.
     void attachPortList(seriallink::PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
-                        seriallink::PortListControls::Report report, seriallink::DiscoveryPlan plan);
+                        seriallink::DiscoveryPlan plan);
     // The port names "COM1" to "COM<count>".
     static QStringList portNames(int count);
     // The user's port selection; false when the number in the port name was
@@ -119,7 +117,13 @@ protected:
 
     virtual seriallink::SerialPort &capturePort() = 0;
     // What closing the window does, before it closes for good.
-    virtual void FormClose() = 0;
+    virtual void closeDown() = 0;
+
+    // Shows a modal message box of `kind`; tests override it to see the text.
+    virtual void showMessageBox(MessageKind kind, const QString &text);
+    // Asks where the plot's export goes (caption, suggested name, filter);
+    // empty when the user cancelled. Tests override it to name the file.
+    virtual QString chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter);
 
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -143,8 +147,14 @@ private:
     void pumpEvents() override;
     void captureEnded() override { showPlot(); }
 
+    // The port list and status line as discovery and selection see them.
+    QString portText() const override;
+    void setPortText(const QString &text) override;
+    void deletePortItem(int index) override;
+    void writeStatus(const QString &text) override;
+    void reportSelection(const QString &text, seriallink::StatusTone tone) override { showStatus(text, tone); }
     // Names the refused devices and how to get access to them.
-    void reportPermissionRefused(const QStringList &devices);
+    void reportPermissionRefused(const QStringList &devices) override;
     void showPlot();
     // Keeps the plot layer at the device pixel ratio the window paints at.
     void followDevicePixelRatio();
@@ -163,7 +173,8 @@ private:
 
     ContinuousCapture captures_{*this};
     SpectrumPlot plot_;
-    std::unique_ptr<seriallink::PortListControls> portList_;
+    seriallink::PortListBox *portList_ = nullptr;
+    QLineEdit *statusLine_ = nullptr;
     seriallink::DiscoveryPlan discoveryPlan_{};
     QList<QLabel *> axisLabels_;
     QTimer lineCheck_;

@@ -19,9 +19,6 @@ namespace spectrum {
 
 void SpectrumWindow::createPlotExport()
 {
-    chooseSaveFile = [this](const QString &caption, const QString &suggested, const QString &filter) {
-        return QFileDialog::getSaveFileName(this, caption, suggested, filter);
-    };
     savePlotAction_ = new QAction(QStringLiteral("Сохранить график как PNG…"), this);
     savePlotAction_->setShortcut(QKeySequence::Save);
     copyPlotAction_ = new QAction(QStringLiteral("Копировать график"), this);
@@ -35,6 +32,11 @@ void SpectrumWindow::createPlotExport()
     connect(savePlotAction_, &QAction::triggered, this, &SpectrumWindow::savePlotImage);
     connect(copyPlotAction_, &QAction::triggered, this, &SpectrumWindow::copyPlotImage);
     connect(savePlotSamplesAction_, &QAction::triggered, this, &SpectrumWindow::savePlotSamples);
+}
+
+QString SpectrumWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
 }
 
 void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
@@ -59,7 +61,7 @@ bool SpectrumWindow::writeExport(const QString &fileName, const QByteArray &cont
     QString error;
     if (outputfile::writeWholeFile(fileName, contents, &error))
         return true;
-    showError(error);
+    showMessageBox(MessageKind::Error, error);
     return false;
 }
 
@@ -76,7 +78,7 @@ void SpectrumWindow::savePlotImage()
     buffer.open(QIODevice::WriteOnly);
     QImageWriter encoder(&buffer, "PNG");
     if (!encoder.write(plotImage(plot_, palette().color(QPalette::Window)))) {
-        showError(QStringLiteral("%1: %2").arg(fileName, encoder.errorString()));
+        showMessageBox(MessageKind::Error, QStringLiteral("%1: %2").arg(fileName, encoder.errorString()));
         return;
     }
     writeExport(fileName, png);

@@ -50,20 +50,45 @@ QStringList SpectrumWindow::portNames(int count)
 }
 
 void SpectrumWindow::attachPortList(seriallink::PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
-                                    seriallink::PortListControls::Report report, seriallink::DiscoveryPlan plan)
+                                    seriallink::DiscoveryPlan plan)
 {
     list->setPortItems(entries);
     list->setTextQuietly(QStringLiteral("COM1"));
     connect(list, &seriallink::PortListBox::userChangedText, this, usingPort(this, &SpectrumWindow::ComboBox2Change));
-    portList_ = std::make_unique<seriallink::PortListControls>(list, statusLine, std::move(report));
-    portList_->setPermissionReport([this](const QStringList &devices) { reportPermissionRefused(devices); });
-    capturePort().setMessageSink([this](const QString &text) { showMessage(text); });
+    portList_ = list;
+    statusLine_ = statusLine;
+    capturePort().setMessageSink([this](const QString &text) { showMessageBox(MessageKind::Message, text); });
     discoveryPlan_ = plan;
 }
 
-void SpectrumWindow::FormCreate()
+void SpectrumWindow::discoverPorts()
 {
-    seriallink::discoverPorts(capturePort(), *portList_, discoveryPlan_);
+    seriallink::discoverPorts(capturePort(), *this, discoveryPlan_);
+}
+
+QString SpectrumWindow::portText() const
+{
+    return portList_->currentText();
+}
+
+void SpectrumWindow::setPortText(const QString &text)
+{
+    portList_->setTextQuietly(text);
+}
+
+void SpectrumWindow::deletePortItem(int index)
+{
+    portList_->removeItemQuietly(index);
+}
+
+void SpectrumWindow::writeStatus(const QString &text)
+{
+    statusLine_->setText(text);
+}
+
+void SpectrumWindow::showStatus(const QString &text, seriallink::StatusTone)
+{
+    statusLine_->setText(text);
 }
 
 void SpectrumWindow::ComboBox2Change()
@@ -73,21 +98,21 @@ void SpectrumWindow::ComboBox2Change()
 
 bool SpectrumWindow::selectPort()
 {
-    const seriallink::SelectionResult result = seriallink::selectPort(capturePort(), *portList_);
+    const seriallink::SelectionResult result = seriallink::selectPort(capturePort(), *this);
     if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
         return true;
-    showError(usertext::invalidIntegerMessage(result.numberText));
+    showMessageBox(MessageKind::Error, usertext::invalidIntegerMessage(result.numberText));
     return false;
 }
 
 void SpectrumWindow::reportPermissionRefused(const QStringList &devices)
 {
-    showWarning(seriallink::permissionRefusedMessage(devices));
+    showMessageBox(MessageKind::Warning, seriallink::permissionRefusedMessage(devices));
 }
 
 void SpectrumWindow::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    closeDown();
     event->accept();
 }
 

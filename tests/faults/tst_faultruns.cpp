@@ -87,7 +87,7 @@ double autostartLoad(Form &form, QPushButton *autostart, QPushButton *stop, int 
     return load;
 }
 
-void enterAnalyzerView(rxpanel::TForm1 &form)
+void enterAnalyzerView(rxpanel::ConsoleWindow &form)
 {
     buttonNamed(form, "Button12")->click();
     buttonNamed(form, "Button8")->click();
@@ -137,9 +137,9 @@ struct ProgramUnderTest {
     {
         ProgramUnderTest p;
         if (program == QLatin1String("console")) {
-            auto form = std::make_unique<rxpanel::TForm1>();
-            form->FormCreate();
-            rxpanel::TForm1 *f = form.get();
+            auto form = std::make_unique<rxpanel::ConsoleWindow>();
+            form->discoverPorts();
+            rxpanel::ConsoleWindow *f = form.get();
             p.status = editNamed(*f, "Edit2");
             p.portList = controlOf<seriallink::PortListBox>(*f, "ComboBox2");
             p.start = buttonNamed(*f, "Button5");
@@ -149,9 +149,9 @@ struct ProgramUnderTest {
             p.connectReceiver = [f] { buttonNamed(*f, "Button12")->click(); };
             p.window = std::move(form);
         } else {
-            auto form = std::make_unique<monitor::TForm1>();
-            form->FormCreate();
-            monitor::TForm1 *f = form.get();
+            auto form = std::make_unique<monitor::MonitorWindow>();
+            form->discoverPorts();
+            monitor::MonitorWindow *f = form.get();
             p.status = editNamed(*f, "Edit2");
             p.portList = controlOf<seriallink::PortListBox>(*f, "ComboBox2");
             p.start = buttonNamed(*f, "Button1");
@@ -236,7 +236,7 @@ void FaultRunsTest::lineGoesAwayInEachState()
             reportedAt = millisecondsSince(simulatorStart);
     });
     if (console && (inStart || inAutostart))
-        enterAnalyzerView(*static_cast<rxpanel::TForm1 *>(p.window.get()));
+        enterAnalyzerView(*static_cast<rxpanel::ConsoleWindow *>(p.window.get()));
 
     // Bounds the run should the loss go unnoticed.
     QTimer::singleShot(8000, p.window.get(), [&] { p.window->capture().CaptureRunning = 0; });
@@ -268,7 +268,7 @@ void FaultRunsTest::lineGoesAwayInEachState()
         QVERIFY(p.start->isEnabled());
     }
     if (console && inAutostart) {
-        auto *form = static_cast<rxpanel::TForm1 *>(p.window.get());
+        auto *form = static_cast<rxpanel::ConsoleWindow *>(p.window.get());
         QVERIFY(buttonNamed(*form, "Button12")->isEnabled());
         QVERIFY(!buttonNamed(*form, "Button1")->isEnabled());
         QVERIFY(!buttonNamed(*form, "Button8")->isEnabled());
@@ -302,8 +302,8 @@ void FaultRunsTest::clickStormOnStart()
     sim::SimulatorSettings settings;
     settings.stallAfterFrames = 0; // analyzer mode, but the stream never comes
     Receiver receiver(settings);
-    rxpanel::TForm1 form;
-    form.FormCreate();
+    rxpanel::ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     enterAnalyzerView(form);
     QVERIFY(buttonNamed(form, "Button5")->isEnabled());
@@ -333,7 +333,7 @@ void FaultRunsTest::clickStormOnStart()
     buttonNamed(form, "Button5")->click();
 
     QVERIFY(responsive);
-    QCOMPARE(deepest, rxpanel::TForm1::MaxNestedCaptures);
+    QCOMPARE(deepest, rxpanel::ConsoleWindow::MaxNestedCaptures);
     QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
     QCOMPARE(form.capturesRunning(), 0);
     QVERIFY(!form.isVisible());
@@ -345,8 +345,8 @@ void FaultRunsTest::clickStormOnStart()
 void FaultRunsTest::streamThatStopsMidFramePlotsNothingStale()
 {
     FreePorts ports{"COM1"};
-    monitor::TForm1 form;
-    form.FormCreate();
+    monitor::MonitorWindow form;
+    form.discoverPorts();
     form.show();
 
     constexpr int Arrived = 100;
@@ -390,8 +390,8 @@ void FaultRunsTest::faultyStreamWaitsIdleUntilStop()
     settings.stallAfterFrames = stallAfterFrames;
     settings.stream.garbage = garbage;
     Receiver receiver(settings);
-    monitor::TForm1 form;
-    form.FormCreate();
+    monitor::MonitorWindow form;
+    form.discoverPorts();
     form.show();
 
     const double load = autostartLoad(form, buttonNamed(form, "Button3"), buttonNamed(form, "Button2"), runMs);
@@ -411,8 +411,8 @@ void FaultRunsTest::receiverLaterThanTheReadTimeOut()
     sim::SimulatorSettings settings;
     settings.replyDelayMs = 400;
     Receiver receiver(settings);
-    rxpanel::TForm1 form;
-    form.FormCreate();
+    rxpanel::ConsoleWindow form;
+    form.discoverPorts();
     form.show();
 
     buttonNamed(form, "Button12")->click();
@@ -430,8 +430,8 @@ void FaultRunsTest::portHeldByAnotherProgram()
     {
         PortHolder other(ports.dir.path() + QStringLiteral("/com2"));
         QVERIFY(other.holds());
-        rxpanel::TForm1 form;
-        form.FormCreate(); // skips the held port
+        rxpanel::ConsoleWindow form;
+        form.discoverPorts(); // skips the held port
         QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM4"));
         QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 1);
         form.show();
@@ -441,9 +441,9 @@ void FaultRunsTest::portHeldByAnotherProgram()
         QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("COM порт не подключен"));
         QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
     }
-    monitor::TForm1 form;
+    monitor::MonitorWindow form;
     PortHolder other(ports.dir.path() + QStringLiteral("/com4"), PortHolder::PlainOpen);
-    form.FormCreate();
+    form.discoverPorts();
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM2"));
 }
 
@@ -460,13 +460,13 @@ void FaultRunsTest::consoleClosedDuringEachOperation()
 {
     QFETCH(QString, operation);
     Receiver receiver(sim::SimulatorSettings{});
-    rxpanel::TForm1 form;
-    form.FormCreate();
+    rxpanel::ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     buttonNamed(form, "Button12")->click();
     if (operation == QLatin1String("Button5") || operation == QLatin1String("Button3"))
         buttonNamed(form, "Button8")->click();
-    form.Edit2Text(QStringLiteral("ready"), QStringLiteral("gray"));
+    form.showStatus(QStringLiteral("ready"), seriallink::StatusTone::Neutral);
 
     // The close waits in the event queue until the operation lets events run.
     QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
@@ -483,8 +483,8 @@ void FaultRunsTest::consoleClosedDuringEachOperation()
 void FaultRunsTest::monitorClosedDuringAutostart()
 {
     Receiver receiver(streaming());
-    monitor::TForm1 form;
-    form.FormCreate();
+    monitor::MonitorWindow form;
+    form.discoverPorts();
     form.show();
     QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
     buttonNamed(form, "Button3")->click();

@@ -5,6 +5,7 @@
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/RecordingWindow.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/WidgetQueries.h"
 #include "window/PortListBox.h"
@@ -21,10 +22,9 @@ namespace {
 template <typename Form>
 QByteArray runWindow(const QString &typedPort)
 {
-    Form form;
-    QStringList warnings;
-    form.showWarning = [&](const QString &text) { warnings << text; };
-    form.FormCreate();
+    RecordingWindow<Form> form;
+    QStringList &warnings = form.warnings;
+    form.discoverPorts();
     const QString status = editNamed(form, "Edit2")->text();
     const QStringList atStartUp = warnings;
     warnings.clear();
@@ -38,8 +38,8 @@ QByteArray runWindow(const QString &typedPort)
 
 QByteArray runProgram(const QString &program, const QString &typedPort)
 {
-    return program == QLatin1String("rxpanel") ? runWindow<rxpanel::TForm1>(typedPort)
-                                               : runWindow<monitor::TForm1>(typedPort);
+    return program == QLatin1String("rxpanel") ? runWindow<rxpanel::ConsoleWindow>(typedPort)
+                                               : runWindow<monitor::MonitorWindow>(typedPort);
 }
 
 } // namespace

@@ -24,8 +24,8 @@ enum class Program { Console, Monitor };
 std::unique_ptr<QWidget> makeWindow(Program program)
 {
     if (program == Program::Console)
-        return std::make_unique<rxpanel::TForm1>();
-    return std::make_unique<monitor::TForm1>();
+        return std::make_unique<rxpanel::ConsoleWindow>();
+    return std::make_unique<monitor::MonitorWindow>();
 }
 
 QStyleOptionGroupBox groupBoxOption(const QGroupBox *box)
@@ -167,7 +167,7 @@ void WindowLookTest::labelsKeepTheirDesignedWidth()
 
 void WindowLookTest::checkedIndicatorsStandOutThoughDisabled()
 {
-    monitor::TForm1 window;
+    monitor::MonitorWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCheckBox *button = checkBoxNamed(window, "CheckBox18"); // " Кнопка"

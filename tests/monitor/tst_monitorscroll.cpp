@@ -16,12 +16,12 @@
 #include <QTest>
 #include <QTimer>
 
-using monitor::TForm1;
+using monitor::MonitorWindow;
 
 namespace {
 
 // The designed place of every control directly in the window.
-QList<QPair<QWidget *, QPoint>> placesOf(TForm1 &form)
+QList<QPair<QWidget *, QPoint>> placesOf(MonitorWindow &form)
 {
     QList<QPair<QWidget *, QPoint>> places;
     for (QWidget *control : form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -33,7 +33,7 @@ QList<QPair<QWidget *, QPoint>> placesOf(TForm1 &form)
 // Shows the window, then gives it a client size as the user would by
 // dragging its frame, once the window is in its place with its designed
 // outer size.
-void showAt(TForm1 &form, QSize client)
+void showAt(MonitorWindow &form, QSize client)
 {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -62,8 +62,8 @@ void MonitorScrollTest::barsAppearOnlyWhenTheControlsDoNotFit_data()
     QTest::addColumn<bool>("across");
     QTest::addColumn<bool>("down");
 
-    const QSize extent = TForm1().scrollBars()->extent();
-    QTest::newRow("designed client area") << TForm1::StandardClientSize << false << false;
+    const QSize extent = MonitorWindow().scrollBars()->extent();
+    QTest::newRow("designed client area") << MonitorWindow::StandardClientSize << false << false;
     QTest::newRow("openbox's client area") << QSize(1055, 445) << false << false;
     QTest::newRow("exactly the controls") << extent << false << false;
     QTest::newRow("one pixel too narrow: both") << extent - QSize(1, 0) << true << true;
@@ -77,7 +77,7 @@ void MonitorScrollTest::barsAppearOnlyWhenTheControlsDoNotFit()
     QFETCH(QSize, client);
     QFETCH(bool, across);
     QFETCH(bool, down);
-    TForm1 form;
+    MonitorWindow form;
     const auto designed = placesOf(form);
     showAt(form, client);
     const spectrum::AutoScrollBars *bars = form.scrollBars();
@@ -95,8 +95,8 @@ void MonitorScrollTest::barsAppearOnlyWhenTheControlsDoNotFit()
 void MonitorScrollTest::scrollingMovesControlsAndPlotTogether()
 {
     FreePorts free{"COM1"};
-    TForm1 form;
-    form.FormCreate();
+    MonitorWindow form;
+    form.discoverPorts();
     showAt(form, {600, 300});
     {
         FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x0A));
@@ -125,14 +125,14 @@ void MonitorScrollTest::scrollingMovesControlsAndPlotTogether()
 
 void MonitorScrollTest::growingBackShowsTheDesignedLayout()
 {
-    TForm1 form;
+    MonitorWindow form;
     showAt(form, {500, 200});
     const spectrum::AutoScrollBars *bars = form.scrollBars();
     bars->horizontal()->setValue(bars->horizontal()->maximum());
     bars->vertical()->setValue(bars->vertical()->maximum());
     QVERIFY(controlOf<QFrame>(form, "Panel2")->pos() != QPoint(47, 16));
 
-    form.resize(TForm1::StandardClientSize);
+    form.resize(MonitorWindow::StandardClientSize);
     QCOMPARE(bars->offset(), QPoint(0, 0));
     QVERIFY(!bars->horizontal()->isVisible() && !bars->vertical()->isVisible());
     QCOMPARE(controlOf<QFrame>(form, "Panel2")->pos(), QPoint(47, 16));

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-using monitor::TForm1;
+using monitor::MonitorWindow;
 
 namespace {
 
@@ -46,10 +46,10 @@ private slots:
 
 void MonitorWindowTest::window()
 {
-    TForm1 form;
+    MonitorWindow form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Анализатор спектра для приёмника KM-40A/40C"));
     QCOMPARE(form.pos(), QPoint(46, 131));
-    QCOMPARE(form.size(), TForm1::StandardClientSize); // no desktop frame offscreen
+    QCOMPARE(form.size(), MonitorWindow::StandardClientSize); // no desktop frame offscreen
     QCOMPARE(form.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Midlight));
 }
 
@@ -94,7 +94,7 @@ void MonitorWindowTest::initialControls()
 {
     const DesignedControl designed = fetchDesignedControl();
 
-    TForm1 form;
+    MonitorWindow form;
     compareWithDesign(&form, designed);
     if (auto *box = qobject_cast<QCheckBox *>(form.findChild<QWidget *>(designed.name)))
         QVERIFY(!box->isChecked());
@@ -102,7 +102,7 @@ void MonitorWindowTest::initialControls()
 
 void MonitorWindowTest::focusOrderOfTheMenu()
 {
-    TForm1 form;
+    MonitorWindow form;
     QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")).size(), 20);
     // Port list, status line, then "Автозапуск" and "Стоп"; the hidden
     // "Старт" takes no focus.
@@ -115,8 +115,8 @@ void MonitorWindowTest::focusOrderOfTheMenu()
 void MonitorWindowTest::startUpFindsPort5AndKeepsOneEmptyItem()
 {
     FreePorts free{"COM5", "COM19"};
-    TForm1 form;
-    form.FormCreate();
+    MonitorWindow form;
+    form.discoverPorts();
     QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")), (QStringList{"COM5", ""}));
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM5"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM5"));
@@ -127,8 +127,8 @@ void MonitorWindowTest::startUpFindsPort5AndKeepsOneEmptyItem()
 void MonitorWindowTest::startUpWithOnlyPort25()
 {
     FreePorts free{"COM25"};
-    TForm1 form;
-    form.FormCreate();
+    MonitorWindow form;
+    form.discoverPorts();
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 0);
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM25"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM25"));
@@ -138,14 +138,14 @@ void MonitorWindowTest::startUpWithOnlyPort25()
 void MonitorWindowTest::startUpWithNoFreePort()
 {
     FreePorts free{"COM31"};
-    verifyStartUpWithNoFreePort<TForm1>();
+    verifyStartUpWithNoFreePort<MonitorWindow>();
 }
 
 void MonitorWindowTest::selectionIsReportedAsPlainText()
 {
     FreePorts free{"COM2", "COM3"};
-    TForm1 form;
-    form.FormCreate();
+    MonitorWindow form;
+    form.discoverPorts();
     form.show();
     const QPalette before = editNamed(form, "Edit2")->palette();
 
@@ -163,8 +163,8 @@ void MonitorWindowTest::selectionIsReportedAsPlainText()
 void MonitorWindowTest::indicatorsShowTheStatusBytesByTheirPlaces()
 {
     FreePorts free{"COM1"};
-    TForm1 form;
-    form.FormCreate();
+    MonitorWindow form;
+    form.discoverPorts();
     FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x81, 0xF1, 512, 0xA0));
     form.Button1Click(); // one capture, as the hidden "Старт" runs it
     receiver.stop();
@@ -187,8 +187,8 @@ void MonitorWindowTest::indicatorsShowTheStatusBytesByTheirPlaces()
 void MonitorWindowTest::autostartCapturesAndPlotsUntilStop()
 {
     FreePorts free{"COM1"};
-    TForm1 form;
-    form.FormCreate();
+    MonitorWindow form;
+    form.discoverPorts();
     form.show();
     FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x0A));
 
@@ -220,8 +220,8 @@ void MonitorWindowTest::autostartCapturesAndPlotsUntilStop()
 void MonitorWindowTest::closingDuringAutostartEndsItAndReleasesThePort()
 {
     FreePorts free{"COM1"};
-    TForm1 form;
-    form.FormCreate();
+    MonitorWindow form;
+    form.discoverPorts();
     form.show();
     FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x01, 0x00, 512, 0xA0));
 
@@ -246,8 +246,8 @@ void MonitorWindowTest::closingDuringAutostartEndsItAndReleasesThePort()
 void MonitorWindowTest::closingWhenIdleSaysSo()
 {
     FreePorts free{};
-    TForm1 form;
-    form.FormCreate();
+    MonitorWindow form;
+    form.discoverPorts();
     form.show();
     QVERIFY(form.close());
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Прием данных остановлен"));
@@ -264,8 +264,8 @@ void MonitorWindowTest::liveStreamFromTheSimulatedReceiver()
     PortsDir dir;
     dir.link(QStringLiteral("COM1"), receiver.slavePath());
 
-    TForm1 form;
-    form.FormCreate();
+    MonitorWindow form;
+    form.discoverPorts();
     form.show();
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM1"));
 

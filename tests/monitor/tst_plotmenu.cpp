@@ -5,6 +5,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/RecordingWindow.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetQueries.h"
 
@@ -60,9 +61,9 @@ void PlotMenuTest::windowHasTheExportActions()
     QFETCH(bool, console);
     std::unique_ptr<QWidget> window;
     if (console)
-        window = std::make_unique<rxpanel::TForm1>();
+        window = std::make_unique<rxpanel::ConsoleWindow>();
     else
-        window = std::make_unique<monitor::TForm1>();
+        window = std::make_unique<monitor::MonitorWindow>();
 
     QStringList shortcuts;
     QAction *copy = nullptr;
@@ -119,21 +120,17 @@ void PlotMenuTest::exportIsWholeOrShowsTheReason()
     const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     FreePorts free{"COM1"};
-    monitor::TForm1 form;
-    form.FormCreate();
+    RecordingWindow<monitor::MonitorWindow> form;
+    form.discoverPorts();
     {
         FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x0A));
         QTimer::singleShot(300, buttonNamed(form, "Button2"), &QPushButton::click);
         buttonNamed(form, "Button3")->click();
     }
     QVERIFY(form.plot().hasPlot());
-    QStringList offered;
-    form.chooseSaveFile = [&](const QString &, const QString &suggested, const QString &) {
-        offered << suggested;
-        return path;
-    };
-    QStringList errors;
-    form.showError = [&](const QString &text) { errors << text; };
+    form.saveFileName = path;
+    const QStringList &offered = form.suggestedNames;
+    const QStringList &errors = form.errors;
 
     const bool png = name.endsWith(QLatin1String(".png"));
     for (QAction *action : form.actions())

@@ -67,8 +67,8 @@ void QtRussianTest::editContextMenuIsRussian()
 void QtRussianTest::conversionErrorBoxKeepsItsText()
 {
     FreePorts free{"COM3"};
-    rxpanel::TForm1 form; // its own error box, as the program shows it
-    form.FormCreate();
+    rxpanel::ConsoleWindow form; // its own error box, as the program shows it
+    form.discoverPorts();
     form.show();
 
     QString boxText;

@@ -18,14 +18,14 @@
 #include <QTest>
 #include <QTimer>
 
-using rxpanel::TForm1;
+using rxpanel::ConsoleWindow;
 
 namespace {
 
 constexpr int GridTop = 320;
 constexpr int ZeroLevel = 350;
 
-QList<QPushButton *> enabledButtons(TForm1 &form)
+QList<QPushButton *> enabledButtons(ConsoleWindow &form)
 {
     QList<QPushButton *> enabled;
     const QList<QPushButton *> buttons = buttonsNamed(form,
@@ -54,8 +54,8 @@ private slots:
 void ConsoleCaptureTest::startCapturesOneFrameAndPlotsIt()
 {
     FreePorts ports{"COM1"};
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     enterAnalyzerView(form, ports.line("COM1"));
     FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x01, 512, 0x0A));
@@ -78,8 +78,8 @@ void ConsoleCaptureTest::startCapturesOneFrameAndPlotsIt()
 void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
 {
     FreePorts ports{"COM1"}; // a silent line: the capture finds no frame
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     enterAnalyzerView(form, ports.line("COM1"));
 
@@ -117,8 +117,8 @@ void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
 void ConsoleCaptureTest::autostartRunsUntilStop()
 {
     FreePorts ports{"COM1"};
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     enterAnalyzerView(form, ports.line("COM1"));
     FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
@@ -144,8 +144,8 @@ void ConsoleCaptureTest::autostartRunsUntilStop()
 void ConsoleCaptureTest::closingDuringAutostartEndsIt()
 {
     FreePorts ports{"COM1"};
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     enterAnalyzerView(form, ports.line("COM1"));
     FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
@@ -162,8 +162,8 @@ void ConsoleCaptureTest::closingDuringAutostartEndsIt()
 void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
 {
     FreePorts ports{"COM1"};
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     enterAnalyzerView(form, ports.line("COM1"));
 
@@ -193,8 +193,8 @@ void ConsoleCaptureTest::wholeCourseAgainstTheSimulatedReceiver()
     PortsDir dir;
     dir.link(QStringLiteral("COM1"), receiver.slavePath());
 
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     buttonNamed(form, "Button12")->click();
     QCOMPARE(labelNamed(form, "Label8")->text(), QStringLiteral("Приемник KM40B"));

@@ -3,6 +3,7 @@
 // buttons and the groups after each outcome.
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/RecordingWindow.h"
 #include "tests/support/ScriptedReceiver.h"
 #include "tests/support/WidgetQueries.h"
 #include "window/PortListBox.h"
@@ -18,7 +19,7 @@
 
 #include <map>
 
-using rxpanel::TForm1;
+using rxpanel::ConsoleWindow;
 
 namespace {
 
@@ -41,8 +42,7 @@ struct Console {
             return ScriptedReceiver::reply(frame, found->second);
         })
     {
-        form.showError = [this](const QString &text) { errors << text; };
-        form.FormCreate();
+        form.discoverPorts();
         form.show();
     }
 
@@ -66,8 +66,7 @@ struct Console {
     Answers answers;
     FreePorts ports;
     ScriptedReceiver receiver;
-    TForm1 form;
-    QStringList errors;
+    RecordingWindow<ConsoleWindow> form;
 };
 
 } // namespace
@@ -140,7 +139,7 @@ void ConsoleCommandsTest::connectShowsTheModel()
     QFETCH(bool, settingsRead);
 
     Console console(Answers{{"00", typeDigits}, {"06", "2E0F"}});
-    console.form.Edit2Text(QStringLiteral("earlier"), QStringLiteral("gray"));
+    console.form.showStatus(QStringLiteral("earlier"), seriallink::StatusTone::Neutral);
     buttonNamed(console.form, "Button12")->click();
 
     QCOMPARE(labelNamed(console.form, "Label8")->text(), model);
@@ -202,7 +201,7 @@ void ConsoleCommandsTest::connectWithNoNumberInThePortListStops()
     controlOf<seriallink::PortListBox>(console.form, "ComboBox2")->setTextQuietly(QStringLiteral("COMx"));
     buttonNamed(console.form, "Button12")->click();
 
-    QCOMPARE(console.errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
+    QCOMPARE(console.form.errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
     QVERIFY(console.wire().isEmpty());
     QCOMPARE(console.enabledCommandButtons(), buttonsNamed(console.form, {"Button12"}));
     QCOMPARE(console.form.port().PortNumber(), std::uint8_t(1)); // still open
@@ -264,7 +263,7 @@ void ConsoleCommandsTest::writeRefusesALetterOutsideOneToFour()
     QTest::qWait(50);
     QVERIFY(console.wire().isEmpty());
     if (status.isEmpty()) {
-        QCOMPARE(console.errors, QStringList{QStringLiteral("'%1' is not a valid integer value").arg(letter)});
+        QCOMPARE(console.form.errors, QStringList{QStringLiteral("'%1' is not a valid integer value").arg(letter)});
     } else {
         QCOMPARE(editNamed(console.form, "Edit2")->text(), status);
         QCOMPARE(console.statusColour(), Magenta);

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-using rxpanel::TForm1;
+using rxpanel::ConsoleWindow;
 
 namespace {
 
@@ -75,8 +75,8 @@ void ConsoleOutcomesTest::eachCommandInEachMood()
     SimulatorThread answering(receiverThat(Mood::Answering));
     PortsDir dir;
     dir.link(QStringLiteral("COM1"), answering.slavePath());
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     buttonNamed(form, "Button12")->click();
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Приемник подключен, настройки считаны "));

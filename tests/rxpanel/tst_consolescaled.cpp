@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-using rxpanel::TForm1;
+using rxpanel::ConsoleWindow;
 
 namespace {
 
@@ -39,8 +39,8 @@ private slots:
 void ConsoleScaledTest::plotIsDrawnAtTheScreensResolution()
 {
     FreePorts ports{"COM1"}; // a silent line: the capture plots what it holds
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     enterAnalyzerView(form, ports.line("COM1"));
     for (int k = 1; k <= 510; ++k)

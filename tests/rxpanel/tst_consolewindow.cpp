@@ -1,5 +1,6 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/RecordingWindow.h"
 #include "tests/support/StartUpChecks.h"
 #include "tests/support/WidgetQueries.h"
 #include "window/PortListBox.h"
@@ -13,7 +14,8 @@
 #include <QRadioButton>
 #include <QTest>
 
-using rxpanel::TForm1;
+using rxpanel::ConsoleWindow;
+using seriallink::StatusTone;
 
 class ConsoleWindowTest : public QObject {
     Q_OBJECT
@@ -38,7 +40,7 @@ private slots:
 
 void ConsoleWindowTest::window()
 {
-    TForm1 form;
+    ConsoleWindow form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Пульт приемников KM40"));
     QCOMPARE(form.size(), QSize(1059, 554));
     QCOMPARE(form.pos(), QPoint(416, 224));
@@ -111,7 +113,7 @@ void ConsoleWindowTest::initialControls()
     const DesignedControl designed = fetchDesignedControl();
     QFETCH(bool, checked);
 
-    TForm1 form;
+    ConsoleWindow form;
     compareWithDesign(&form, designed);
     if (QTest::currentTestFailed())
         return;
@@ -145,7 +147,7 @@ void ConsoleWindowTest::labelsTakeTheSizeOfTheirCaptions()
 {
     QFETCH(QString, name);
     QFETCH(QRect, place);
-    TForm1 form;
+    ConsoleWindow form;
     auto *label = form.findChild<QLabel *>(name);
     QVERIFY(label);
     QCOMPARE(label->pos(), place.topLeft());
@@ -157,7 +159,7 @@ void ConsoleWindowTest::labelsTakeTheSizeOfTheirCaptions()
 
 void ConsoleWindowTest::listEntries()
 {
-    TForm1 form;
+    ConsoleWindow form;
     QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox1")), (QStringList{"1", "2", "3", "4", ""}));
     QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox3")),
              (QStringList{"До сброса", "На 2 минуты", "На 3 секунды", "Триггерный", "", ""}));
@@ -170,7 +172,7 @@ void ConsoleWindowTest::listEntries()
 
 void ConsoleWindowTest::analyzerButtonsFocusOrder()
 {
-    TForm1 form;
+    ConsoleWindow form;
     // "Автозапуск", "Стоп", "Старт": not their order on screen.
     QCOMPARE(nextTabStop(buttonNamed(form, "Button3")), buttonNamed(form, "Button4"));
     QCOMPARE(nextTabStop(buttonNamed(form, "Button4")), buttonNamed(form, "Button5"));
@@ -181,29 +183,30 @@ void ConsoleWindowTest::analyzerButtonsFocusOrder()
 
 void ConsoleWindowTest::statusLineColours_data()
 {
-    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QList<StatusTone>>("tones");
     QTest::addColumn<QColor>("colour");
 
     const QColor window = QApplication::palette().color(QPalette::Base);
     const QColor magenta(255, 0, 255);
-    QTest::newRow("red") << QStringList{"red"} << magenta;
-    QTest::newRow("yellow") << QStringList{"yellow"} << QColor(255, 255, 0);
-    QTest::newRow("red then gray") << QStringList{"red", "gray"} << window;
-    QTest::newRow("red then green") << QStringList{"red", "green"} << window;
-    QTest::newRow("red then grey") << QStringList{"red", "grey"} << magenta;
-    QTest::newRow("red then Red") << QStringList{"red", "yellow", "Red"} << QColor(255, 255, 0);
-    QTest::newRow("red then empty") << QStringList{"red", ""} << magenta;
+    const QColor yellow(255, 255, 0);
+    QTest::newRow("failure") << QList{StatusTone::Failure} << magenta;
+    QTest::newRow("warning") << QList{StatusTone::Warning} << yellow;
+    QTest::newRow("neutral") << QList{StatusTone::Neutral} << window;
+    QTest::newRow("failure then neutral") << QList{StatusTone::Failure, StatusTone::Neutral} << window;
+    QTest::newRow("failure then success") << QList{StatusTone::Failure, StatusTone::Success} << window;
+    QTest::newRow("failure then warning") << QList{StatusTone::Failure, StatusTone::Warning} << yellow;
+    QTest::newRow("warning then failure") << QList{StatusTone::Warning, StatusTone::Failure} << magenta;
 }
 
 void ConsoleWindowTest::statusLineColours()
 {
-    QFETCH(QStringList, words);
+    QFETCH(QList<StatusTone>, tones);
     QFETCH(QColor, colour);
-    TForm1 form;
-    for (const QString &word : words)
-        form.Edit2Text(QStringLiteral("message ") + word, word);
+    ConsoleWindow form;
+    for (int i = 0; i < tones.size(); ++i)
+        form.showStatus(QStringLiteral("message %1").arg(i), tones[i]);
     QCOMPARE(editNamed(form, "Edit2")->palette().color(QPalette::Base), colour);
-    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("message ") + words.last());
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("message %1").arg(tones.size() - 1));
     // What the user sees: the status line's background, right of the text.
     const QImage shot = editNamed(form, "Edit2")->grab().toImage();
     QCOMPARE(QColor(shot.pixel(shot.width() - 10, shot.height() / 2)), colour);
@@ -211,7 +214,7 @@ void ConsoleWindowTest::statusLineColours()
 
 void ConsoleWindowTest::commandGroupSwitchesNineButtons()
 {
-    TForm1 form;
+    ConsoleWindow form;
     const QList<QPushButton *> group = buttonsNamed(
         form, {"Button1", "Button2", "Button8", "Button9", "Button12", "Button14", "Button15", "Button3", "Button5"});
     form.Buttons_true();
@@ -228,8 +231,8 @@ void ConsoleWindowTest::commandGroupSwitchesNineButtons()
 void ConsoleWindowTest::startUpFindsTheLowestFreePort()
 {
     FreePorts free{"COM3", "COM7"};
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")), (QStringList{"COM3", "COM7"}));
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM3"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM3"));
@@ -240,14 +243,14 @@ void ConsoleWindowTest::startUpFindsTheLowestFreePort()
 void ConsoleWindowTest::startUpWithNoFreePort()
 {
     FreePorts free{};
-    verifyStartUpWithNoFreePort<TForm1>();
+    verifyStartUpWithNoFreePort<ConsoleWindow>();
 }
 
 void ConsoleWindowTest::typedPortsAreOpenedOneAfterTheOther()
 {
     FreePorts free{"COM1", "COM12"};
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     QCOMPARE(form.port().PortNumber(), std::uint8_t(1));
 
@@ -263,10 +266,9 @@ void ConsoleWindowTest::typedPortsAreOpenedOneAfterTheOther()
 void ConsoleWindowTest::numberThatIsNoNumberShowsTheErrorAndKeepsThePort()
 {
     FreePorts free{"COM3"};
-    TForm1 form;
-    QStringList errors;
-    form.showError = [&](const QString &text) { errors << text; };
-    form.FormCreate();
+    RecordingWindow<ConsoleWindow> form;
+    const QStringList &errors = form.errors;
+    form.discoverPorts();
     form.show();
 
     QLineEdit *text = comboBoxNamed(form, "ComboBox2")->lineEdit();
@@ -280,8 +282,8 @@ void ConsoleWindowTest::numberThatIsNoNumberShowsTheErrorAndKeepsThePort()
 void ConsoleWindowTest::closingClosesThePortAndStopsCapturing()
 {
     FreePorts free{"COM3"};
-    TForm1 form;
-    form.FormCreate();
+    ConsoleWindow form;
+    form.discoverPorts();
     form.show();
     form.capture().CaptureRunning = 1;
     QVERIFY(form.close());

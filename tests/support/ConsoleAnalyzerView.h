@@ -10,7 +10,7 @@
 // Brings the console into its analyzer view as a user does: a connect, then
 // the analyzer-mode command, both answered by a KM40A on `line` that falls
 // silent afterwards.
-inline void enterAnalyzerView(rxpanel::TForm1 &form, sim::PtyLine &line)
+inline void enterAnalyzerView(rxpanel::ConsoleWindow &form, sim::PtyLine &line)
 {
     ScriptedReceiver receiver(line.masterFd(), [](const QByteArray &frame) {
         const QByteArray code = frame.mid(1, 2);

@@ -13,7 +13,7 @@ template <typename Form>
 void verifyStartUpWithNoFreePort()
 {
     Form form;
-    form.FormCreate();
+    form.discoverPorts();
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 0);
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM1"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Нет свободных СОМ портов"));

@@ -71,8 +71,8 @@ int main(int argc, char *argv[])
 
     {
         SimulatedReceiver receiver(portsDir.path(), sim::SimulatorSettings{});
-        rxpanel::TForm1 console;
-        console.FormCreate();
+        rxpanel::ConsoleWindow console;
+        console.discoverPorts();
         console.show();
         button(console, "Button12")->click(); // connect: a KM40B
         button(console, "Button8")->click(); // analyzer mode
@@ -85,8 +85,8 @@ int main(int argc, char *argv[])
         settings.analyzerAtStart = true;
         settings.stream.buttonByte = 0x02;
         SimulatedReceiver receiver(portsDir.path(), settings);
-        monitor::TForm1 monitor;
-        monitor.FormCreate();
+        monitor::MonitorWindow monitor;
+        monitor.discoverPorts();
         monitor.show();
         runAutostart(monitor, "Button3", "Button2", 2500);
         ok &= save(monitor, outputDir + QStringLiteral("/monitor.png"));

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "window/SpectrumWindow.h"
+
+#include <QStringList>
+
+// Either program's window with its message boxes and its save dialog
+// recorded instead of shown: the texts by kind, and the names the dialog
+// suggested. The dialog answers `saveFileName`.
+//
+// No Q_OBJECT: moc reads no class templates, and this one adds no signals,
+// slots or properties to the window it wraps.
+template <typename Window>
+class RecordingWindow : public Window {
+public:
+    using MessageKind = spectrum::SpectrumWindow::MessageKind;
+
+    QStringList errors;
+    QStringList messages;
+    QStringList warnings;
+    QString saveFileName;
+    QStringList suggestedNames;
+
+protected:
+    void showMessageBox(MessageKind kind, const QString &text) override
+    {
+        switch (kind) {
+        case MessageKind::Error:
+            errors << text;
+            return;
+        case MessageKind::Message:
+            messages << text;
+            return;
+        case MessageKind::Warning:
+            warnings << text;
+            return;
+        }
+    }
+
+    QString chooseSaveFile(const QString &, const QString &suggested, const QString &) override
+    {
+        suggestedNames << suggested;
+        return saveFileName;
+    }
+};
