@@ -63,7 +63,7 @@ void TForm1::Button3Click()
 
 void TForm1::Button2Click()
 {
-    capture().CaptureRunning = 0;
+    capture().stop();
 }
 
 void TForm1::Button1Click()
@@ -76,7 +76,7 @@ void TForm1::Button1Click()
 void TForm1::FormClose()
 {
     port_.ClosePort();
-    capture().CaptureRunning = 0;
+    capture().stop();
     ui_->Edit2->setText(QStringLiteral("Прием данных остановлен"));
     ui_->ComboBox2->setTextQuietly(QString());
 }

@@ -33,7 +33,7 @@ void TForm1::Button3Click()
 
 void TForm1::Button4Click()
 {
-    capture().CaptureRunning = 0;
+    capture().stop();
 }
 
 } // namespace rxpanel

@@ -95,7 +95,7 @@ void TForm1::Buttons_true()
 
 void TForm1::FormClose()
 {
-    capture().CaptureRunning = 0;
+    capture().stop();
     port_.ClosePort();
 }
 
