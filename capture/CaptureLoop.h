@@ -12,7 +12,7 @@ namespace spectrum {
 // One capture on the program's port and capture state: purges the port,
 // starts the state, marks the capture's receive block unread, then reads into
 // it and scans block after block until the frame is complete or
-// CaptureRunning is cleared. Events run once before the first read, before
+// the capture is stopped. Events run once before the first read, before
 // every read, and after the observer has been told of the first marker.
 void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureObserver &observer);
 

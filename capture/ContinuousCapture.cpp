@@ -40,10 +40,10 @@ void ContinuousCapture::untilStopped(seriallink::SerialPort &port)
     for (;;) {
         receive(port);
         host_.pumpEvents();
-        if (!capture_.CaptureRunning)
+        if (!capture_.running())
             return;
         waitForPurgeTime();
-        if (!capture_.CaptureRunning)
+        if (!capture_.running())
             return;
     }
 }
@@ -60,7 +60,7 @@ void ContinuousCapture::waitForPurgeTime()
     constexpr qint64 SleptNs = 2 * NsPerMs;
     for (;;) {
         const qint64 remainingNs = *purgeNs - clock_.nsecsElapsed();
-        if (remainingNs <= 0 || !capture_.CaptureRunning)
+        if (remainingNs <= 0 || !capture_.running())
             return;
         if (remainingNs <= SleptNs) {
             QThread::usleep(std::uint64_t(remainingNs / 1000));

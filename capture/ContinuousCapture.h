@@ -43,8 +43,8 @@ public:
 
     // One capture on `port`; the host hears of its end before this returns.
     void receive(seriallink::SerialPort &port);
-    // Captures back to back, letting events run after each, until a stop
-    // clears the capture state's running flag.
+    // Captures back to back, letting events run after each, until the
+    // capture state is stopped.
     void untilStopped(seriallink::SerialPort &port);
 
 private:
@@ -56,7 +56,7 @@ private:
     void purged() override;
     void blockRead(const seriallink::RxBlock &block, int count) override;
     // Lets events run until the timed purge of the next capture is due, or
-    // until the running flag is cleared.
+    // until the capture state is stopped.
     void waitForPurgeTime();
 
     Host &host_;

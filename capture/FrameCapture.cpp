@@ -16,9 +16,16 @@ constexpr std::uint8_t UnreadByte = 0xFF;
 
 void FrameCapture::begin()
 {
-    FrameSynced = 0;
-    CaptureRunning = 1;
-    SampleCount = 1;
+    synced_ = false;
+    running_ = true;
+    sampleCount_ = 1;
+}
+
+void FrameCapture::setSamples(const SampleArray &samples, int count)
+{
+    samples_ = samples;
+    sampleCount_ = std::clamp(count, 1, SampleRoom + 1);
+    synced_ = sampleCount_ > 1;
 }
 
 void FrameCapture::markUnread()
@@ -45,18 +52,18 @@ FrameCapture::BlockEnd FrameCapture::scanBlock(const seriallink::RxBlock &rxBuff
 {
     for (int i = 1; i < delivered && i < seriallink::RxBufferSize; ++i) {
         if (i >= FirstMarkerTestPosition && markerEndsBefore(rxBuffer, i)) {
-            if (FrameSynced == 0) {
-                SampleCount = 1;
+            if (!synced_) {
+                sampleCount_ = 1;
                 if (onFirstMarker)
                     onFirstMarker(rxBuffer[std::size_t(i - JumperByteOffset)],
                                   rxBuffer[std::size_t(i - ButtonByteOffset)]);
             }
             // Read again: a nested capture may have run inside the handler.
-            if (FrameSynced == 1 && SampleCount > LaterMarkerEndsAbove)
+            if (synced_ && sampleCount_ > LaterMarkerEndsAbove)
                 return BlockEnd::FrameComplete;
-            FrameSynced = 1;
+            synced_ = true;
         }
-        if (FrameSynced == 1)
+        if (synced_)
             store(rxBuffer[std::size_t(i)]);
     }
     return BlockEnd::Scanned;
@@ -64,7 +71,7 @@ FrameCapture::BlockEnd FrameCapture::scanBlock(const seriallink::RxBlock &rxBuff
 
 bool FrameCapture::endsAfterBlock() const
 {
-    return CaptureRunning == 0 || SampleCount > BlockEndsAbove;
+    return !running_ || sampleCount_ > BlockEndsAbove;
 }
 
 bool FrameCapture::markerEndsBefore(const seriallink::RxBlock &rxBuffer, int i)
@@ -79,10 +86,10 @@ bool FrameCapture::markerEndsBefore(const seriallink::RxBlock &rxBuffer, int i)
 
 void FrameCapture::store(std::uint8_t sample)
 {
-    if (SampleCount < 1 || SampleCount > SampleRoom)
+    if (sampleCount_ < 1 || sampleCount_ > SampleRoom)
         return;
-    Samples[std::size_t(SampleCount)] = sample;
-    ++SampleCount;
+    samples_[std::size_t(sampleCount_)] = sample;
+    ++sampleCount_;
 }
 
 } // namespace spectrum

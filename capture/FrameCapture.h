@@ -18,9 +18,9 @@ inline constexpr std::uint8_t SyncMarkerFirstByte = 0x03;
 //
 // A block is scanned at positions 1 to 255. From the first marker on, every
 // scanned byte becomes a sample, the next frame's status bytes and marker too.
-// A later marker ends the frame at once when SampleCount exceeds
+// A later marker ends the frame at once when sampleCount() exceeds
 // LaterMarkerEndsAbove; otherwise the frame ends after a whole block once
-// SampleCount exceeds BlockEndsAbove, or when CaptureRunning has been cleared.
+// sampleCount() exceeds BlockEndsAbove, or once the capture has been stopped.
 class FrameCapture {
 public:
     // Called at the first marker of a capture with the status bytes that
@@ -36,17 +36,28 @@ public:
     static constexpr int LaterMarkerEndsAbove = 500;
     static constexpr int BlockEndsAbove = 512;
 
-    // 1 while captures may go on; cleared by Stop and by closing the window.
-    std::uint8_t CaptureRunning = 0;
-    // 1 once the current capture has found its first marker.
-    std::uint8_t FrameSynced = 0;
-    // The index of the next free slot of Samples.
-    int SampleCount = 1;
-    // Slots beyond those a capture writes keep what earlier captures left.
-    SampleArray Samples{};
-
     // The start of a capture: not synced, running, nothing stored yet.
     void begin();
+    // Stop, closing the window, a signal or a lost line: the capture running
+    // now (and every one it is nested in) ends after its current block, and
+    // captures back to back start no further one.
+    void stop() { running_ = false; }
+    // True from begin() until stop().
+    bool running() const { return running_; }
+    // True once the current capture has found its first marker.
+    bool synced() const { return synced_; }
+
+    // The index of the next free slot of samples(): the current capture has
+    // stored slots 1 to sampleCount() - 1.
+    int sampleCount() const { return sampleCount_; }
+    // Indexed from 1; slots beyond those the current capture has written keep
+    // what earlier captures left.
+    const SampleArray &samples() const { return samples_; }
+    // Puts samples in place as a replay or a test sets them up: slots 1 to
+    // count - 1 count as stored (count is clamped to 1..SampleRoom + 1), and
+    // a count above 1 means the frame's first marker has been found. Whether
+    // the capture runs is left as it is.
+    void setSamples(const SampleArray &samples, int count);
 
     // The block the capture's reads fill from index 0 on, shared by nested
     // captures; never cleared.
@@ -84,6 +95,10 @@ private:
     // samples are dropped (nested captures could otherwise run past it).
     void store(std::uint8_t sample);
 
+    bool running_ = false;
+    bool synced_ = false;
+    int sampleCount_ = 1;
+    SampleArray samples_{};
     seriallink::RxBlock rxBuffer_{};
     int delivered_ = 0;
 };

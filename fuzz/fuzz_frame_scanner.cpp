@@ -9,8 +9,8 @@
 //   bit 1     the first marker found while scanning this block runs a whole
 //             nested capture on the same state and buffer, as the window's
 //             event pump can (deeper than the console lets "Старт" go, so
-//             that nested captures can fill Samples)
-//   bit 2     Stop: CaptureRunning is cleared after this block
+//             that nested captures can fill the sample room)
+//   bit 2     Stop: the capture is stopped after this block
 // Captures run like the capture loop: begin, mark the buffer with FFh, then
 // read and scan until the frame is complete or the capture ends.
 
@@ -33,7 +33,7 @@ using seriallink::RxBufferSize;
 using spectrum::FrameCapture;
 
 // The console ignores a "Старт" once four captures run; seven levels of
-// nesting more than fill Samples (766 + 6 x 255 > 2051).
+// nesting more than fill the sample room (766 + 6 x 255 > 2051).
 constexpr int MaxNesting = 12;
 constexpr std::uint8_t UnusedSlotCanary = 0xA5;
 
@@ -87,7 +87,9 @@ public:
         , capture_(std::make_unique<FrameCapture>())
         , rxBuffer_(std::make_unique<RxBlock>())
     {
-        capture_->Samples[0] = UnusedSlotCanary;
+        spectrum::SampleArray canary{};
+        canary[0] = UnusedSlotCanary;
+        capture_->setSamples(canary, 1);
     }
 
     void run()
@@ -121,19 +123,19 @@ private:
                 return;
             nestPending_ = (control & NestAtFirstMarker) != 0;
             nested = false;
-            const int countBefore = state.SampleCount;
+            const int countBefore = state.sampleCount();
             const int delivered = delivered_;
             const FrameCapture::BlockEnd end = state.scanBlock(*rxBuffer_, delivered_, onFirstMarker);
             nestPending_ = false;
             checkInvariants();
             // Without a nested capture, a block adds at most the samples that
             // its read delivered (position 0 is never one).
-            if (!nested && state.SampleCount - countBefore > std::max(delivered - 1, 0))
+            if (!nested && state.sampleCount() - countBefore > std::max(delivered - 1, 0))
                 fail("a block stored more samples than its read delivered");
             if (control & StopAfterBlock)
-                state.CaptureRunning = 0;
+                state.stop();
             if (end == FrameCapture::BlockEnd::FrameComplete) {
-                if (state.SampleCount <= FrameCapture::LaterMarkerEndsAbove)
+                if (state.sampleCount() <= FrameCapture::LaterMarkerEndsAbove)
                     fail("a frame completed at a marker with too few samples");
                 return;
             }
@@ -145,14 +147,12 @@ private:
     void checkInvariants() const
     {
         const FrameCapture &state = *capture_;
-        if (state.SampleCount < 1 || state.SampleCount > spectrum::SampleRoom + 1)
-            fail("SampleCount outside 1..SampleRoom+1");
-        if (state.FrameSynced > 1)
-            fail("FrameSynced is neither 0 nor 1");
-        if (state.FrameSynced == 0 && state.SampleCount != 1)
+        if (state.sampleCount() < 1 || state.sampleCount() > spectrum::SampleRoom + 1)
+            fail("sampleCount outside 1..SampleRoom+1");
+        if (!state.synced() && state.sampleCount() != 1)
             fail("samples stored before the first marker");
-        if (state.Samples[0] != UnusedSlotCanary)
-            fail("slot 0 of Samples was written");
+        if (state.samples()[0] != UnusedSlotCanary)
+            fail("slot 0 of the samples was written");
     }
 
     ReadStream stream_;

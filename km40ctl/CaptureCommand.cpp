@@ -49,7 +49,7 @@ public:
         else if (clock_.elapsed() > timeoutMs_)
             stop_ = Stop::TimedOut;
         if (stop_ != Stop::None)
-            frame_.CaptureRunning = 0;
+            frame_.stop();
     }
 
     Stop stop() const { return port_.lineLost() ? Stop::LineLost : stop_; }
@@ -151,9 +151,9 @@ ExitCode CaptureCommand::captureFrames()
             return committed(Ok); // the status is the signal's
         if (watch.stop() == Stop::LineLost)
             return lineLost(number);
-        if (!frame.FrameSynced)
+        if (!frame.synced())
             return noStream(number);
-        const int samples = frame.SampleCount - SampleTable::FirstIndex;
+        const int samples = frame.sampleCount() - SampleTable::FirstIndex;
         if (samples < SampleTable::SamplesPerFrame) {
             printError(QStringLiteral("%1: frame %2 of %3 ended short: %4 of %5 samples came; not written")
                            .arg(request_.port)
@@ -163,7 +163,7 @@ ExitCode CaptureCommand::captureFrames()
                            .arg(SampleTable::SamplesPerFrame));
             return committed(NotConfirmed);
         }
-        if (!output_.write(SampleTable::frameRows(number, frame.Samples, watch.jumperByte(), watch.buttonByte())))
+        if (!output_.write(SampleTable::frameRows(number, frame.samples(), watch.jumperByte(), watch.buttonByte())))
             return writeFailed();
         frameWritten_ = true;
         progress.frameDone(number);

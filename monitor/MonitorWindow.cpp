@@ -61,7 +61,7 @@ void MonitorWindow::Button3Click()
 
 void MonitorWindow::Button2Click()
 {
-    capture().CaptureRunning = 0;
+    capture().stop();
 }
 
 void MonitorWindow::Button1Click()
@@ -74,7 +74,7 @@ void MonitorWindow::Button1Click()
 void MonitorWindow::closeDown()
 {
     port_.ClosePort();
-    capture().CaptureRunning = 0;
+    capture().stop();
     ui_->Edit2->setText(QStringLiteral("Прием данных остановлен"));
     ui_->ComboBox2->setTextQuietly(QString());
 }

@@ -33,7 +33,7 @@ void ConsoleWindow::Button3Click()
 
 void ConsoleWindow::Button4Click()
 {
-    capture().CaptureRunning = 0;
+    capture().stop();
 }
 
 } // namespace rxpanel

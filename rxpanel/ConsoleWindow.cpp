@@ -100,7 +100,7 @@ void ConsoleWindow::Buttons_true()
 
 void ConsoleWindow::closeDown()
 {
-    capture().CaptureRunning = 0;
+    capture().stop();
     port_.ClosePort();
 }
 

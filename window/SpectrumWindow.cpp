@@ -85,7 +85,7 @@ void SpectrumWindow::checkLine()
 
 void SpectrumWindow::handleLostLine()
 {
-    capture().CaptureRunning = 0;
+    capture().stop();
     if (portUsers_ == 0)
         seriallink::closeLostLine(capturePort(), *this);
 }
@@ -100,7 +100,7 @@ void SpectrumWindow::showPlot()
     for (QLabel *label : std::as_const(axisLabels_))
         label->setVisible(true);
     followDevicePixelRatio();
-    const QRect changed = plot_.plot(capture().Samples);
+    const QRect changed = plot_.plot(capture().samples());
     // The plot is on screen before Receive returns, as a window refresh
     // would put it; nothing outside the plot's area has changed.
     repaint(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);

@@ -97,7 +97,7 @@ protected:
     void Receive() { captures_.receive(capturePort()); }
     bool mayStartAnotherCapture() const { return captures_.mayStartAnother(); }
     // Captures back to back, letting events run after each, until a stop
-    // or the window's closing clears CaptureRunning.
+    // or the window's closing stops the capture state.
     void captureUntilStopped() { captures_.untilStopped(capturePort()); }
 
     // A handler that may use the port, for connect(): a line that goes away

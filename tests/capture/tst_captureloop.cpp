@@ -19,7 +19,7 @@ namespace {
 
 QByteArray storedSamples(const FrameCapture &capture)
 {
-    return QByteArray(reinterpret_cast<const char *>(capture.Samples.data()) + 1, capture.SampleCount - 1);
+    return QByteArray(reinterpret_cast<const char *>(capture.samples().data()) + 1, capture.sampleCount() - 1);
 }
 
 RxBlock blockWithHead(int seed, int markerStart, std::uint8_t jumper, std::uint8_t button)
@@ -106,10 +106,10 @@ void TestCaptureLoop::capturesAFrameAfterPurging()
     spectrum::runCapture(opened_->port, capture, hooks);
 
     QCOMPARE(updates, (QList<StatusUpdate>{{0x81, 0xF1}}));
-    QCOMPARE(capture.SampleCount, 734);
+    QCOMPARE(capture.sampleCount(), 734);
     QCOMPARE(storedSamples(capture), bytes(stream[0], 33, 255) + bytes(stream[1], 1, 255) + bytes(stream[2], 1, 255));
-    QCOMPARE(capture.CaptureRunning, std::uint8_t(1));
-    QCOMPARE(capture.FrameSynced, std::uint8_t(1));
+    QVERIFY(capture.running());
+    QVERIFY(capture.synced());
     // Once before the first read, once before each of three reads, once at the marker.
     QCOMPARE(pumps, 5);
 }
@@ -126,14 +126,14 @@ void TestCaptureLoop::stopEndsAfterTheCurrentBlock()
             for (const RxBlock &block : stream)
                 opened_->line.send(bytes(block));
         } else if (pumps == 2) {
-            capture.CaptureRunning = 0; // Stop pressed before the first read
+            capture.stop(); // Stop pressed before the first read
         }
     };
 
     spectrum::runCapture(opened_->port, capture, hooks);
 
-    QCOMPARE(capture.CaptureRunning, std::uint8_t(0));
-    QCOMPARE(capture.SampleCount, 224);
+    QVERIFY(!capture.running());
+    QCOMPARE(capture.sampleCount(), 224);
     QCOMPARE(storedSamples(capture), bytes(stream[0], 33, 255));
     QCOMPARE(pumps, 3);
 }
@@ -154,16 +154,16 @@ void TestCaptureLoop::streamThatStopsMidFrameAddsNothingStale()
         if (pumps == 1)
             opened_->line.send(bytes(head, 0, 99));
         else if (pumps == 5)
-            capture.CaptureRunning = 0;
+            capture.stop();
     };
 
     spectrum::runCapture(opened_->port, capture, hooks);
 
     // Only the bytes that arrived are samples: neither the FFh fill behind
     // them nor the earlier block, however often the silent line is read.
-    QCOMPARE(capture.FrameSynced, std::uint8_t(1));
+    QVERIFY(capture.synced());
     QCOMPARE(storedSamples(capture), bytes(head, 33, 99));
-    QCOMPARE(capture.Samples[68], std::uint8_t(0));
+    QCOMPARE(capture.samples()[68], std::uint8_t(0));
 }
 
 void TestCaptureLoop::nestedCaptureLeavesItsFrame()
@@ -221,7 +221,7 @@ void TestCaptureLoop::hungUpLineWaitsInsteadOfSpinning()
     CallbackObserver hooks;
     hooks.onPump = [&] {
         if (++pumps == 5)
-            capture.CaptureRunning = 0;
+            capture.stop();
     };
     hooks.onFirstMarker = [&](std::uint8_t, std::uint8_t) { statusShown = true; };
 
@@ -234,8 +234,8 @@ void TestCaptureLoop::hungUpLineWaitsInsteadOfSpinning()
 
     QCOMPARE(pumps, 5);
     QVERIFY(!statusShown);
-    QCOMPARE(capture.SampleCount, 1);
-    QCOMPARE(capture.FrameSynced, std::uint8_t(0));
+    QCOMPARE(capture.sampleCount(), 1);
+    QVERIFY(!capture.synced());
     // Four reads, each waiting out its time-out rather than spinning.
     QVERIFY2(wallSeconds > 0.8, qPrintable(QString::number(wallSeconds)));
     QVERIFY2(cpuSeconds < 0.3 * wallSeconds,
@@ -246,19 +246,21 @@ void TestCaptureLoop::noPortWaitsForStop()
 {
     opened_->port.ClosePort();
     FrameCapture capture;
-    capture.Samples[1] = 0x42; // from an earlier capture
+    spectrum::SampleArray earlier{};
+    earlier[1] = 0x42; // from an earlier capture
+    capture.setSamples(earlier, 1);
     int pumps = 0;
     CallbackObserver hooks;
     hooks.onPump = [&] {
         if (++pumps == 3)
-            capture.CaptureRunning = 0;
+            capture.stop();
     };
 
     spectrum::runCapture(opened_->port, capture, hooks);
 
     QCOMPARE(pumps, 3);
-    QCOMPARE(capture.SampleCount, 1);
-    QCOMPARE(capture.Samples[1], std::uint8_t(0x42));
+    QCOMPARE(capture.sampleCount(), 1);
+    QCOMPARE(capture.samples()[1], std::uint8_t(0x42));
     for (int i = 1; i < seriallink::RxBufferSize; ++i)
         QCOMPARE(capture.RxBuffer()[std::size_t(i)], std::uint8_t(0xFF));
 }

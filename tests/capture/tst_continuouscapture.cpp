@@ -83,9 +83,9 @@ void TestContinuousCapture::runsCapturesUntilStopped()
     int runningWhenEnded = 0;
     host.onEnded = [&] {
         runningWhenEnded = std::max(runningWhenEnded, continuous.running());
-        QVERIFY(continuous.frame().SampleCount > spectrum::FrameCapture::LaterMarkerEndsAbove);
+        QVERIFY(continuous.frame().sampleCount() > spectrum::FrameCapture::LaterMarkerEndsAbove);
         if (host.ended == captures)
-            continuous.frame().CaptureRunning = 0; // Stop
+            continuous.frame().stop(); // Stop
     };
 
     continuous.untilStopped(opened_->port);

@@ -49,7 +49,7 @@ Outcome scanLikeTheLoop(FrameCapture &capture, const QList<RxBlock> &blocks)
 
 QByteArray storedSamples(const FrameCapture &capture)
 {
-    return QByteArray(reinterpret_cast<const char *>(capture.Samples.data()) + 1, capture.SampleCount - 1);
+    return QByteArray(reinterpret_cast<const char *>(capture.samples().data()) + 1, capture.sampleCount() - 1);
 }
 
 RxBlock blockWithHead(int seed, int markerStart, std::uint8_t jumper = 0x81, std::uint8_t button = 0xF1)
@@ -136,11 +136,11 @@ void TestFrameCapture::scansBlocks_data()
     }
     {
         // First marker at 15: 212 + 255 samples, so the later marker at 4 of
-        // the third block meets SampleCount 500.
+        // the third block meets a sample count of 500.
         const RxBlock b1 = blockWithHead(14, 15);
         const RxBlock b2 = fillerBlock(15);
         const RxBlock b3 = blockWithHead(16, 4, 0x00, 0x00);
-        QTest::newRow("later marker with SampleCount 500: stored like any bytes")
+        QTest::newRow("later marker with sample count 500: stored like any bytes")
             << QList<RxBlock>{b1, b2, b3} << true << QList<int>{0x81, 0xF1} << 3 << false
             << bytes(b1, 44, 255) + bytes(b2, 1, 255) + bytes(b3, 1, 255);
     }
@@ -148,7 +148,7 @@ void TestFrameCapture::scansBlocks_data()
         const RxBlock b1 = blockWithHead(17, 14);
         const RxBlock b2 = fillerBlock(18);
         const RxBlock b3 = blockWithHead(19, 4, 0x00, 0x00);
-        QTest::newRow("later marker with SampleCount 501: ends, next byte not stored")
+        QTest::newRow("later marker with sample count 501: ends, next byte not stored")
             << QList<RxBlock>{b1, b2, b3} << true << QList<int>{0x81, 0xF1} << 3 << true
             << bytes(b1, 43, 255) + bytes(b2, 1, 255) + bytes(b3, 1, 32);
     }
@@ -182,16 +182,16 @@ void TestFrameCapture::scansBlocks()
     FrameCapture capture;
     const Outcome outcome = scanLikeTheLoop(capture, blocks);
 
-    QCOMPARE(capture.FrameSynced, std::uint8_t(synced ? 1 : 0));
+    QCOMPARE(capture.synced(), synced);
     QList<Status> expectedStatus;
     if (!status.isEmpty())
         expectedStatus.append({status[0], status[1]});
     QCOMPARE(outcome.statusUpdates, expectedStatus);
     QCOMPARE(outcome.blocksScanned, blocksScanned);
     QCOMPARE(outcome.endedAtMarker, endedAtMarker);
-    QCOMPARE(capture.SampleCount, samples.size() + 1);
+    QCOMPARE(capture.sampleCount(), samples.size() + 1);
     QCOMPARE(storedSamples(capture), samples);
-    QCOMPARE(capture.CaptureRunning, std::uint8_t(1));
+    QVERIFY(capture.running());
 }
 
 void TestFrameCapture::scansOnlyWhatTheReadDelivered_data()
@@ -221,7 +221,7 @@ void TestFrameCapture::scansOnlyWhatTheReadDelivered()
     int statusUpdates = 0;
     capture.scanBlock(block, delivered, [&](std::uint8_t, std::uint8_t) { ++statusUpdates; });
 
-    QCOMPARE(capture.FrameSynced, std::uint8_t(samples >= 0 ? 1 : 0));
+    QCOMPARE(capture.synced(), samples >= 0);
     QCOMPARE(statusUpdates, samples >= 0 ? 1 : 0);
     QCOMPARE(storedSamples(capture), samples > 0 ? bytes(block, 33, 32 + samples) : QByteArray());
 }
@@ -237,10 +237,10 @@ void TestFrameCapture::laterMarkerKeepsTheFirstStatus()
 void TestFrameCapture::samplesAreZeroBeforeTheFirstCapture()
 {
     const FrameCapture capture;
-    QCOMPARE(capture.SampleCount, 1);
-    QCOMPARE(capture.CaptureRunning, std::uint8_t(0));
-    QCOMPARE(capture.FrameSynced, std::uint8_t(0));
-    for (std::uint8_t sample : capture.Samples)
+    QCOMPARE(capture.sampleCount(), 1);
+    QVERIFY(!capture.running());
+    QVERIFY(!capture.synced());
+    for (std::uint8_t sample : capture.samples())
         QCOMPARE(sample, std::uint8_t(0));
 
     // Slots a capture does not reach keep what an earlier capture left.
@@ -248,8 +248,9 @@ void TestFrameCapture::samplesAreZeroBeforeTheFirstCapture()
     scanLikeTheLoop(reused, {blockWithHead(1, 4), fillerBlock(2), fillerBlock(3)});
     const QByteArray earlier = storedSamples(reused);
     scanLikeTheLoop(reused, {blockWithHead(4, 100)});
-    QCOMPARE(reused.SampleCount, 156 - 28);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(reused.Samples.data()) + 1 + 127, 733 - 127), earlier.mid(127));
+    QCOMPARE(reused.sampleCount(), 156 - 28);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(reused.samples().data()) + 1 + 127, 733 - 127),
+             earlier.mid(127));
 }
 
 // The handler lets events run, and a Start pressed meanwhile runs a whole
@@ -280,9 +281,9 @@ void TestFrameCapture::nestedCaptureThatCompletesEndsTheOuterAtOnce()
     const QByteArray innerSamples =
         bytes(innerStream[0], 89, 255) + bytes(innerStream[1], 1, 255) + bytes(innerStream[2], 1, 255);
     QCOMPARE(statusUpdates, (QList<Status>{{0x11, 0x22}, {0x33, 0x44}}));
-    QCOMPARE(capture.SampleCount, innerSamples.size() + 1);
+    QCOMPARE(capture.sampleCount(), innerSamples.size() + 1);
     QCOMPARE(storedSamples(capture), innerSamples);
-    QCOMPARE(capture.FrameSynced, std::uint8_t(1));
+    QVERIFY(capture.synced());
 }
 
 void TestFrameCapture::outerCaptureGoesOnWithTheBufferTheNestedOneLeft()
@@ -296,7 +297,7 @@ void TestFrameCapture::outerCaptureGoesOnWithTheBufferTheNestedOneLeft()
         capture.begin();
         rxBuffer = innerBlock;
         capture.scanBlock(rxBuffer, {});
-        capture.CaptureRunning = 0;
+        capture.stop();
     };
 
     capture.begin();
@@ -306,7 +307,7 @@ void TestFrameCapture::outerCaptureGoesOnWithTheBufferTheNestedOneLeft()
     // resumes at its position 33 and stores the rest of that same block.
     const QByteArray expected = bytes(innerBlock, 39, 255) + bytes(innerBlock, 33, 255);
     QCOMPARE(storedSamples(capture), expected);
-    QCOMPARE(capture.SampleCount, 217 + 223 + 1);
+    QCOMPARE(capture.sampleCount(), 217 + 223 + 1);
     QVERIFY(capture.endsAfterBlock());
 }
 
@@ -317,35 +318,33 @@ void TestFrameCapture::samplesStayWithinTheirRoom()
         std::array<std::uint8_t, 512> guard;
     } fixture;
     fixture.guard.fill(0x5A);
-    fixture.capture.CaptureRunning = 1;
-    fixture.capture.FrameSynced = 1;
-    fixture.capture.SampleCount = 2040;
+    fixture.capture.begin();
+    fixture.capture.setSamples(fixture.capture.samples(), 2040); // deep in a frame
 
     const RxBlock block = fillerBlock(1);
     QCOMPARE(fixture.capture.scanBlock(block, {}), FrameCapture::BlockEnd::Scanned);
 
-    QCOMPARE(fixture.capture.SampleCount, spectrum::SampleRoom + 1);
+    QCOMPARE(fixture.capture.sampleCount(), spectrum::SampleRoom + 1);
     for (int index = 2040; index <= spectrum::SampleRoom; ++index)
-        QCOMPARE(fixture.capture.Samples[std::size_t(index)], block[std::size_t(index - 2039)]);
+        QCOMPARE(fixture.capture.samples()[std::size_t(index)], block[std::size_t(index - 2039)]);
     for (std::uint8_t byte : fixture.guard)
         QCOMPARE(byte, std::uint8_t(0x5A));
     QVERIFY(fixture.capture.endsAfterBlock());
 
     // Further blocks store nothing more.
-    const spectrum::SampleArray full = fixture.capture.Samples;
+    const spectrum::SampleArray full = fixture.capture.samples();
     fixture.capture.scanBlock(fillerBlock(2), {});
-    QCOMPARE(fixture.capture.SampleCount, spectrum::SampleRoom + 1);
-    QVERIFY(fixture.capture.Samples == full);
+    QCOMPARE(fixture.capture.sampleCount(), spectrum::SampleRoom + 1);
+    QVERIFY(fixture.capture.samples() == full);
 }
 
 void TestFrameCapture::laterMarkerStillEndsAFullStore()
 {
     FrameCapture capture;
-    capture.CaptureRunning = 1;
-    capture.FrameSynced = 1;
-    capture.SampleCount = spectrum::SampleRoom + 1;
+    capture.begin();
+    capture.setSamples(capture.samples(), spectrum::SampleRoom + 1); // every slot stored
     QCOMPARE(capture.scanBlock(blockWithHead(1, 100), {}), FrameCapture::BlockEnd::FrameComplete);
-    QCOMPARE(capture.SampleCount, spectrum::SampleRoom + 1);
+    QCOMPARE(capture.sampleCount(), spectrum::SampleRoom + 1);
 }
 
 QTEST_GUILESS_MAIN(TestFrameCapture)

@@ -239,7 +239,7 @@ void FaultRunsTest::lineGoesAwayInEachState()
         enterAnalyzerView(*static_cast<rxpanel::ConsoleWindow *>(p.window.get()));
 
     // Bounds the run should the loss go unnoticed.
-    QTimer::singleShot(8000, p.window.get(), [&] { p.window->capture().CaptureRunning = 0; });
+    QTimer::singleShot(8000, p.window.get(), [&] { p.window->capture().stop(); });
     qint64 hungUpAt = settings.hangUpAfterMs;
     if (inCommand) {
         HangUpAtFirstCommand hangUp(*line);
@@ -353,18 +353,18 @@ void FaultRunsTest::streamThatStopsMidFramePlotsNothingStale()
     const QByteArray fragment = QByteArray(8, 'x') + FrameStreamer::frame(0x81, 0x01, Arrived, 0x40);
     QTimer::singleShot(300, &form, [&] { ports.line("COM1").send(fragment); });
     QTimer::singleShot(1500, &form, [&] {
-        QCOMPARE(form.capture().FrameSynced, std::uint8_t(1));
-        QCOMPARE(form.capture().SampleCount, Arrived + 1); // still waiting
+        QVERIFY(form.capture().synced());
+        QCOMPARE(form.capture().sampleCount(), Arrived + 1); // still waiting
         buttonNamed(form, "Button2")->click();
     });
     buttonNamed(form, "Button3")->click();
 
-    QCOMPARE(form.capture().SampleCount, Arrived + 1);
+    QCOMPARE(form.capture().sampleCount(), Arrived + 1);
     QVERIFY(checkBoxNamed(form, "CheckBox18")->isChecked());
     for (int i = 1; i <= Arrived; ++i)
-        QCOMPARE(form.capture().Samples[std::size_t(i)], std::uint8_t(0x40));
+        QCOMPARE(form.capture().samples()[std::size_t(i)], std::uint8_t(0x40));
     for (int i = Arrived + 1; i <= 766; ++i)
-        QCOMPARE(form.capture().Samples[std::size_t(i)], std::uint8_t(0)); // never written
+        QCOMPARE(form.capture().samples()[std::size_t(i)], std::uint8_t(0)); // never written
     QVERIFY(buttonNamed(form, "Button3")->isEnabled());
 }
 
@@ -400,8 +400,8 @@ void FaultRunsTest::faultyStreamWaitsIdleUntilStop()
         QVERIFY2(load >= 0 && load < 0.3, qPrintable(QString::number(load)));
         QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label10"))->isVisible());
     } else {
-        QCOMPARE(form.capture().FrameSynced, std::uint8_t(0));
-        QCOMPARE(form.capture().SampleCount, 1);
+        QVERIFY(!form.capture().synced());
+        QCOMPARE(form.capture().sampleCount(), 1);
         QVERIFY(!checkBoxNamed(form, "CheckBox18")->isChecked()); // indicators untouched
     }
 }
@@ -476,7 +476,7 @@ void FaultRunsTest::consoleClosedDuringEachOperation()
 
     QVERIFY(!form.isVisible());
     QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
-    QCOMPARE(form.capture().CaptureRunning, std::uint8_t(0));
+    QVERIFY(!form.capture().running());
     QVERIFY(clock.elapsed() < 10000);
 }
 

@@ -66,8 +66,8 @@ void ConsoleCaptureTest::startCapturesOneFrameAndPlotsIt()
     receiver.stop();
 
     QCOMPARE(enabledButtons(form), before); // "Старт" changes no button
-    QVERIFY(form.capture().SampleCount > 500);
-    QCOMPARE(form.capture().Samples[1], std::uint8_t(0x0A));
+    QVERIFY(form.capture().sampleCount() > 500);
+    QCOMPARE(form.capture().samples()[1], std::uint8_t(0x0A));
     QVERIFY(checkBoxNamed(form, "CheckBox4")->isChecked()); // the button bit, on a hidden box
     QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label26"))->isVisible());
     const QImage shot = form.grab().toImage();
@@ -86,8 +86,10 @@ void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
     // Stopped before any frame, the capture plots the samples it holds.
     const std::uint8_t pattern[] = {0x00, 0x01, 0x0A, 0x7F, 0x80, 0xFE, 0xFF};
     const int heights[] = {0, -1, -13, -171, 171, 1, 0};
+    spectrum::SampleArray held{};
     for (int k = 1; k <= 510; ++k)
-        form.capture().Samples[k] = pattern[(k - 1) / 20 % 7];
+        held[k] = pattern[(k - 1) / 20 % 7];
+    form.capture().setSamples(held, 1);
     QTimer::singleShot(300, buttonNamed(form, "Button4"), &QPushButton::click);
     buttonNamed(form, "Button3")->click();
 
@@ -156,7 +158,7 @@ void ConsoleCaptureTest::closingDuringAutostartEndsIt()
 
     QVERIFY(!form.isVisible());
     QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
-    QCOMPARE(form.capture().CaptureRunning, std::uint8_t(0));
+    QVERIFY(!form.capture().running());
 }
 
 void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
@@ -202,7 +204,7 @@ void ConsoleCaptureTest::wholeCourseAgainstTheSimulatedReceiver()
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Режим анализатора включен"));
 
     buttonNamed(form, "Button5")->click();
-    QVERIFY(form.capture().SampleCount > 500);
+    QVERIFY(form.capture().sampleCount() > 500);
     const QImage first = form.grab().toImage();
 
     int captures = 0;

@@ -43,8 +43,10 @@ void ConsoleScaledTest::plotIsDrawnAtTheScreensResolution()
     form.discoverPorts();
     form.show();
     enterAnalyzerView(form, ports.line("COM1"));
+    spectrum::SampleArray held{};
     for (int k = 1; k <= 510; ++k)
-        form.capture().Samples[k] = 0x0A; // 13 above the zero level
+        held[k] = 0x0A; // 13 above the zero level
+    form.capture().setSamples(held, 1);
     QTimer::singleShot(300, buttonNamed(form, "Button4"), &QPushButton::click);
     buttonNamed(form, "Button3")->click();
 

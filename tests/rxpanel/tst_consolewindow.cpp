@@ -285,11 +285,11 @@ void ConsoleWindowTest::closingClosesThePortAndStopsCapturing()
     ConsoleWindow form;
     form.discoverPorts();
     form.show();
-    form.capture().CaptureRunning = 1;
+    form.capture().begin();
     QVERIFY(form.close());
     QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
     QCOMPARE(form.port().PortHandle(), -1);
-    QCOMPARE(form.capture().CaptureRunning, std::uint8_t(0));
+    QVERIFY(!form.capture().running());
 }
 
 QTEST_MAIN(ConsoleWindowTest)
