@@ -59,7 +59,7 @@ void ProgramWindow::openConsole()
     form->FormCreate();
     form->show();
     QCoreApplication::processEvents();
-    if (form->port().PortNumber() == 0)
+    if (!form->port().isOpen())
         failure_ = QStringLiteral("the console found no port: ") + statusText(*form);
     else {
         form->Button12Click();
@@ -80,7 +80,7 @@ void ProgramWindow::openMonitor()
     form->FormCreate();
     form->show();
     QCoreApplication::processEvents();
-    if (form->port().PortNumber() == 0)
+    if (!form->port().isOpen())
         failure_ = QStringLiteral("the monitor found no port: ") + statusText(*form);
     start_ = button(*form, "Button3");
     stop_ = button(*form, "Button2");

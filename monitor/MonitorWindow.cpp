@@ -75,7 +75,7 @@ void TForm1::Button1Click()
 
 void TForm1::FormClose()
 {
-    port_.ClosePort();
+    port_.close();
     capture().CaptureRunning = 0;
     ui_->Edit2->setText(QStringLiteral("Прием данных остановлен"));
     ui_->ComboBox2->setTextQuietly(QString());

@@ -96,7 +96,7 @@ void TForm1::Buttons_true()
 void TForm1::FormClose()
 {
     capture().CaptureRunning = 0;
-    port_.ClosePort();
+    port_.close();
 }
 
 void TForm1::firstMarker(std::uint8_t, std::uint8_t buttonByte)
