@@ -62,7 +62,7 @@ void ProgramWindow::openConsole()
     form->discoverPorts();
     form->show();
     QCoreApplication::processEvents();
-    if (form->port().PortNumber() == 0)
+    if (!form->port().isOpen())
         failure_ = QStringLiteral("the console found no port: ") + statusText(*form);
     else {
         form->Button12Click();
@@ -82,7 +82,7 @@ void ProgramWindow::openMonitor()
     form->discoverPorts();
     form->show();
     QCoreApplication::processEvents();
-    if (form->port().PortNumber() == 0)
+    if (!form->port().isOpen())
         failure_ = QStringLiteral("the monitor found no port: ") + statusText(*form);
     start_ = button(*form, "Button3");
     stop_ = button(*form, "Button2");

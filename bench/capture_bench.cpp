@@ -65,14 +65,12 @@ double bareReaderCpu(const QString &simulator, int rate, double seconds)
         return 0;
     qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
     seriallink::SerialPort port;
-    port.setPortNumber(1);
-    port.OpenPort(QStringLiteral("COM1"));
-    if (port.PortNumber() == 0)
+    if (port.open(QStringLiteral("COM1")) != seriallink::OpenRefusal::None)
         return 0;
-    QSocketNotifier readable(port.PortHandle(), QSocketNotifier::Read);
+    QSocketNotifier readable(port.handle(), QSocketNotifier::Read);
     char buffer[4096];
     QObject::connect(&readable, &QSocketNotifier::activated, [&] {
-        if (::read(port.PortHandle(), buffer, sizeof buffer) <= 0)
+        if (::read(port.handle(), buffer, sizeof buffer) <= 0)
             readable.setEnabled(false);
     });
     QEventLoop loop;

@@ -15,7 +15,7 @@ void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureObse
         observer.pumpEvents();
     };
 
-    port.ClrCom();
+    port.purge();
     observer.purged();
     capture.begin();
     capture.markUnread();
@@ -27,7 +27,7 @@ void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureObse
         observer.blockRead(capture.RxBuffer(), count);
         // With no port open the read returns at once; a capture that goes on
         // waits as on a silent line instead of spinning.
-        if (port.PortHandle() < 0 && capture.running())
+        if (!port.isOpen() && capture.running())
             std::this_thread::sleep_for(std::chrono::milliseconds(seriallink::SerialPort::ReadTimeoutMs));
         // Only what this read delivered is scanned: a short read or a silent
         // line adds no samples made of older bytes.

@@ -191,7 +191,8 @@ void checkSelection(const QString &text)
     }
     // The ports directory is empty: nothing can open.
     check(result.outcome == SelectionOutcome::Failed, "a port opened in an empty ports directory", text);
-    check(port.PortNumber() == 0 && port.PortHandle() == -1, "a failed selection left a port open", text);
+    check(!port.isOpen() && port.handle() == -1 && port.portName().isEmpty(), "a failed selection left a port open",
+          text);
 }
 
 void checkText(const QString &text)

@@ -188,7 +188,7 @@ ExitCode CaptureCommand::recordStream()
         port_.setReceiveTap({});
         return status;
     };
-    port_.ClrCom();
+    port_.purge();
     CaptureProgress progress(request_.frames);
     int markers = 0;
     QElapsedTimer waited;
@@ -200,7 +200,7 @@ ExitCode CaptureCommand::recordStream()
             return untapped(lineLost(std::max(markers, 1)));
         if (waited.elapsed() > request_.timeoutMs)
             return untapped(noStream(std::max(markers, 1)));
-        port_.ReadPort();
+        port_.readReply();
         if (!writeOk) {
             // A full disk ends a recording: what was written before stays.
             printError(output_.errorString());

@@ -43,7 +43,7 @@ ExitCode CtlCommands::run()
     if (request_.command == QLatin1String("ports"))
         return finalStatus(PortsCommand(request_).run());
     const ExitCode status = runOnPort();
-    port_.ClosePort();
+    port_.close();
     return finalStatus(status);
 }
 
@@ -74,10 +74,8 @@ ExitCode CtlCommands::runOnPort()
 
 bool CtlCommands::openPort()
 {
-    port_.setPortNumber(1);
     // A COM name, or a device path ("/dev/ttyACM0", a by-id link).
-    port_.OpenPortOrDevice(request_.port);
-    if (port_.PortNumber() != 0)
+    if (port_.openPortOrDevice(request_.port) == seriallink::OpenRefusal::None)
         return true;
     printError(openRefusalText(request_.port, port_));
     return false;

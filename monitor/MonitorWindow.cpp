@@ -73,7 +73,7 @@ void MonitorWindow::Button1Click()
 
 void MonitorWindow::closeDown()
 {
-    port_.ClosePort();
+    port_.close();
     capture().stop();
     ui_->Edit2->setText(QStringLiteral("Прием данных остановлен"));
     ui_->ComboBox2->setTextQuietly(QString());

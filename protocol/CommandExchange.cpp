@@ -11,13 +11,13 @@ namespace rxpanel {
 
 void CommandExchange::purge()
 {
-    port_.ClrCom();
+    port_.purge();
 }
 
 void CommandExchange::send(const CommandFrame &frame)
 {
     for (const char byte : frame.bytes())
-        port_.WritePort(static_cast<std::uint8_t>(byte));
+        port_.writeByte(static_cast<std::uint8_t>(byte));
     // The frame is logged as the one unit the receiver reads, after its last
     // byte went out: the port sees single bytes and cannot tell where a
     // frame ends.
@@ -31,8 +31,8 @@ void CommandExchange::pause(int milliseconds)
 
 Reply CommandExchange::read()
 {
-    const int delivered = port_.ReadPort();
-    return Reply(port_.RxBuffer(), delivered);
+    const int delivered = port_.readReply();
+    return Reply(port_.replyBuffer(), delivered);
 }
 
 } // namespace rxpanel

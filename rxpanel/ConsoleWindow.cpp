@@ -101,7 +101,7 @@ void ConsoleWindow::Buttons_true()
 void ConsoleWindow::closeDown()
 {
     capture().stop();
-    port_.ClosePort();
+    port_.close();
 }
 
 void ConsoleWindow::firstMarker(std::uint8_t, std::uint8_t buttonByte)

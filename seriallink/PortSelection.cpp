@@ -16,16 +16,9 @@ QString comName(int number)
     return QStringLiteral("COM%1").arg(number);
 }
 
-bool tryOpen(SerialPort &port, std::uint8_t number, const QString &name)
-{
-    port.setPortNumber(number);
-    port.OpenPort(name);
-    return port.PortNumber() != 0;
-}
-
 bool refusedForPermission(const SerialPort &port)
 {
-    return port.lastRefusal() == OpenRefusal::PermissionDenied;
+    return port.lastStatus().refusal == OpenRefusal::PermissionDenied;
 }
 
 // The devices refused for lack of permission during a discovery, each once.
@@ -51,8 +44,8 @@ void discoverPorts(SerialPort &port, PortListView &view, const DiscoveryPlan &pl
     // while item n-1 is removed.
     RefusedDevices refused;
     for (int n = plan.portCount; n >= 1; --n) {
-        if (tryOpen(port, std::uint8_t(n), comName(n))) {
-            port.ClosePort();
+        if (port.open(comName(n)) == OpenRefusal::None) {
+            port.close();
         } else {
             refused.note(port);
             view.deletePortItem(n - 1);
@@ -60,14 +53,14 @@ void discoverPorts(SerialPort &port, PortListView &view, const DiscoveryPlan &pl
     }
 
     for (int n = 1; n <= plan.portCount; ++n) {
-        if (!tryOpen(port, std::uint8_t(n), comName(n))) {
+        if (port.open(comName(n)) != OpenRefusal::None) {
             refused.note(port);
             continue;
         }
         view.setPortText(comName(n));
         view.writeStatus(QStringLiteral("Подключен порт ") + view.portText());
         if (plan.raiseRtsOnOpen)
-            port.RaiseRts();
+            port.raiseRts();
         return;
     }
     view.writeStatus(QStringLiteral("Нет свободных СОМ портов"));
@@ -88,15 +81,15 @@ SelectionResult selectPort(SerialPort &port, PortListView &view)
     if (!number)
         return {SelectionOutcome::NotAnInteger, numberText};
 
-    const bool wasOpen = port.PortNumber() != 0;
-    port.ClosePort();
-    tryOpen(port, std::uint8_t(*number & 0xFF), text);
-    if (port.PortNumber() == 0) {
+    const bool wasOpen = port.isOpen();
+    port.close();
+    // A number of 0 (mod 256) reads as "no port": no device stays open
+    // under it.
+    const bool opened = port.open(text) == OpenRefusal::None && (*number & 0xFF) != 0;
+    if (!opened) {
         const bool refused = refusedForPermission(port);
         const QString device = QFile::decodeName(port.lastDevice());
-        // A number of 0 (mod 256) reads as "no port": do not keep a device
-        // open under it.
-        port.ClosePort();
+        port.close();
         if (wasOpen)
             view.reportSelection(NotConnected, StatusTone::Failure);
         if (refused)
@@ -104,13 +97,13 @@ SelectionResult selectPort(SerialPort &port, PortListView &view)
         return {SelectionOutcome::Failed, numberText};
     }
     view.reportSelection(QStringLiteral("Подключен порт COM") + numberText, StatusTone::Neutral);
-    port.RaiseRts();
+    port.raiseRts();
     return {SelectionOutcome::Opened, numberText};
 }
 
 void closeLostLine(SerialPort &port, PortListView &view)
 {
-    port.ClosePort();
+    port.close();
     view.reportSelection(NotConnected, StatusTone::Failure);
 }
 

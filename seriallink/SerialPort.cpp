@@ -4,6 +4,8 @@
 #include "seriallink/PortNames.h"
 #include "seriallink/WireLog.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -40,55 +42,51 @@ SerialPort::SerialPort() = default;
 
 SerialPort::~SerialPort()
 {
-    ClosePort();
+    close();
 }
 
-void SerialPort::OpenPort(const QString &portName)
+OpenRefusal SerialPort::open(const QString &portName)
 {
     if (const std::optional<QByteArray> device = resolvePortPath(portName))
-        openClaimed(*device);
-    else
-        refuseUnresolved(portName);
+        return openClaimed(*device, portName);
+    return refuseUnresolved(portName);
 }
 
-void SerialPort::OpenDevice(const QByteArray &devicePath)
+OpenRefusal SerialPort::openDevice(const QByteArray &devicePath)
 {
-    openClaimed(devicePath);
+    return openClaimed(devicePath, QFile::decodeName(devicePath));
 }
 
-void SerialPort::OpenPortOrDevice(const QString &nameOrPath)
+OpenRefusal SerialPort::openPortOrDevice(const QString &nameOrPath)
 {
     if (const std::optional<QByteArray> device = resolvePortOrDevicePath(nameOrPath))
-        openClaimed(*device);
-    else
-        refuseUnresolved(nameOrPath);
+        return openClaimed(*device, nameOrPath);
+    return refuseUnresolved(nameOrPath);
 }
 
-void SerialPort::refuseUnresolved(const QString &given)
+OpenRefusal SerialPort::refuseUnresolved(const QString &given)
 {
-    releaseDevice();
-    rtsRaised_ = false;
+    close();
     lastDevice_.clear();
     lastStatus_ = PortStatus{
         OpenRefusal::Missing,
         given.isEmpty() ? QStringLiteral("the port name is empty") : QStringLiteral("no such port"), std::nullopt};
-    portNumber_ = 0;
+    return lastStatus_.refusal;
 }
 
-void SerialPort::openClaimed(const QByteArray &device)
+OpenRefusal SerialPort::openClaimed(const QByteArray &device, const QString &given)
 {
-    releaseDevice();
-    rtsRaised_ = false;
+    close();
     lastDevice_ = device;
     claim_.claim(device);
     lastStatus_ = claim_.status();
     if (lastStatus_.refusal != OpenRefusal::None) {
         if (lastStatus_.refusal == OpenRefusal::PermissionDenied)
             printPermissionHintOnce(lastDevice_);
-        portNumber_ = 0;
-        return;
+        return lastStatus_.refusal;
     }
     portHandle_ = claim_.descriptor();
+    portName_ = given;
     termios found{};
     if (::tcgetattr(portHandle_, &found) == 0)
         lineAsFound_ = found;
@@ -96,6 +94,7 @@ void SerialPort::openClaimed(const QByteArray &device)
     configureLine();
     // The driver's queue sizes have no setting on Linux: the kernel's own
     // buffers (4 KiB and more) hold well over a block of the stream.
+    return OpenRefusal::None;
 }
 
 void SerialPort::clearModemLines()
@@ -131,10 +130,10 @@ void SerialPort::configureLine()
     }
 }
 
-int SerialPort::ReadPort()
+int SerialPort::readReply()
 {
-    rxDelivered_ = read(rxBuffer_);
-    return rxDelivered_;
+    replyDelivered_ = read(replyBuffer_);
+    return replyDelivered_;
 }
 
 int SerialPort::read(RxBlock &block)
@@ -224,7 +223,7 @@ bool SerialPort::writeByte(std::uint8_t byte)
     }
 }
 
-void SerialPort::ClrCom()
+void SerialPort::purge()
 {
     if (portHandle_ < 0)
         return;
@@ -233,7 +232,7 @@ void SerialPort::ClrCom()
     logWire(WireEvent::Purged);
 }
 
-void SerialPort::RaiseRts()
+void SerialPort::raiseRts()
 {
     if (portHandle_ < 0)
         return;
@@ -242,10 +241,10 @@ void SerialPort::RaiseRts()
     rtsRaised_ = true;
 }
 
-void SerialPort::ClosePort()
+void SerialPort::close()
 {
     releaseDevice();
-    portNumber_ = 0;
+    portName_.clear();
     rtsRaised_ = false;
     lineLost_ = false;
 }

@@ -18,9 +18,10 @@ namespace seriallink {
 // The one serial port of a program, seen from the receiving side: open, read,
 // purge, raise RTS, close. It is the single consumer of the line's bytes.
 //
-// States: no port (PortHandle() == -1, PortNumber() == 0) and open. The caller
-// stores the number it is about to open with setPortNumber() before OpenPort();
-// a failed open sets it back to 0, so "PortNumber() != 0" means "a port is open".
+// States: closed (isOpen() false, handle() == -1, portName() empty) and open
+// (isOpen() true, portName() the name or path it was opened by). Every open
+// first closes what was open, so a refused open leaves the port closed;
+// close() on a closed port does nothing.
 //
 // Everything blocks the calling thread; a read takes at most ReadTimeoutMs.
 // The monitor uses this class as it is: it holds no operation that writes.
@@ -48,19 +49,21 @@ public:
     // and configures the line: raw 115200 8N1, no flow control, DTR and RTS low.
     // Only a terminal that no other process holds (nor its lock file) and that
     // is no kernel console opens; a refusal leaves no port open and shows
-    // nothing. The line settings found here are restored by ClosePort.
-    // Callers close an open port first.
-    void OpenPort(const QString &portName);
+    // nothing. The line settings found here are restored by close().
+    // Returns why it refused, OpenRefusal::None once the port is open.
+    OpenRefusal open(const QString &portName);
     // The same for a device given by its path (the command line's -p with a
     // '/': "/dev/ttyACM0", a /dev/serial/by-id link; resolvePortOrDevicePath()):
     // the same checks, the lock file named by the device the path leads to.
-    void OpenDevice(const QByteArray &devicePath);
+    OpenRefusal openDevice(const QByteArray &devicePath);
     // What the command line's -p takes: a port name, or a device path when
     // the text holds a '/' (resolvePortOrDevicePath()). An empty text is
     // refused as Missing with the detail "the port name is empty".
-    void OpenPortOrDevice(const QString &nameOrPath);
-    // Why the last OpenPort/OpenDevice failed (None after a success), and the device it tried.
-    OpenRefusal lastRefusal() const { return lastStatus_.refusal; }
+    OpenRefusal openPortOrDevice(const QString &nameOrPath);
+    bool isOpen() const { return portHandle_ >= 0; }
+    // The name or path the open port was opened by; empty when closed.
+    const QString &portName() const { return portName_; }
+    // The device the last open tried.
     QByteArray lastDevice() const { return lastDevice_; }
     // The refusal with its detail (one line: the lock file's holder, the odd
     // lock path, the folder that refuses...) and the holder of a busy port.
@@ -74,11 +77,12 @@ public:
     // got before, usually 0.
     int read(RxBlock &block);
 
-    // The command replies' read: one read() into the port's own RxBuffer.
-    int ReadPort();
-    // How many bytes of RxBuffer, from index 0 on, the latest ReadPort
+    // The command replies' read: one read() into the port's own replyBuffer().
+    int readReply();
+    const RxBlock &replyBuffer() const { return replyBuffer_; }
+    // How many bytes of replyBuffer(), from index 0 on, the latest readReply()
     // delivered; the positions behind them hold older bytes.
-    int RxDelivered() const { return rxDelivered_; }
+    int replyDelivered() const { return replyDelivered_; }
 
     // The idle check of an open port: looks for a hang-up (the device
     // unplugged, the other end closed) or a device node that is gone, without
@@ -89,24 +93,25 @@ public:
     // without an event loop that works the port keeps its lock.
     bool checkLine();
     // True once a read or checkLine() has found that the open port's line went
-    // away; the port stays open until its owner closes it (ClosePort()).
+    // away; the port stays open until its owner closes it (close()).
     bool lineLost() const { return lineLost_ && portHandle_ >= 0; }
 
     // Discards what the driver has received and not yet delivered.
-    void ClrCom();
-    void RaiseRts();
-    void ClosePort();
+    void purge();
+    void raiseRts();
+    // Puts the line back as open() found it and lets go of the device.
+    void close();
 
-    int PortHandle() const { return portHandle_; }
-    std::uint8_t PortNumber() const { return portNumber_; }
-    void setPortNumber(std::uint8_t number) { portNumber_ = number; }
-    const RxBlock &RxBuffer() const { return rxBuffer_; }
+    // The open port's file descriptor, -1 when closed.
+    int handle() const { return portHandle_; }
 
     // The RTS state this program asked for since the port was opened. The
     // line itself cannot be read back on every device (pseudo-terminals).
     bool rtsRaised() const { return rtsRaised_; }
 
 protected:
+    // Writes exactly one byte; the result is the write's success, which the
+    // protocol does not examine.
     bool writeByte(std::uint8_t byte);
 
 private:
@@ -114,20 +119,20 @@ private:
     void clearModemLines();
     // Reads what is waiting into block[count..]; false when the line went away.
     bool readWaiting(RxBlock &block, int &count);
-    // Puts the line back as OpenPort found it and lets go of the device.
+    // Puts the line back as open() found it and lets go of the device.
     void releaseDevice();
 
     PortClaim claim_;
     std::optional<termios> lineAsFound_;
-    void openClaimed(const QByteArray &device);
-    void refuseUnresolved(const QString &given);
+    OpenRefusal openClaimed(const QByteArray &device, const QString &given);
+    OpenRefusal refuseUnresolved(const QString &given);
 
     PortStatus lastStatus_;
     QByteArray lastDevice_;
     int portHandle_ = -1;
-    std::uint8_t portNumber_ = 0;
-    RxBlock rxBuffer_{};
-    int rxDelivered_ = 0;
+    QString portName_;
+    RxBlock replyBuffer_{};
+    int replyDelivered_ = 0;
     bool rtsRaised_ = false;
     bool lineLost_ = false;
     MessageSink showMessage_;
@@ -138,9 +143,7 @@ private:
 // command frames.
 class CommandPort : public SerialPort {
 public:
-    // Writes exactly one byte; the result is the write's success, which the
-    // protocol does not examine.
-    bool WritePort(std::uint8_t byte) { return writeByte(byte); }
+    using SerialPort::writeByte;
 };
 
 } // namespace seriallink

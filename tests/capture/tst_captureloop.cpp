@@ -244,7 +244,7 @@ void TestCaptureLoop::hungUpLineWaitsInsteadOfSpinning()
 
 void TestCaptureLoop::noPortWaitsForStop()
 {
-    opened_->port.ClosePort();
+    opened_->port.close();
     FrameCapture capture;
     spectrum::SampleArray earlier{};
     earlier[1] = 0x42; // from an earlier capture

@@ -130,7 +130,7 @@ struct ProgramUnderTest {
     QPushButton *start = nullptr;
     QPushButton *autostart = nullptr;
     QPushButton *stop = nullptr;
-    std::function<int()> portNumber;
+    std::function<QString()> portName; // of the open port, empty when closed
     std::function<void()> connectReceiver; // empty for the monitor
 
     static ProgramUnderTest make(const QString &program)
@@ -145,7 +145,7 @@ struct ProgramUnderTest {
             p.start = buttonNamed(*f, "Button5");
             p.autostart = buttonNamed(*f, "Button3");
             p.stop = buttonNamed(*f, "Button4");
-            p.portNumber = [f] { return int(f->port().PortNumber()); };
+            p.portName = [f] { return f->port().portName(); };
             p.connectReceiver = [f] { buttonNamed(*f, "Button12")->click(); };
             p.window = std::move(form);
         } else {
@@ -157,7 +157,7 @@ struct ProgramUnderTest {
             p.start = buttonNamed(*f, "Button1");
             p.autostart = buttonNamed(*f, "Button3");
             p.stop = buttonNamed(*f, "Button2");
-            p.portNumber = [f] { return int(f->port().PortNumber()); };
+            p.portName = [f] { return f->port().portName(); };
             p.window = std::move(form);
         }
         p.window->show();
@@ -227,7 +227,7 @@ void FaultRunsTest::lineGoesAwayInEachState()
     const SteadyClock::time_point simulatorStart = SteadyClock::now();
 
     ProgramUnderTest p = ProgramUnderTest::make(program);
-    QCOMPARE(p.portNumber(), 1);
+    QCOMPARE(p.portName(), QStringLiteral("COM1"));
     QStringList statusTexts;
     qint64 reportedAt = -1;
     QObject::connect(p.status, &QLineEdit::textChanged, p.window.get(), [&](const QString &text) {
@@ -258,7 +258,7 @@ void FaultRunsTest::lineGoesAwayInEachState()
 
     QVERIFY2(reportedAt - hungUpAt < 2000, qPrintable(QStringLiteral("noticed %1 ms late").arg(reportedAt - hungUpAt)));
     QCOMPARE(p.status->text(), QStringLiteral("COM порт не подключен"));
-    QCOMPARE(p.portNumber(), 0);
+    QVERIFY(p.portName().isEmpty());
     QCOMPARE(p.window->capturesRunning(), 0);
     // The controls are those after "Стоп" (or after the command).
     QVERIFY(!p.stop->isEnabled());
@@ -291,7 +291,7 @@ void FaultRunsTest::lineGoesAwayInEachState()
     QCOMPARE(p.portList->currentText(), QStringLiteral("COM1"));
     pickEntry(*p.portList, p.portList->findText(QStringLiteral("COM1")));
     QCOMPARE(p.status->text(), QStringLiteral("Подключен порт COM1"));
-    QCOMPARE(p.portNumber(), 1);
+    QCOMPARE(p.portName(), QStringLiteral("COM1"));
 }
 
 // Thousands of "Старт" clicks pile up while a capture waits on a silent
@@ -439,7 +439,7 @@ void FaultRunsTest::portHeldByAnotherProgram()
         comboBoxNamed(form, "ComboBox2")->lineEdit()->selectAll();
         QTest::keyClicks(comboBoxNamed(form, "ComboBox2")->lineEdit(), QStringLiteral("COM2"));
         QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("COM порт не подключен"));
-        QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+        QVERIFY(!form.port().isOpen());
     }
     monitor::MonitorWindow form;
     PortHolder other(ports.dir.path() + QStringLiteral("/com4"), PortHolder::PlainOpen);
@@ -475,7 +475,7 @@ void FaultRunsTest::consoleClosedDuringEachOperation()
     form.findChild<QPushButton *>(operation)->click(); // returns: nothing hangs
 
     QVERIFY(!form.isVisible());
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    QVERIFY(!form.port().isOpen());
     QVERIFY(!form.capture().running());
     QVERIFY(clock.elapsed() < 10000);
 }
@@ -490,7 +490,7 @@ void FaultRunsTest::monitorClosedDuringAutostart()
     buttonNamed(form, "Button3")->click();
     QVERIFY(!form.isVisible());
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Прием данных остановлен"));
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    QVERIFY(!form.port().isOpen());
 }
 
 QTEST_MAIN(FaultRunsTest)

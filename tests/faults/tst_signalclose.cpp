@@ -85,9 +85,8 @@ void SignalCloseTest::signalClosesLikeTheWindow()
     QCOMPARE(after.c_cflag, before.c_cflag);
     QCOMPARE(after.c_lflag, before.c_lflag);
     seriallink::SerialPort port;
-    port.setPortNumber(1);
-    port.OpenPort(QStringLiteral("COM1"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(1));
+    port.open(QStringLiteral("COM1"));
+    QCOMPARE(port.portName(), QStringLiteral("COM1"));
 }
 
 QTEST_GUILESS_MAIN(SignalCloseTest)

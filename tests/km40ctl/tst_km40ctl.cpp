@@ -201,9 +201,7 @@ void Km40ctlTest::busyPortIsRefused()
     qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
     qputenv("KM40_LOCK_DIR", lockDirOf(sim.portsDir()).toLocal8Bit());
     seriallink::SerialPort holder;
-    holder.setPortNumber(1);
-    holder.OpenPort("COM1");
-    QCOMPARE(int(holder.PortNumber()), 1);
+    QCOMPARE(holder.open("COM1"), seriallink::OpenRefusal::None);
 
     const CtlResult result = runCtl(sim.portsDir(), {"read"});
     QCOMPARE(result.exitCode, 3);
@@ -221,8 +219,7 @@ void Km40ctlTest::portsListsFreeAndBusyPorts()
     qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
     qputenv("KM40_LOCK_DIR", lockDirOf(sim.portsDir()).toLocal8Bit());
     seriallink::SerialPort holder;
-    holder.setPortNumber(1);
-    holder.OpenPort("COM1");
+    holder.open("COM1");
     const CtlResult text = runCtl(sim.portsDir(), {"ports"});
     QCOMPARE(text.exitCode, 0);
     const QString holderText = QStringLiteral("busy (tst_km40ctl PID %1)").arg(QCoreApplication::applicationPid());
@@ -265,8 +262,7 @@ void Km40ctlTest::portByDevicePath()
     qputenv("KM40_PORTS_DIR", sim.portsDir().toLocal8Bit());
     qputenv("KM40_LOCK_DIR", lockDirOf(sim.portsDir()).toLocal8Bit());
     seriallink::SerialPort holder;
-    holder.setPortNumber(1);
-    holder.OpenPort("COM1");
+    holder.open("COM1");
     QCOMPARE(runCtl(sim.portsDir(), {"identify", "-p", path}).exitCode, 3);
 }
 

@@ -120,7 +120,7 @@ void MonitorWindowTest::startUpFindsPort5AndKeepsOneEmptyItem()
     QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")), (QStringList{"COM5", ""}));
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM5"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM5"));
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(5));
+    QCOMPARE(form.port().portName(), QStringLiteral("COM5"));
     QVERIFY(!form.port().rtsRaised());
 }
 
@@ -132,7 +132,7 @@ void MonitorWindowTest::startUpWithOnlyPort25()
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 0);
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM25"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM25"));
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(25));
+    QCOMPARE(form.port().portName(), QStringLiteral("COM25"));
 }
 
 void MonitorWindowTest::startUpWithNoFreePort()
@@ -235,11 +235,10 @@ void MonitorWindowTest::closingDuringAutostartEndsItAndReleasesThePort()
 
     QCOMPARE(statusWhileClosing, QStringLiteral("Прием данных остановлен"));
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QString());
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    QVERIFY(!form.port().isOpen());
     seriallink::SerialPort other;
-    other.setPortNumber(1);
-    other.OpenPort(QStringLiteral("COM1"));
-    QCOMPARE(other.PortNumber(), std::uint8_t(1)); // released
+    other.open(QStringLiteral("COM1"));
+    QCOMPARE(other.portName(), QStringLiteral("COM1")); // released
     QVERIFY(free.line("COM1").receive(100).isEmpty());
 }
 

@@ -125,7 +125,7 @@ void TestCommandExchange::silentReceiverAfterAGoodReplyIsNotConfirmed()
     exchange.send(CommandFrame(CommandCode::Identify));
     const Reply silent = exchange.read();
     QCOMPARE(silent.delivered(), 0);
-    QCOMPARE(char(opened_->port.RxBuffer()[0]), 'M'); // the earlier reply is still there
+    QCOMPARE(char(opened_->port.replyBuffer()[0]), 'M'); // the earlier reply is still there
     QVERIFY(!silent.confirmed());
     QCOMPARE(silent.value(3, 2), 0u);
 }
@@ -164,7 +164,7 @@ void TestCommandExchange::noPortOpenDeliversNothing()
     opened_->line.send("M000A\r\n");
     QVERIFY(exchange.read().confirmed());
 
-    opened_->port.ClosePort();
+    opened_->port.close();
     exchange.purge();
     exchange.send(CommandFrame(CommandCode::Identify));
     const Reply reply = exchange.read();

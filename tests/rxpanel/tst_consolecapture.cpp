@@ -157,7 +157,7 @@ void ConsoleCaptureTest::closingDuringAutostartEndsIt()
     receiver.stop();
 
     QVERIFY(!form.isVisible());
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    QVERIFY(!form.port().isOpen());
     QVERIFY(!form.capture().running());
 }
 
@@ -180,7 +180,7 @@ void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
     // The loop ended by itself, as after "Стоп", and the port was closed.
     QVERIFY2(sinceHangUp.elapsed() < 2000, qPrintable(QString::number(sinceHangUp.elapsed())));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("COM порт не подключен"));
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    QVERIFY(!form.port().isOpen());
     QVERIFY(buttonNamed(form, "Button3")->isEnabled());
     QVERIFY(!buttonNamed(form, "Button4")->isEnabled());
 

@@ -114,7 +114,7 @@ void ConsoleCommandsTest::connectIdentifiesAndReadsSettings()
     QVERIFY(radioButtonNamed(console.form, "RadioButton5")->isChecked());
     QVERIFY(!radioButtonNamed(console.form, "RadioButton6")->isChecked());
     QCOMPARE(comboBoxNamed(console.form, "ComboBox4")->currentText(), QStringLiteral("20"));
-    QCOMPARE(console.form.port().PortNumber(), std::uint8_t(1));
+    QCOMPARE(console.form.port().portName(), QStringLiteral("COM1"));
 }
 
 void ConsoleCommandsTest::connectShowsTheModel_data()
@@ -204,7 +204,7 @@ void ConsoleCommandsTest::connectWithNoNumberInThePortListStops()
     QCOMPARE(console.form.errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
     QVERIFY(console.wire().isEmpty());
     QCOMPARE(console.enabledCommandButtons(), buttonsNamed(console.form, {"Button12"}));
-    QCOMPARE(console.form.port().PortNumber(), std::uint8_t(1)); // still open
+    QCOMPARE(console.form.port().portName(), QStringLiteral("COM1")); // still open
 }
 
 void ConsoleCommandsTest::writeSendsTheControlsRecord()

@@ -86,7 +86,7 @@ void ConsoleOutcomesTest::eachCommandInEachMood()
     dir.unlink(QStringLiteral("COM1"));
     dir.link(QStringLiteral("COM1"), receiver.slavePath());
     form.ComboBox2Change(); // as a pick of the port in the list: it is opened afresh
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(1));
+    QCOMPARE(form.port().portName(), QStringLiteral("COM1"));
     form.Buttons_true();
 
     form.findChild<QPushButton *>(button)->click();

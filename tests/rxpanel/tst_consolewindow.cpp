@@ -236,7 +236,7 @@ void ConsoleWindowTest::startUpFindsTheLowestFreePort()
     QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")), (QStringList{"COM3", "COM7"}));
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM3"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM3"));
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(3));
+    QCOMPARE(form.port().portName(), QStringLiteral("COM3"));
     QVERIFY(form.port().rtsRaised());
 }
 
@@ -252,13 +252,13 @@ void ConsoleWindowTest::typedPortsAreOpenedOneAfterTheOther()
     ConsoleWindow form;
     form.discoverPorts();
     form.show();
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(1));
+    QCOMPARE(form.port().portName(), QStringLiteral("COM1"));
 
     QLineEdit *text = comboBoxNamed(form, "ComboBox2")->lineEdit();
     text->selectAll();
     QTest::keyClicks(text, QStringLiteral("COM12"));
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM12"));
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(12));
+    QCOMPARE(form.port().portName(), QStringLiteral("COM12"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM12"));
     QVERIFY(form.port().rtsRaised());
 }
@@ -275,7 +275,7 @@ void ConsoleWindowTest::numberThatIsNoNumberShowsTheErrorAndKeepsThePort()
     text->selectAll();
     QTest::keyClicks(text, QStringLiteral("COMx"));
     QCOMPARE(errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(3));
+    QCOMPARE(form.port().portName(), QStringLiteral("COM3"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM3"));
 }
 
@@ -287,8 +287,8 @@ void ConsoleWindowTest::closingClosesThePortAndStopsCapturing()
     form.show();
     form.capture().begin();
     QVERIFY(form.close());
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
-    QCOMPARE(form.port().PortHandle(), -1);
+    QVERIFY(!form.port().isOpen());
+    QCOMPARE(form.port().handle(), -1);
     QVERIFY(!form.capture().running());
 }
 

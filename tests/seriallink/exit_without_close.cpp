@@ -7,7 +7,5 @@
 int main()
 {
     static seriallink::SerialPort *neverClosed = new seriallink::SerialPort;
-    neverClosed->setPortNumber(1);
-    neverClosed->OpenPort(QStringLiteral("COM1"));
-    std::exit(neverClosed->PortNumber() != 0 ? 0 : 1);
+    std::exit(neverClosed->open(QStringLiteral("COM1")) == seriallink::OpenRefusal::None ? 0 : 1);
 }

@@ -88,30 +88,28 @@ void OwnTerminalTest::ownTerminalIsNeverAPort()
 
     const QByteArray result = runWithControllingTerminal(own, [&]() -> QByteArray {
         CommandPort port;
-        port.setPortNumber(1);
         if (how == QLatin1String("link"))
-            port.OpenPort(QStringLiteral("COM1"));
+            port.open(QStringLiteral("COM1"));
         else if (how == QLatin1String("link to /dev/tty"))
-            port.OpenPort(QStringLiteral("COM2"));
+            port.open(QStringLiteral("COM2"));
         else if (how == QLatin1String("path"))
-            port.OpenDevice(ownPath);
+            port.openDevice(ownPath);
         else if (how == QLatin1String("/dev/tty"))
-            port.OpenDevice("/dev/tty");
+            port.openDevice("/dev/tty");
         else
-            port.OpenDevice(idLink);
+            port.openDevice(idLink);
         // What a command would do next: nothing may reach the terminal.
-        const bool wrote = port.WritePort('M');
-        const bool refused = port.PortNumber() == 0 && port.lastRefusal() == OpenRefusal::Console;
+        const bool wrote = port.writeByte('M');
+        const bool refused = !port.isOpen() && port.lastStatus().refusal == OpenRefusal::Console;
         const PortInventory::Listing listing = PortInventory::listPorts();
         QByteArray states;
         for (const PortEntry &entry : listing.ports)
             states += entry.name.toLatin1() + '=' + PortInventory::stateName(entry.state).toLatin1() + ' ';
         CommandPort control;
-        control.setPortNumber(3);
-        control.OpenPort(QStringLiteral("COM3"));
+        control.open(QStringLiteral("COM3"));
         return QByteArray(refused ? "refused" : "opened") + (wrote ? " wrote" : "") + '|'
             + port.lastStatus().detail.toUtf8() + '|' + states.trimmed() + '|'
-            + (control.PortNumber() != 0 ? "control opens" : "control refused");
+            + (control.isOpen() ? "control opens" : "control refused");
     });
     QCOMPARE(QString::fromUtf8(result),
              QStringLiteral("refused|this program's own terminal|COM1=console COM2=console COM3=free|control opens"));

@@ -121,8 +121,7 @@ public:
             break;
         }
         case Holder::OwnSecondOpen:
-            own_.setPortNumber(2);
-            own_.OpenPort(QStringLiteral("COM2"));
+            own_.open(QStringLiteral("COM2"));
             break;
         }
     }
@@ -150,7 +149,7 @@ public:
         if (kind_ == Holder::LiveLock || kind_ == Holder::LiveQtLock)
             QVERIFY(readFile(lockPath_).contains(QByteArray::number(::getppid())));
         if (kind_ == Holder::OwnSecondOpen)
-            QCOMPARE(own_.PortNumber(), std::uint8_t(2));
+            QCOMPARE(own_.portName(), QStringLiteral("COM2"));
     }
 
 private:
@@ -192,9 +191,7 @@ QByteArray stderrOf(const std::function<void()> &work)
 
 bool opens(SerialPort &port, const QString &name)
 {
-    port.setPortNumber(1);
-    port.OpenPort(name);
-    return port.PortNumber() != 0;
+    return port.open(name) == OpenRefusal::None;
 }
 
 } // namespace
@@ -285,7 +282,7 @@ void PortClaimTest::heldPortsAreBusy()
     }
     if (free) { // the stale lock gave way to ours
         QCOMPARE(PortLockFile::ownerPid(readFile(lockPathOf(device))), std::optional<pid_t>(::getpid()));
-        port.ClosePort();
+        port.close();
         QVERIFY(!QFile::exists(QFile::decodeName(lockPathOf(device))));
     }
 }
@@ -303,7 +300,7 @@ void PortClaimTest::exclusiveFlagFoundSetStaysSet()
     SerialPort port;
     const bool opened = opens(port, QStringLiteral("COM1"));
     QCOMPARE(opened, ::geteuid() == 0); // only root passes the flag
-    port.ClosePort();
+    port.close();
     if (::geteuid() != 0)
         return;
     const int probe = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -374,10 +371,10 @@ void PortClaimTest::kernelConsoleIsNeverOpened()
     QVERIFY(ports.dir.link(QStringLiteral("COM2"), QStringLiteral("/dev/tty0")));
     SerialPort port;
     QVERIFY(!opens(port, QStringLiteral("COM1")));
-    QCOMPARE(port.lastRefusal(), OpenRefusal::Console);
+    QCOMPARE(port.lastStatus().refusal, OpenRefusal::Console);
     if (QFile::exists(QStringLiteral("/dev/tty0"))) {
         QVERIFY(!opens(port, QStringLiteral("COM2")));
-        QCOMPARE(port.lastRefusal(), OpenRefusal::Console);
+        QCOMPARE(port.lastStatus().refusal, OpenRefusal::Console);
     }
     // Whatever the kernel lists as its console now.
     QFile listed(QStringLiteral("/proc/consoles"));
@@ -425,8 +422,8 @@ void PortClaimTest::lineIsLeftAsFound()
     termios during{};
     QCOMPARE(tcgetattr(master, &during), 0);
     QVERIFY(!sameLine(during, before)); // configured while open
-    port.RaiseRts();
-    port.ClosePort();
+    port.raiseRts();
+    port.close();
 
     termios after{};
     QCOMPARE(tcgetattr(master, &after), 0);
@@ -444,7 +441,7 @@ void PortClaimTest::lockFileIsHeldWhileOpen()
     QCOMPARE(lines[0], QByteArray::number(::getpid()));
     QCOMPARE(lines[1], QByteArrayLiteral("tst_portclaim"));
     QVERIFY(!lines[2].isEmpty());
-    port.ClosePort();
+    port.close();
     QVERIFY(!QFile::exists(QFile::decodeName(lockPath)));
     QVERIFY(QDir(ports.dir.lockDir()).isEmpty()); // no temporary file left either
 }
@@ -470,7 +467,7 @@ void PortClaimTest::lockDirectoryThatRefusesUsLeavesThePortUsable()
     QVERIFY(opens(port, QStringLiteral("COM1")));
     SerialPort second; // still ours alone
     QVERIFY(!opens(second, QStringLiteral("COM1")));
-    port.ClosePort();
+    port.close();
     QVERIFY(opens(second, QStringLiteral("COM1")));
 }
 
@@ -533,7 +530,7 @@ void PortClaimTest::pathsThatAreNotUtf8()
     SerialPort port;
     QVERIFY(opens(port, QStringLiteral("COM1")));
     QVERIFY(QFile::exists(QFile::decodeName(lockPathOf(line.slavePath())))); // named by the device
-    port.ClosePort();
+    port.close();
     qunsetenv(PortsDirVariable);
     qunsetenv(PortLockFile::DirectoryVariable);
     // QTemporaryDir cannot remove names that are not UTF-8.
@@ -623,7 +620,7 @@ void PortClaimTest::refusingFolderIsNamed()
                 return QByteArray("folder");
             return text.toUtf8();
         };
-        return QByteArray::number(port.PortNumber() != 0) + '|' + blames(detail, "folder ", "dialout") + '|'
+        return QByteArray::number(port.isOpen()) + '|' + blames(detail, "folder ", "dialout") + '|'
             + (problem.startsWith(QLatin1String("cannot read the ports folder")) ? "cannot read the ports folder"
                                                                                  : problem.toUtf8())
             + '|' + blames(message, "папке портов", "dialout") + '|'
@@ -650,13 +647,12 @@ void PortClaimTest::tooFewDescriptorsRefuseBeforeAnything()
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     const int spare = spareDescriptors(DescriptorsForAClaim);
     SerialPort port;
-    port.setPortNumber(1);
-    port.OpenPort(QStringLiteral("COM1"));
+    port.open(QStringLiteral("COM1"));
     const PortStatus status = port.lastStatus();
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 
     QVERIFY(spare < DescriptorsForAClaim);
-    QCOMPARE(port.PortNumber(), std::uint8_t(0));
+    QVERIFY(!port.isOpen());
     QCOMPARE(status.refusal, OpenRefusal::Missing);
     QVERIFY2(status.detail.startsWith(QLatin1String("too few file descriptors")), qPrintable(status.detail));
     QVERIFY(QDir(ports.dir.lockDir()).isEmpty());
@@ -698,12 +694,11 @@ void PortClaimTest::commandLinePortArgument()
     if (given == QLatin1String("<pty>"))
         given = ports.line("COM1").slavePath();
     CommandPort port;
-    port.setPortNumber(1);
-    port.OpenPortOrDevice(given);
+    port.openPortOrDevice(given);
     QCOMPARE(port.lastStatus().detail, detail);
-    QCOMPARE(port.PortNumber() != 0, detail.isEmpty());
+    QCOMPARE(port.isOpen(), detail.isEmpty());
     if (!detail.isEmpty())
-        QVERIFY(!port.WritePort('M'));
+        QVERIFY(!port.writeByte('M'));
 }
 
 void PortClaimTest::devicePathsKeepThePortRules_data()
@@ -742,19 +737,18 @@ void PortClaimTest::devicePathsKeepThePortRules()
         writeFile(lockPath, QByteArray::number(::getppid()) + "\nminicom\nlocalhost\n");
 
     SerialPort port;
-    port.setPortNumber(1);
-    port.OpenDevice(throughLink ? link : device);
+    port.openDevice(throughLink ? link : device);
     QCOMPARE(port.lastDevice(), throughLink ? link : device);
     if (detail.isEmpty()) {
-        QCOMPARE(port.lastRefusal(), OpenRefusal::None);
+        QCOMPARE(port.lastStatus().refusal, OpenRefusal::None);
         QCOMPARE(PortLockFile::ownerPid(readFile(lockPath)), std::optional<pid_t>(::getpid()));
         QCOMPARE(QDir(ports.dir.lockDir()).entryList(QDir::Files),
                  QStringList{QFile::decodeName(lockPath).section('/', -1)});
-        port.ClosePort();
+        port.close();
         QVERIFY(!QFile::exists(QFile::decodeName(lockPath)));
     } else {
-        QCOMPARE(port.lastRefusal(), OpenRefusal::Busy);
-        QCOMPARE(port.PortNumber(), std::uint8_t(0));
+        QCOMPARE(port.lastStatus().refusal, OpenRefusal::Busy);
+        QVERIFY(!port.isOpen());
         QVERIFY2(port.lastStatus().detail.startsWith(detail), qPrintable(port.lastStatus().detail));
     }
     if (heldOpen >= 0)

@@ -95,9 +95,8 @@ void PortInventoryTest::listsWhatAUserCanName()
                                 + PortLockFile::fileName(QFile::encodeName(ports.line("COM10").slavePath()))),
               QByteArray::number(::getppid()) + "\nminicom\nlocalhost\n");
     SerialPort own;
-    own.setPortNumber(12);
-    own.OpenPort(QStringLiteral("COM12"));
-    QVERIFY(own.PortNumber() != 0);
+    own.open(QStringLiteral("COM12"));
+    QVERIFY(own.isOpen());
 
     const PortInventory::Listing listing = PortInventory::listPorts();
     QCOMPARE(listing.problem, QString());
@@ -124,7 +123,7 @@ void PortInventoryTest::listsWhatAUserCanName()
     QCOMPARE(com3After.c_lflag, com3Before.c_lflag);
     QCOMPARE(com3After.c_cflag, com3Before.c_cflag);
     QCOMPARE(ports.line("COM3").receive(100), QByteArray());
-    QVERIFY(own.PortNumber() != 0);
+    QVERIFY(own.isOpen());
     ::close(heldOpen);
     QCOMPARE(PortInventory::listPorts().ports[2].state, PortEntry::State::Free);
 }

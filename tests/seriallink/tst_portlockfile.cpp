@@ -193,11 +193,10 @@ void PortLockFileTest::whatLiesInTheLocksPlace()
     QCOMPARE(typeAt(lockPath), planted);
 
     SerialPort port;
-    port.setPortNumber(1);
-    port.OpenPort(QStringLiteral("COM1"));
-    QCOMPARE(port.PortNumber() != 0, opens);
+    port.open(QStringLiteral("COM1"));
+    QCOMPARE(port.isOpen(), opens);
     if (!opens) {
-        QCOMPARE(port.lastRefusal(), OpenRefusal::Busy);
+        QCOMPARE(port.lastStatus().refusal, OpenRefusal::Busy);
         QVERIFY2(port.lastStatus().detail.contains(reason), qPrintable(port.lastStatus().detail));
         QVERIFY(port.lastStatus().detail.contains(QFile::decodeName(lockPath)));
         QCOMPARE(listed[0].detail, port.lastStatus().detail);
@@ -209,7 +208,7 @@ void PortLockFileTest::whatLiesInTheLocksPlace()
         return;
     }
     QCOMPARE(PortLockFile::ownerPid(readFile(lockPath)), std::optional<pid_t>(::getpid()));
-    port.ClosePort();
+    port.close();
     QCOMPARE(typeAt(lockPath), mode_t(0));
 }
 
@@ -226,9 +225,8 @@ void PortLockFileTest::lockStaysFreshWithoutEventLoop()
     FreePorts ports{"COM1"};
     const QByteArray lockPath = lockPathOf(ports.line("COM1").slavePath());
     CommandPort port;
-    port.setPortNumber(1);
-    port.OpenPort(QStringLiteral("COM1"));
-    QVERIFY(port.PortNumber() != 0);
+    port.open(QStringLiteral("COM1"));
+    QVERIFY(port.isOpen());
 
     makeOld(lockPath, 60); // as a lock looks that nobody touched for a minute
     QVERIFY(ageOf(lockPath) >= 59);
@@ -236,9 +234,9 @@ void PortLockFileTest::lockStaysFreshWithoutEventLoop()
         RxBlock block{};
         port.read(block);
     } else if (work == QLatin1String("write")) {
-        port.WritePort(0x4d);
+        port.writeByte(0x4d);
     } else if (work == QLatin1String("purge")) {
-        port.ClrCom();
+        port.purge();
     } else {
         QVERIFY(!port.checkLine());
     }

@@ -17,9 +17,7 @@ namespace {
 bool isFree(const char *name)
 {
     SerialPort probe;
-    probe.setPortNumber(1);
-    probe.OpenPort(QString::fromLatin1(name));
-    return probe.PortNumber() != 0;
+    return probe.open(QString::fromLatin1(name)) == OpenRefusal::None;
 }
 
 QStringList comItems(int count)
@@ -64,7 +62,7 @@ void PortSelectionTest::discovery_data()
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("status");
-    QTest::addColumn<int>("portNumber");
+    QTest::addColumn<QString>("openPort"); // empty: none
     // Checked only where a row names them:
     QTest::addColumn<bool>("statusUncoloured"); // the status written directly, no colour
     QTest::addColumn<int>("rts"); // RtsRaised, RtsLowered or RtsUnchecked
@@ -74,16 +72,20 @@ void PortSelectionTest::discovery_data()
     const QStringList monitorList = comItems(18) + QStringList{QString(), QString()};
     QTest::newRow("console finds the lowest free port")
         << QStringList{"COM3", "COM7"} << comItems(99) << 99 << true << QStringList{"COM3", "COM7"} << "COM3"
-        << "Подключен порт COM3" << 3 << true << RtsRaised << QStringList{"COM3"} << QStringList{"COM7"};
+        << "Подключен порт COM3"
+        << "COM3" << true << RtsRaised << QStringList{"COM3"} << QStringList{"COM7"};
     QTest::newRow("console with no free port")
         << QStringList{"COM120"} << comItems(99) << 99 << true << QStringList() << "COM1"
-        << "Нет свободных СОМ портов" << 0 << false << RtsUnchecked << QStringList() << QStringList();
+        << "Нет свободных СОМ портов"
+        << "" << false << RtsUnchecked << QStringList() << QStringList();
     QTest::newRow("monitor keeps empty items for ports 19 and 20")
         << QStringList{"COM5", "COM19"} << monitorList << 30 << false << QStringList{"COM5", QString()} << "COM5"
-        << "Подключен порт COM5" << 5 << false << RtsLowered << QStringList() << QStringList();
+        << "Подключен порт COM5"
+        << "COM5" << false << RtsLowered << QStringList() << QStringList();
     QTest::newRow("monitor with only a port beyond the list")
         << QStringList{"COM25"} << monitorList << 30 << false << QStringList() << "COM25"
-        << "Подключен порт COM25" << 25 << false << RtsUnchecked << QStringList() << QStringList();
+        << "Подключен порт COM25"
+        << "COM25" << false << RtsUnchecked << QStringList() << QStringList();
 }
 
 void PortSelectionTest::discovery()
@@ -95,7 +97,7 @@ void PortSelectionTest::discovery()
     QFETCH(QStringList, items);
     QFETCH(QString, text);
     QFETCH(QString, status);
-    QFETCH(int, portNumber);
+    QFETCH(QString, openPort);
     QFETCH(bool, statusUncoloured);
     QFETCH(int, rts);
     QFETCH(QStringList, heldOpen);
@@ -113,7 +115,8 @@ void PortSelectionTest::discovery()
     QCOMPARE(view.status, status);
     if (statusUncoloured)
         QVERIFY(view.tones.isEmpty());
-    QCOMPARE(port.PortNumber(), std::uint8_t(portNumber));
+    QCOMPARE(port.portName(), openPort);
+    QCOMPARE(port.isOpen(), !openPort.isEmpty());
     if (rts == RtsRaised)
         QVERIFY(port.rtsRaised());
     if (rts == RtsLowered)
@@ -139,7 +142,7 @@ void PortSelectionTest::portThatVanishesBetweenThePassesIsPassedOver()
     QCOMPARE(view.items, (QStringList{"COM3", "COM5"}));
     QCOMPARE(view.text, QStringLiteral("COM5"));
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM5"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(5));
+    QCOMPARE(port.portName(), QStringLiteral("COM5"));
 }
 
 void PortSelectionTest::selectionOpensEachTypedPort()
@@ -151,13 +154,13 @@ void PortSelectionTest::selectionOpensEachTypedPort()
     view.text = QStringLiteral("COM1");
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Opened);
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM1"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(1));
+    QCOMPARE(port.portName(), QStringLiteral("COM1"));
     QVERIFY(port.rtsRaised());
 
     view.text = QStringLiteral("COM12");
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Opened);
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM12"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(12));
+    QCOMPARE(port.portName(), QStringLiteral("COM12"));
     QVERIFY(port.rtsRaised());
     QVERIFY(isFree("COM1"));
     QCOMPARE(view.tones, (QList<StatusTone>{StatusTone::Neutral, StatusTone::Neutral}));
@@ -169,13 +172,13 @@ void PortSelectionTest::selectionOfTheOpenPortReopensIt()
     FakePortList view(comItems(99), QStringLiteral("COM3"));
     SerialPort port;
     selectPort(port, view);
-    const int firstHandle = port.PortHandle();
+    const int firstHandle = port.handle();
     QVERIFY(firstHandle >= 0);
 
     view.status.clear();
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Opened);
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM3"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(3));
+    QCOMPARE(port.portName(), QStringLiteral("COM3"));
     QVERIFY(port.rtsRaised());
 }
 
@@ -190,7 +193,7 @@ void PortSelectionTest::selectionThatFailsClosesAndSaysSo()
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Failed);
     QCOMPARE(view.status, QStringLiteral("COM порт не подключен"));
     QCOMPARE(view.tones.last(), StatusTone::Failure);
-    QCOMPARE(port.PortNumber(), std::uint8_t(0));
+    QVERIFY(!port.isOpen());
     QVERIFY(isFree("COM3"));
 }
 
@@ -215,7 +218,7 @@ void PortSelectionTest::numberThatIsNoNumberChangesNothing()
     const SelectionResult result = selectPort(port, view);
     QCOMPARE(result.outcome, SelectionOutcome::NotAnInteger);
     QCOMPARE(invalidIntegerMessage(result.numberText), QStringLiteral("'x' is not a valid integer value"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(3)); // still open: the status line stays true
+    QCOMPARE(port.portName(), QStringLiteral("COM3")); // still open: the status line stays true
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM3"));
     QVERIFY(!isFree("COM3"));
 }
@@ -227,7 +230,7 @@ void PortSelectionTest::otherLettersOpenTheNamedDevice()
     SerialPort port;
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Opened);
     QCOMPARE(view.status, QStringLiteral("Подключен порт COM5"));
-    QCOMPARE(port.PortNumber(), std::uint8_t(5));
+    QCOMPARE(port.portName(), QStringLiteral("ABC5"));
 }
 
 void PortSelectionTest::numberZeroLeavesNoDeviceOpen()
@@ -239,8 +242,8 @@ void PortSelectionTest::numberZeroLeavesNoDeviceOpen()
 
     view.text = QStringLiteral("COM0");
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Failed);
-    QCOMPARE(port.PortNumber(), std::uint8_t(0));
-    QCOMPARE(port.PortHandle(), -1);
+    QVERIFY(!port.isOpen());
+    QCOMPARE(port.handle(), -1);
     QCOMPARE(view.status, QStringLiteral("COM порт не подключен"));
     QVERIFY(isFree("COM0"));
 }
@@ -264,7 +267,7 @@ void PortSelectionTest::textsOfOtherLengthsAreIgnored()
     view.text = text;
     view.status.clear();
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Ignored);
-    QCOMPARE(port.PortNumber(), std::uint8_t(3));
+    QCOMPARE(port.portName(), QStringLiteral("COM3"));
     QVERIFY(view.status.isEmpty());
 }
 

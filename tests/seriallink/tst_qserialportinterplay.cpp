@@ -52,9 +52,8 @@ private:
 
 bool opens(SerialPort &port)
 {
-    port.setPortNumber(1);
-    port.OpenPort(QStringLiteral("COM1"));
-    return port.PortNumber() != 0;
+    port.open(QStringLiteral("COM1"));
+    return port.isOpen();
 }
 
 } // namespace
@@ -86,7 +85,7 @@ void QSerialPortInterplayTest::weStayOutOfAPortItHolds()
     QCOMPARE(holder.start(ports_->line("COM1").slavePath()), QStringLiteral("opened"));
     SerialPort port;
     QVERIFY(!opens(port));
-    QCOMPARE(port.lastRefusal(), seriallink::OpenRefusal::Busy);
+    QCOMPARE(port.lastStatus().refusal, seriallink::OpenRefusal::Busy);
     QCOMPARE(holder.stop(), 0);
     QVERIFY(opens(port)); // free again once it let go
 }
@@ -97,8 +96,8 @@ void QSerialPortInterplayTest::itStaysOutOfAPortWeHold()
     QVERIFY(opens(port));
     HolderProcess holder;
     QVERIFY(holder.start(ports_->line("COM1").slavePath()).startsWith(QLatin1String("refused")));
-    QVERIFY(port.PortNumber() != 0);
-    port.ClosePort();
+    QVERIFY(port.isOpen());
+    port.close();
 
     HolderProcess later;
     QCOMPARE(later.start(ports_->line("COM1").slavePath()), QStringLiteral("opened"));

@@ -17,11 +17,11 @@ using seriallink::SerialPort;
 
 namespace {
 
-bool openAs(SerialPort &port, const char *name, std::uint8_t number)
+bool openAs(SerialPort &port, const char *name)
 {
-    port.setPortNumber(number);
-    port.OpenPort(QString::fromLatin1(name));
-    return port.PortNumber() == number && port.PortHandle() >= 0;
+    const QString portName = QString::fromLatin1(name);
+    return port.open(portName) == seriallink::OpenRefusal::None && port.isOpen() && port.portName() == portName
+        && port.handle() >= 0;
 }
 
 } // namespace
@@ -67,7 +67,7 @@ void SerialPortTest::readWithNothingWaitingTimesOut()
 {
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(opened_->port.ReadPort(), 0);
+    QCOMPARE(opened_->port.readReply(), 0);
     QVERIFY2(clock.elapsed() >= SerialPort::ReadTimeoutMs - 5, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(clock.elapsed() < 2000);
 }
@@ -82,38 +82,38 @@ void SerialPortTest::readTakesAtMostOneBlock()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(opened_->port.ReadPort(), 256);
+    QCOMPARE(opened_->port.readReply(), 256);
     QVERIFY(clock.elapsed() < SerialPort::ReadTimeoutMs); // a full block returns at once
-    QCOMPARE(opened_->port.RxBuffer()[255], std::uint8_t(255 % 251));
+    QCOMPARE(opened_->port.replyBuffer()[255], std::uint8_t(255 % 251));
 
-    QCOMPARE(opened_->port.ReadPort(), 44);
-    QCOMPARE(opened_->port.RxBuffer()[0], std::uint8_t(256 % 251));
-    QCOMPARE(opened_->port.RxBuffer()[43], std::uint8_t(299 % 251));
+    QCOMPARE(opened_->port.readReply(), 44);
+    QCOMPARE(opened_->port.replyBuffer()[0], std::uint8_t(256 % 251));
+    QCOMPARE(opened_->port.replyBuffer()[43], std::uint8_t(299 % 251));
 }
 
 void SerialPortTest::shortReadLeavesTheRestOfTheBuffer()
 {
     opened_->line.send(QByteArray(256, char(0xAA)));
-    QCOMPARE(opened_->port.ReadPort(), 256);
+    QCOMPARE(opened_->port.readReply(), 256);
     opened_->line.send(QByteArray(10, char(0x11)));
-    QCOMPARE(opened_->port.ReadPort(), 10);
+    QCOMPARE(opened_->port.readReply(), 10);
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(opened_->port.RxBuffer()[i], std::uint8_t(0x11));
+        QCOMPARE(opened_->port.replyBuffer()[i], std::uint8_t(0x11));
     for (int i = 10; i < 256; ++i)
-        QCOMPARE(opened_->port.RxBuffer()[i], std::uint8_t(0xAA));
+        QCOMPARE(opened_->port.replyBuffer()[i], std::uint8_t(0xAA));
 }
 
 void SerialPortTest::readWithNoPortOpenReturnsAtOnce()
 {
     opened_->line.send("left over");
-    QCOMPARE(opened_->port.ReadPort(), 9);
-    opened_->port.ClosePort();
+    QCOMPARE(opened_->port.readReply(), 9);
+    opened_->port.close();
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(opened_->port.ReadPort(), 0);
+    QCOMPARE(opened_->port.readReply(), 0);
     QVERIFY(clock.elapsed() < SerialPort::ReadTimeoutMs / 2);
-    QCOMPARE(opened_->port.RxDelivered(), 0);
-    QCOMPARE(char(opened_->port.RxBuffer()[0]), 'l'); // the buffer is left as it was
+    QCOMPARE(opened_->port.replyDelivered(), 0);
+    QCOMPARE(char(opened_->port.replyBuffer()[0]), 'l'); // the buffer is left as it was
 }
 
 void SerialPortTest::hungUpLineWaitsInsteadOfSpinning()
@@ -123,15 +123,15 @@ void SerialPortTest::hungUpLineWaitsInsteadOfSpinning()
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(opened_->port.ReadPort(), 0);
+        QCOMPARE(opened_->port.readReply(), 0);
     const double wall = clock.elapsed() / 1000.0;
     const double cpu = CpuClock::processSeconds() - cpuBefore;
     QVERIFY2(wall >= 4 * (SerialPort::ReadTimeoutMs - 5) / 1000.0, qPrintable(QString::number(wall)));
     QVERIFY2(cpu < 0.3 * wall, qPrintable(QStringLiteral("cpu %1 s over %2 s").arg(cpu).arg(wall)));
     // Noticed, and left to the port's owner to close.
     QVERIFY(opened_->port.lineLost());
-    QVERIFY(opened_->port.PortNumber() != 0);
-    opened_->port.ClosePort();
+    QVERIFY(opened_->port.isOpen());
+    opened_->port.close();
     QVERIFY(!opened_->port.lineLost());
 }
 
@@ -150,7 +150,7 @@ void SerialPortTest::idleCheckFindsALineThatWentAway()
         opened_->line.hangUp();
     QCOMPARE(opened_->port.checkLine(), goesAway);
     QCOMPARE(opened_->port.lineLost(), goesAway);
-    QVERIFY(opened_->port.PortNumber() != 0);
+    QVERIFY(opened_->port.isOpen());
 }
 
 void SerialPortTest::idleCheckTakesNoBytes()
@@ -159,17 +159,17 @@ void SerialPortTest::idleCheckTakesNoBytes()
     QTest::qWait(20);
     for (int i = 0; i < 3; ++i)
         QVERIFY(!opened_->port.checkLine());
-    QCOMPARE(opened_->port.ReadPort(), 7);
+    QCOMPARE(opened_->port.readReply(), 7);
 }
 
 void SerialPortTest::writeSendsOneByte()
 {
     seriallink::CommandPort port;
-    QVERIFY(!port.WritePort('M')); // no port open
-    opened_->port.ClosePort();
-    QVERIFY(openAs(port, "COM1", 1));
-    QVERIFY(port.WritePort('M'));
-    QVERIFY(port.WritePort(0x0A));
+    QVERIFY(!port.writeByte('M')); // no port open
+    opened_->port.close();
+    QVERIFY(openAs(port, "COM1"));
+    QVERIFY(port.writeByte('M'));
+    QVERIFY(port.writeByte(0x0A));
     QCOMPARE(opened_->line.receive(500, 2), QByteArray("M\n"));
 }
 
@@ -177,53 +177,55 @@ void SerialPortTest::purgeDiscardsWhatArrived()
 {
     opened_->line.send("stale bytes");
     QTest::qWait(50);
-    opened_->port.ClrCom();
+    opened_->port.purge();
     opened_->line.send("new");
-    QCOMPARE(opened_->port.ReadPort(), 3);
-    QCOMPARE(char(opened_->port.RxBuffer()[0]), 'n');
+    QCOMPARE(opened_->port.readReply(), 3);
+    QCOMPARE(char(opened_->port.replyBuffer()[0]), 'n');
 }
 
 void SerialPortTest::secondOpenOfAHeldPortFails()
 {
     SerialPort second;
-    QVERIFY(!openAs(second, "COM1", 1));
-    QCOMPARE(second.PortNumber(), std::uint8_t(0));
-    QCOMPARE(second.PortHandle(), -1);
+    QVERIFY(!openAs(second, "COM1"));
+    QVERIFY(!second.isOpen());
+    QCOMPARE(second.handle(), -1);
+    QVERIFY(second.portName().isEmpty());
 
     // Another process holding the port keeps this one out as well.
-    opened_->port.ClosePort();
+    opened_->port.close();
     const int fd = ::open(qPrintable(opened_->line.slavePath()), O_RDWR | O_NOCTTY);
     QVERIFY(fd >= 0);
     QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    QVERIFY(!openAs(second, "COM1", 1));
+    QVERIFY(!openAs(second, "COM1"));
     ::close(fd);
-    QVERIFY(openAs(second, "COM1", 1));
+    QVERIFY(openAs(second, "COM1"));
 }
 
 void SerialPortTest::closingTwiceIsHarmless()
 {
-    opened_->port.RaiseRts();
+    opened_->port.raiseRts();
     QVERIFY(opened_->port.rtsRaised());
-    opened_->port.ClosePort();
-    opened_->port.ClosePort();
-    QCOMPARE(opened_->port.PortNumber(), std::uint8_t(0));
-    QCOMPARE(opened_->port.PortHandle(), -1);
+    opened_->port.close();
+    opened_->port.close();
+    QVERIFY(!opened_->port.isOpen());
+    QCOMPARE(opened_->port.handle(), -1);
+    QVERIFY(opened_->port.portName().isEmpty());
     QVERIFY(!opened_->port.rtsRaised());
-    QVERIFY(openAs(opened_->port, "COM1", 1)); // the port is free again
+    QVERIFY(openAs(opened_->port, "COM1")); // the port is free again
 }
 
 void SerialPortTest::missingPortLeavesNoPortOpen()
 {
     SerialPort other;
-    QVERIFY(!openAs(other, "COM2", 2));
-    QCOMPARE(other.PortNumber(), std::uint8_t(0));
-    QCOMPARE(other.PortHandle(), -1);
+    QVERIFY(!openAs(other, "COM2"));
+    QVERIFY(!other.isOpen());
+    QCOMPARE(other.handle(), -1);
 }
 
 void SerialPortTest::lineSettingsAreRaw115200()
 {
     termios tio{};
-    QCOMPARE(tcgetattr(opened_->port.PortHandle(), &tio), 0);
+    QCOMPARE(tcgetattr(opened_->port.handle(), &tio), 0);
     QCOMPARE(cfgetispeed(&tio), speed_t(B115200));
     QCOMPARE(cfgetospeed(&tio), speed_t(B115200));
     QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));

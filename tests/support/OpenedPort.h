@@ -14,13 +14,12 @@ struct OpenedPort {
     OpenedPort()
     {
         if (line.isOpen() && dir.link(QStringLiteral("COM1"), line.slavePath())) {
-            port.setPortNumber(1);
-            port.OpenPort(QStringLiteral("COM1"));
+            port.open(QStringLiteral("COM1"));
         }
     }
 
     // True when the line is there and the port has it open as COM1.
-    bool isOpen() const { return line.isOpen() && port.PortNumber() == 1 && port.PortHandle() >= 0; }
+    bool isOpen() const { return line.isOpen() && port.isOpen() && port.portName() == QStringLiteral("COM1"); }
 
     PortsDir dir;
     sim::PtyLine line;

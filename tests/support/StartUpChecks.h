@@ -17,5 +17,5 @@ void verifyStartUpWithNoFreePort()
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->count(), 0);
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("COM1"));
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Нет свободных СОМ портов"));
-    QCOMPARE(form.port().PortNumber(), std::uint8_t(0));
+    QVERIFY(!form.port().isOpen());
 }
