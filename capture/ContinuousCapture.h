@@ -40,6 +40,9 @@ public:
     // Captures running now, nested ones included.
     int running() const { return running_; }
     bool mayStartAnother() const { return running_ < MaxNested; }
+    // The status bytes in front of the latest first marker (0, 0 before any).
+    std::uint8_t lastJumperByte() const { return lastJumperByte_; }
+    std::uint8_t lastButtonByte() const { return lastButtonByte_; }
 
     // One capture on `port`; the host hears of its end before this returns.
     void receive(seriallink::SerialPort &port);
@@ -51,6 +54,8 @@ private:
     void pumpEvents() override { host_.pumpEvents(); }
     void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override
     {
+        lastJumperByte_ = jumperByte;
+        lastButtonByte_ = buttonByte;
         host_.firstMarker(jumperByte, buttonByte);
     }
     void purged() override;
@@ -64,6 +69,8 @@ private:
     PurgeTiming purgeTiming_;
     QElapsedTimer clock_;
     int running_ = 0;
+    std::uint8_t lastJumperByte_ = 0;
+    std::uint8_t lastButtonByte_ = 0;
 };
 
 } // namespace spectrum

@@ -1,31 +1,32 @@
 #include "plot/PlotExport.h"
 
-#include <QPainter>
+#include "capture/SampleTable.h"
+
+#include <QStringList>
 
 namespace spectrum {
 
-QImage plotImage(const SpectrumPlot &plot, QColor background)
+QByteArray plotSamplesCsv(const SpectrumPlot &plot, std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
-    QImage image(plot.layer().size(), QImage::Format_RGB32);
-    image.fill(background);
-    {
-        QPainter painter(&image);
-        painter.drawImage(QPoint(0, 0), plot.layer());
-    }
-    image.setDevicePixelRatio(plot.devicePixelRatio());
-    return image;
+    static_assert(SampleTable::FirstIndex == 1 && SampleTable::SamplesPerFrame == PlotGeometry::TraceSampleCount,
+                  "a frame's rows are the samples the trace runs through");
+    return SampleTable::headerLine() + SampleTable::frameRows(1, plot.samples(), jumperByte, buttonByte);
 }
 
-QByteArray plotCsv(const SpectrumPlot &plot)
+QString exportFileName(const QDateTime &time, const QString &suffix)
 {
-    const PlotGeometry &geometry = plot.geometry();
-    QByteArray csv("index,value,level\n");
-    for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k) {
-        const int level = geometry.zeroLevel() - geometry.tracePoint(k, plot.samples()).y();
-        csv += QByteArray::number(k) + ',' + QByteArray::number(plot.samples()[std::size_t(k)]) + ','
-            + QByteArray::number(level) + '\n';
-    }
-    return csv;
+    return QStringLiteral("km40-spectrum-") + time.toString(QStringLiteral("yyyyMMdd-HHmmss")) + u'.' + suffix;
+}
+
+QString exportCaption(const QString &program, const QString &port, const QString &model, const QDateTime &time)
+{
+    QStringList parts{program};
+    if (!port.isEmpty())
+        parts << port;
+    if (!model.isEmpty())
+        parts << model;
+    parts << time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return parts.join(QStringLiteral(" · "));
 }
 
 } // namespace spectrum

@@ -3,19 +3,24 @@
 #include "plot/SpectrumPlot.h"
 
 #include <QByteArray>
-#include <QColor>
-#include <QImage>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
 
 namespace spectrum {
 
-// The last plot as the window shows it, in the device pixels it was drawn
-// at: the plot's layer over the window's background colour. Client point p
-// lies at p * devicePixelRatio - layerOrigin in it.
-QImage plotImage(const SpectrumPlot &plot, QColor background);
+// The samples of the last plot as CSV, in the columns of `km40ctl capture
+// --csv` (SampleTable): the header line, then one row for each sample the
+// trace runs through (indices 1 to 510), all of frame 1, with the status
+// bytes that stood in front of the plotted frame's marker.
+QByteArray plotSamplesCsv(const SpectrumPlot &plot, std::uint8_t jumperByte, std::uint8_t buttonByte);
 
-// The samples of the last plot, one line each for the samples the trace runs
-// through: "index,value,level", the level being how many pixels above the
-// zero level the point was plotted (negative: below).
-QByteArray plotCsv(const SpectrumPlot &plot);
+// "km40-spectrum-20261216-174501.png" for `suffix` "png" at that time.
+QString exportFileName(const QDateTime &time, const QString &suffix);
+
+// The picture's caption: "km40-monitor · COM3 · 16.12.2026 17:45:01", the
+// model after the port where one is given.
+QString exportCaption(const QString &program, const QString &port, const QString &model, const QDateTime &time);
 
 } // namespace spectrum

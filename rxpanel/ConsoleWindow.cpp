@@ -171,6 +171,11 @@ void ConsoleWindow::showModel(const QString &text)
     ui_->Label8->adjustSize();
 }
 
+QString ConsoleWindow::receiverModel() const
+{
+    return ui_->Label8->text();
+}
+
 void ConsoleWindow::setGroupVisible(ConsoleGroup group, bool visible)
 {
     QGroupBox *box = nullptr;

@@ -81,6 +81,7 @@ private:
     void showCheckReading(std::uint32_t value) override;
 
     seriallink::CommandPort &capturePort() override { return port_; }
+    QString receiverModel() const override;
     // Shows the status bytes in front of a capture's first marker.
     void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override;
 

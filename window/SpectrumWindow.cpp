@@ -97,8 +97,7 @@ void SpectrumWindow::pumpEvents()
 
 void SpectrumWindow::showPlot()
 {
-    for (QLabel *label : std::as_const(axisLabels_))
-        label->setVisible(true);
+    axisLabels_.show();
     followDevicePixelRatio();
     const QRect changed = plot_.plot(capture().samples());
     // The plot is on screen before Receive returns, as a window refresh
@@ -126,6 +125,8 @@ void SpectrumWindow::paintEvent(QPaintEvent *)
     // last plot: the layer follows before it is shown.
     followDevicePixelRatio();
     QPainter painter(this);
+    // The trace lies over the axis labels.
+    axisLabels_.paint(painter);
     // The plot scrolls with the controls.
     if (scrollBars_)
         painter.translate(-scrollBars_->offset());

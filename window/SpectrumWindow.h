@@ -3,6 +3,7 @@
 #include "capture/ContinuousCapture.h"
 #include "plot/SpectrumPlot.h"
 #include "seriallink/PortSelection.h"
+#include "window/AxisLabels.h"
 
 #include <QList>
 #include <QTimer>
@@ -116,6 +117,9 @@ protected:
     }
 
     virtual seriallink::SerialPort &capturePort() = 0;
+    // The receiver's model as the window shows it, for the plot's picture;
+    // empty where the program does not know it.
+    virtual QString receiverModel() const { return QString(); }
     // What closing the window does, before it closes for good.
     virtual void closeDown() = 0;
 
@@ -165,6 +169,11 @@ private:
     void copyPlotImage();
     void savePlotSamples();
     bool writeExport(const QString &fileName, const QByteArray &contents);
+    // The plot as a person reads it: caption, axis texts, grid and trace.
+    QImage plotPicture();
+    // Where an export of `suffix` is suggested: the folder last used, a
+    // name with the time; the folder of the chosen file is remembered.
+    QString chooseExportFile(QAction *action, const QString &suffix, const QString &filter);
     // The timer's tick: looks at the open port without reading from it.
     void checkLine();
     // Ends running captures as Stop would and, once no handler uses the
@@ -176,7 +185,7 @@ private:
     seriallink::PortListBox *portList_ = nullptr;
     QLineEdit *statusLine_ = nullptr;
     seriallink::DiscoveryPlan discoveryPlan_{};
-    QList<QLabel *> axisLabels_;
+    AxisLabels axisLabels_;
     QTimer lineCheck_;
     int portUsers_ = 0;
     bool closed_ = false;
@@ -184,6 +193,8 @@ private:
     QAction *savePlotAction_ = nullptr;
     QAction *copyPlotAction_ = nullptr;
     QAction *savePlotSamplesAction_ = nullptr;
+    // The plot menu's "О программе…" (in the menu only, no shortcut).
+    QAction *aboutAction_ = nullptr;
 };
 
 } // namespace spectrum

@@ -4,12 +4,19 @@
 
 #include "outputfile/OutputFile.h"
 #include "plot/PlotExport.h"
+#include "plot/PlotPicture.h"
+#include "seriallink/SerialPort.h"
+#include "window/AboutBox.h"
 #include "window/AutoScrollBars.h"
+#include "window/ExportFolder.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -32,6 +39,8 @@ void SpectrumWindow::createPlotExport()
     connect(savePlotAction_, &QAction::triggered, this, &SpectrumWindow::savePlotImage);
     connect(copyPlotAction_, &QAction::triggered, this, &SpectrumWindow::copyPlotImage);
     connect(savePlotSamplesAction_, &QAction::triggered, this, &SpectrumWindow::savePlotSamples);
+    aboutAction_ = new QAction(QStringLiteral("О программе…"), this);
+    connect(aboutAction_, &QAction::triggered, this, [this] { showAboutBox(this); });
 }
 
 QString SpectrumWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
@@ -51,6 +60,8 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
         action->setEnabled(plot_.hasPlot());
         menu.addAction(action);
     }
+    menu.addSeparator();
+    menu.addAction(aboutAction_);
     menu.exec(event->globalPos());
 }
 
@@ -65,19 +76,39 @@ bool SpectrumWindow::writeExport(const QString &fileName, const QByteArray &cont
     return false;
 }
 
+QImage SpectrumWindow::plotPicture()
+{
+    const QPoint offset = scrollBars_ ? scrollBars_->offset() : QPoint();
+    const PlotPicture picture(plot_, axisLabels_.texts(offset), font(), axisLabels_.textColour(),
+                              palette().color(QPalette::Window));
+    // The port by the name the user picked it by.
+    const QString port = capturePort().isOpen() ? portText() : QString();
+    return picture.render(exportCaption(QCoreApplication::applicationName(), port, receiverModel().trimmed(),
+                                        QDateTime::currentDateTime()));
+}
+
+QString SpectrumWindow::chooseExportFile(QAction *action, const QString &suffix, const QString &filter)
+{
+    const ExportFolder folder;
+    const QString suggested = QDir(folder.folder()).filePath(exportFileName(QDateTime::currentDateTime(), suffix));
+    const QString fileName = chooseSaveFile(action->text(), suggested, filter);
+    if (!fileName.isEmpty())
+        folder.remember(fileName); // a folder that is not remembered costs the user nothing more
+    return fileName;
+}
+
 void SpectrumWindow::savePlotImage()
 {
     if (!plot_.hasPlot())
         return;
-    const QString fileName =
-        chooseSaveFile(savePlotAction_->text(), QStringLiteral("spectrum.png"), QStringLiteral("PNG (*.png)"));
+    const QString fileName = chooseExportFile(savePlotAction_, QStringLiteral("png"), QStringLiteral("PNG (*.png)"));
     if (fileName.isEmpty())
         return;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter encoder(&buffer, "PNG");
-    if (!encoder.write(plotImage(plot_, palette().color(QPalette::Window)))) {
+    if (!encoder.write(plotPicture())) {
         showMessageBox(MessageKind::Error, QStringLiteral("%1: %2").arg(fileName, encoder.errorString()));
         return;
     }
@@ -87,7 +118,7 @@ void SpectrumWindow::savePlotImage()
 void SpectrumWindow::copyPlotImage()
 {
     if (plot_.hasPlot())
-        QGuiApplication::clipboard()->setImage(plotImage(plot_, palette().color(QPalette::Window)));
+        QGuiApplication::clipboard()->setImage(plotPicture());
 }
 
 void SpectrumWindow::savePlotSamples()
@@ -95,9 +126,9 @@ void SpectrumWindow::savePlotSamples()
     if (!plot_.hasPlot())
         return;
     const QString fileName =
-        chooseSaveFile(savePlotSamplesAction_->text(), QStringLiteral("spectrum.csv"), QStringLiteral("CSV (*.csv)"));
+        chooseExportFile(savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
     if (!fileName.isEmpty())
-        writeExport(fileName, plotCsv(plot_));
+        writeExport(fileName, plotSamplesCsv(plot_, captures_.lastJumperByte(), captures_.lastButtonByte()));
 }
 
 } // namespace spectrum

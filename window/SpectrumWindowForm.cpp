@@ -32,7 +32,7 @@ void SpectrumWindow::finishForm()
         if (!label->property("keepSize").toBool())
             label->adjustSize();
         if (label->property("plotAxis").toBool())
-            axisLabels_ << label;
+            axisLabels_.add(label);
     }
 }
 

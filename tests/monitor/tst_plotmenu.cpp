@@ -1,6 +1,10 @@
 // Both windows carry the plot's export actions, window-wide, with their
 // shortcuts, and do nothing while there is no plot yet. An export that fails
-// shows the system's reason and leaves the old file as it was.
+// shows the system's reason and leaves the old file as it was. Exports are
+// offered with a dated name in the folder last used, which outlives the
+// window; the picture and the CSV carry what the window plotted; the trace
+// lies over the axis labels; the plot menu tells about the program.
+#include "capture/SampleTable.h"
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/FrameStreamer.h"
@@ -8,12 +12,21 @@
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/AboutBox.h"
+#include "window/ExportFolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +43,46 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Below the zero level by 158 pixels: the flat trace runs through the labels
+// under the grid ("5" … "20", "kHz").
+constexpr std::uint8_t ThroughTheLabels = 0x8A;
+constexpr int ThroughTheLabelsY = 240 + 158;
+constexpr std::uint8_t JumperByte = 0x5A;
+constexpr std::uint8_t ButtonByte = 0x03;
+
+// The monitor after one capture of a frame that streams `sample` everywhere.
+void captureOnce(RecordingWindow<monitor::MonitorWindow> &form, FreePorts &free, std::uint8_t sample = 0x0A)
+{
+    form.discoverPorts();
+    FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(JumperByte, ButtonByte, 512, sample));
+    QTimer::singleShot(300, buttonNamed(form, "Button2"), &QPushButton::click);
+    buttonNamed(form, "Button3")->click();
+}
+
+QAction *actionNamed(const QWidget &window, const QString &part)
+{
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text().contains(part))
+            return action;
+    return nullptr;
+}
+
+bool isText(QRgb pixel)
+{
+    return qRed(pixel) < 96 && qGreen(pixel) < 96 && qBlue(pixel) < 96;
+}
+
+int textPixels(const QImage &image, const QRect &rect)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += isText(image.pixel(x, y));
+    return count;
+}
+
+const QRegularExpression DatedName(QStringLiteral("^km40-spectrum-\\d{8}-\\d{6}\\.(png|csv)$"));
+
 } // namespace
 
 class PlotMenuTest : public QObject {
@@ -41,12 +94,21 @@ private slots:
     void windowHasTheExportActions();
     void exportIsWholeOrShowsTheReason_data();
     void exportIsWholeOrShowsTheReason();
+    void exportsCarryWhatThePlotShows();
+    void traceLiesOverTheAxisLabels();
+    void folderLastUsedIsOffered();
+    void folderIsRememberedWhateverItsName_data();
+    void folderIsRememberedWhateverItsName();
+    void aboutNamesProgramVersionQtAndGuide();
 };
 
 void PlotMenuTest::initTestCase()
 {
     // The system's texts in English, so that the rows can name them.
     std::setlocale(LC_MESSAGES, "C");
+    // The folder memory goes to a test location, fresh for each run.
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(spectrum::ExportFolder::defaultSettingsPath());
 }
 
 void PlotMenuTest::windowHasTheExportActions_data()
@@ -137,7 +199,9 @@ void PlotMenuTest::exportIsWholeOrShowsTheReason()
         if (action->text().contains(png ? QLatin1String("PNG") : QLatin1String("CSV")))
             action->trigger();
 
-    QCOMPARE(offered, QStringList{name});
+    QCOMPARE(offered.size(), 1);
+    QVERIFY2(DatedName.match(QFileInfo(offered.front()).fileName()).hasMatch(), qPrintable(offered.front()));
+    QVERIFY(offered.front().endsWith(name.right(4)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
     if (reason.isEmpty()) {
         QCOMPARE(errors, QStringList());
@@ -153,6 +217,158 @@ void PlotMenuTest::exportIsWholeOrShowsTheReason()
         QVERIFY(!QFileInfo::exists(path));
     else
         QCOMPARE(contentsOf(path), old);
+}
+
+void PlotMenuTest::exportsCarryWhatThePlotShows()
+{
+    QTemporaryDir dir;
+    FreePorts free{"COM1"};
+    RecordingWindow<monitor::MonitorWindow> form;
+    captureOnce(form, free, ThroughTheLabels);
+    QVERIFY(form.plot().hasPlot());
+
+    form.saveFileName = dir.filePath(QStringLiteral("plot.csv"));
+    actionNamed(form, QStringLiteral("CSV"))->trigger();
+    const QList<QByteArray> rows = contentsOf(form.saveFileName).split('\n');
+    QCOMPARE(rows.size(), spectrum::SampleTable::SamplesPerFrame + 2);
+    QCOMPARE(rows.front() + '\n', spectrum::SampleTable::headerLine());
+    QCOMPARE(rows[1], QByteArray("1,1,0.046875,138,117,90,3"));
+    QCOMPARE(rows[510], QByteArray("1,510,23.906250,138,117,90,3"));
+
+    form.saveFileName = dir.filePath(QStringLiteral("plot.png"));
+    actionNamed(form, QStringLiteral("PNG"))->trigger();
+    QImage png;
+    QVERIFY(png.load(form.saveFileName, "PNG"));
+    QGuiApplication::clipboard()->clear();
+    actionNamed(form, QStringLiteral("Копировать"))->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    QCOMPARE(copied.size(), png.size());
+    QCOMPARE(form.errors, QStringList());
+
+    // Grid and trace whole, the axis labels beside them, a caption on top:
+    // wider than the grid, and shorter than the trace's full range.
+    for (const QImage &image : {png, copied}) {
+        QVERIFY(image.width() > spectrum::PlotGeometry::GridWidth + 40);
+        QVERIFY(image.height() < 2 * spectrum::PlotGeometry::MaxHeight);
+        QVERIFY(textPixels(image, QRect(0, 0, image.width(), 20)) > 50);
+        QVERIFY(textPixels(image, QRect(0, 20, 40, image.height() - 20)) > 50);
+    }
+}
+
+void PlotMenuTest::traceLiesOverTheAxisLabels()
+{
+    FreePorts free{"COM1"};
+    RecordingWindow<monitor::MonitorWindow> form;
+    captureOnce(form, free, ThroughTheLabels);
+    const QImage shown = form.grab().toImage();
+
+    for (const char *name : {"Label5", "Label6", "Label7", "Label8", "Label10", "Label12", "Label13"}) {
+        const QLabel *label = labelNamed(form, name);
+        QVERIFY(label->isVisibleTo(&form));
+        const QRect rect = label->geometry();
+        QVERIFY2(textPixels(shown, rect) >= 4, name);
+        if (rect.contains(rect.left(), ThroughTheLabelsY)) {
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                QCOMPARE(shown.pixel(x, ThroughTheLabelsY), spectrum::SpectrumPlot::TraceColour);
+        }
+    }
+}
+
+void PlotMenuTest::folderLastUsedIsOffered()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first"));
+    QVERIFY(QDir().mkpath(first));
+    {
+        FreePorts free{"COM1"};
+        RecordingWindow<monitor::MonitorWindow> form;
+        captureOnce(form, free);
+        form.saveFileName = QDir(first).filePath(QStringLiteral("a.csv"));
+        actionNamed(form, QStringLiteral("CSV"))->trigger();
+        form.saveFileName.clear(); // cancelled
+        actionNamed(form, QStringLiteral("PNG"))->trigger();
+        QCOMPARE(QFileInfo(form.suggestedNames.value(1)).absolutePath(), first);
+    }
+
+    // A window of the next run offers the same folder; once it is gone, the
+    // home folder. A folder that cannot be remembered is no error.
+    const QString settings = spectrum::ExportFolder::defaultSettingsPath();
+    FreePorts free{"COM1"};
+    RecordingWindow<monitor::MonitorWindow> form;
+    captureOnce(form, free);
+    form.saveFileName = QDir(first).filePath(QStringLiteral("b.png"));
+    actionNamed(form, QStringLiteral("PNG"))->trigger();
+    QCOMPARE(QFileInfo(form.suggestedNames.value(0)).absolutePath(), first);
+    QVERIFY(QFile::exists(form.saveFileName));
+
+    QVERIFY(QDir(first).removeRecursively());
+    QVERIFY(QFile::remove(settings) && QDir().mkpath(settings)); // a folder where the file should be
+    form.saveFileName = dir.filePath(QStringLiteral("c.png"));
+    actionNamed(form, QStringLiteral("PNG"))->trigger();
+    QCOMPARE(QFileInfo(form.suggestedNames.value(1)).absolutePath(), QDir::homePath());
+    QVERIFY(QFile::exists(form.saveFileName));
+    QCOMPARE(form.errors, QStringList());
+    QVERIFY(QDir(settings).removeRecursively());
+}
+
+void PlotMenuTest::folderIsRememberedWhateverItsName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("plots");
+    QTest::newRow("Cyrillic and spaces") << QStringLiteral("Графики приемника 2");
+    QTest::newRow("list and comment signs") << QStringLiteral("a, b; c = d # e");
+    QTest::newRow("quotes and backslashes") << QStringLiteral("say \"hi\" \\ there\\");
+    QTest::newRow("leading and trailing spaces") << QStringLiteral("  spaced  ");
+    QTest::newRow("percent and at") << QStringLiteral("100% @home");
+}
+
+void PlotMenuTest::folderIsRememberedWhateverItsName()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(name);
+    QVERIFY(QDir().mkpath(folder));
+    const spectrum::ExportFolder memory(dir.filePath(QStringLiteral("config/export.ini")));
+    QVERIFY(memory.remember(QDir(folder).filePath(QStringLiteral("x.png"))));
+    QCOMPARE(spectrum::ExportFolder(dir.filePath(QStringLiteral("config/export.ini"))).folder(), folder);
+}
+
+void PlotMenuTest::aboutNamesProgramVersionQtAndGuide()
+{
+    FreePorts free{"COM1"};
+    RecordingWindow<monitor::MonitorWindow> form;
+    form.discoverPorts();
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+
+    // Right click on the plot area, with or without a plot.
+    QStringList entries;
+    QString aboutText;
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *action : menu->actions())
+            entries << action->text();
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            aboutText = box->text();
+            box->accept();
+        });
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("О программе…"))
+                action->trigger();
+        menu->close();
+    });
+    const QPoint onThePlot = form.plot().area().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onThePlot, form.mapToGlobal(onThePlot));
+    QApplication::sendEvent(&form, &event);
+
+    QVERIFY(entries.contains(QStringLiteral("О программе…")));
+    QVERIFY2(aboutText.contains(QStringLiteral("9.8.7")), qPrintable(aboutText));
+    QVERIFY(aboutText.contains(QString::fromLatin1(qVersion())));
+    QVERIFY(aboutText.contains(QCoreApplication::applicationName()));
+    QVERIFY(aboutText.contains(spectrum::userGuidePath()));
+    QVERIFY(spectrum::userGuidePath().endsWith(QStringLiteral("/share/doc/km40-tools/README.md")));
 }
 
 QTEST_MAIN(PlotMenuTest)

@@ -1,0 +1,89 @@
+#include "plot/PlotPicture.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace spectrum {
+
+PlotPicture::PlotPicture(const SpectrumPlot &plot, QList<AxisText> axisTexts, QFont font, QColor textColour,
+                         QColor background)
+    : plot_(plot)
+    , axisTexts_(std::move(axisTexts))
+    , font_(std::move(font))
+    , textColour_(textColour)
+    , background_(background)
+{}
+
+QRect PlotPicture::contentRect() const
+{
+    const PlotGeometry &geometry = plot_.geometry();
+    QRect content(QPoint(PlotGeometry::GridLeft, geometry.gridTop()),
+                  QPoint(PlotGeometry::GridRight, geometry.gridBottom()));
+    // The trace where it leaves the grid, with the pen's reach around it.
+    int top = content.top();
+    int bottom = content.bottom();
+    for (int k = 0; k <= PlotGeometry::TraceSampleCount; ++k) {
+        const int y = geometry.tracePoint(k, plot_.samples()).y();
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    content |= QRect(QPoint(content.left(), top - 1), QPoint(content.right() + 1, bottom + 1));
+    for (const AxisText &axisText : axisTexts_)
+        content |= axisText.rect;
+    return content;
+}
+
+int PlotPicture::captionHeight() const
+{
+    return QFontMetrics(font_).height();
+}
+
+QRect PlotPicture::captionRect() const
+{
+    return QRect(Margin, Margin, contentRect().width(), captionHeight());
+}
+
+QPoint PlotPicture::toPicture(QPoint clientPoint) const
+{
+    return clientPoint - contentRect().topLeft() + QPoint(Margin, Margin + captionHeight() + CaptionGap);
+}
+
+void PlotPicture::drawAxisTexts(QPainter &painter, const QList<AxisText> &axisTexts, const QFont &font,
+                                QColor textColour)
+{
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(textColour);
+    for (const AxisText &axisText : axisTexts)
+        painter.drawText(axisText.rect, int(axisText.alignment), axisText.text);
+    painter.restore();
+}
+
+QImage PlotPicture::render(const QString &caption) const
+{
+    const qreal ratio = plot_.devicePixelRatio();
+    const QRect content = contentRect();
+    const QSize size(content.width() + 2 * Margin, toPicture(content.bottomRight()).y() + 1 + Margin);
+    QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(background_);
+
+    QPainter painter(&image);
+    painter.setFont(font_);
+    painter.setPen(textColour_);
+    painter.drawText(captionRect(), Qt::AlignLeft | Qt::AlignVCenter, caption);
+
+    // Whole device pixels only: the plot's layer is copied, never resampled.
+    const QPoint shift = toPicture(QPoint(0, 0));
+    painter.translate(QPointF(qRound(shift.x() * ratio), qRound(shift.y() * ratio)) / ratio);
+    drawAxisTexts(painter, axisTexts_, font_, textColour_);
+    plot_.paint(painter);
+    return image;
+}
+
+} // namespace spectrum

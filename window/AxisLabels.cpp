@@ -1,0 +1,56 @@
+#include "window/AxisLabels.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+
+namespace spectrum {
+
+AxisLabels::AxisLabels(QObject *parent)
+    : QObject(parent)
+{}
+
+void AxisLabels::add(QLabel *label)
+{
+    labels_ << label;
+    label->installEventFilter(this);
+}
+
+void AxisLabels::show()
+{
+    for (QLabel *label : std::as_const(labels_))
+        label->setVisible(true);
+}
+
+QList<AxisText> AxisLabels::texts(QPoint scrollOffset) const
+{
+    QList<AxisText> texts;
+    for (const QLabel *label : labels_) {
+        if (label->isVisibleTo(label->parentWidget()))
+            texts << AxisText{label->text(), label->contentsRect().translated(label->pos() + scrollOffset),
+                              label->alignment()};
+    }
+    return texts;
+}
+
+QColor AxisLabels::textColour() const
+{
+    return labels_.isEmpty() ? QColor(Qt::black) : labels_.front()->palette().color(QPalette::WindowText);
+}
+
+void AxisLabels::paint(QPainter &painter) const
+{
+    if (!labels_.isEmpty())
+        PlotPicture::drawAxisTexts(painter, texts(QPoint()), labels_.front()->font(), textColour());
+}
+
+bool AxisLabels::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window has drawn the text beneath; the label's own background is
+    // not filled, so nothing is left for it to paint.
+    if (event->type() == QEvent::Paint)
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace spectrum

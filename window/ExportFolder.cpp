@@ -1,0 +1,75 @@
+#include "window/ExportFolder.h"
+
+#include "outputfile/OutputFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <utility>
+
+namespace spectrum {
+
+namespace {
+
+const QString FolderKey = QStringLiteral("Export/folder");
+
+// A value in double quotes as QSettings reads it back: commas, semicolons,
+// equals signs and leading spaces stay part of the text.
+QByteArray quotedIniValue(const QString &value)
+{
+    QByteArray quoted("\"");
+    for (const char c : value.toUtf8()) {
+        switch (c) {
+        case '"':
+        case '\\':
+            quoted += '\\';
+            quoted += c;
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        default:
+            quoted += c;
+        }
+    }
+    return quoted + '"';
+}
+
+} // namespace
+
+ExportFolder::ExportFolder(QString settingsPath)
+    : settingsPath_(std::move(settingsPath))
+{}
+
+QString ExportFolder::defaultSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/export.ini");
+}
+
+QString ExportFolder::folder() const
+{
+    const QSettings settings(settingsPath_, QSettings::IniFormat);
+    const QString remembered = settings.value(FolderKey).toString();
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    return QDir::homePath();
+}
+
+bool ExportFolder::remember(const QString &filePath) const
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QDir().mkpath(QFileInfo(settingsPath_).absolutePath()))
+        return false;
+    QString error;
+    return outputfile::writeWholeFile(settingsPath_, "[Export]\nfolder=" + quotedIniValue(folder) + '\n', &error);
+}
+
+} // namespace spectrum

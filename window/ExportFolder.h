@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace spectrum {
+
+// The folder the plot's exports were last saved in, remembered across runs
+// in a small INI file ([Export] folder=…) that QSettings reads; it is written
+// whole through outputfile. Remembering is a convenience: a folder that
+// cannot be remembered, or is gone, is no error, the home folder stands in.
+class ExportFolder {
+public:
+    explicit ExportFolder(QString settingsPath = defaultSettingsPath());
+
+    // "<the program's configuration folder>/export.ini".
+    static QString defaultSettingsPath();
+
+    // The folder last remembered when it still exists, else the home folder.
+    QString folder() const;
+    // Remembers the folder `filePath` lies in; false when it could not.
+    bool remember(const QString &filePath) const;
+
+private:
+    QString settingsPath_;
+};
+
+} // namespace spectrum
