@@ -79,6 +79,7 @@ for program in "${window_programs[@]}"; do
 done
 expect_file "./usr/share/doc/km40-tools/copyright"
 expect_file "./usr/share/doc/km40-tools/changelog.gz"
+expect_file "./usr/share/doc/km40-tools/README.md"
 outside=$(awk '$2 != "./" && $2 != "./usr/" && $2 !~ /^\.\/usr\/(bin|share)\// { print $2 }' <<<"$listing")
 [ -z "$outside" ] || fail "files outside /usr/bin and /usr/share: $outside"
 
