@@ -79,6 +79,12 @@ void MonitorWindow::closeDown()
     ui_->ComboBox2->setTextQuietly(QString());
 }
 
+void MonitorWindow::forgetReceiver()
+{
+    for (QCheckBox *indicator : ui_->Panel2->findChildren<QCheckBox *>())
+        indicator->setChecked(false);
+}
+
 void MonitorWindow::firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
     for (int bit = 0; bit < 8; ++bit)

@@ -45,6 +45,8 @@ private:
     void attachIndicators();
     void wireHandlers();
     void closeDown() override;
+    // After a hang-up the indicators go back to their blank start.
+    void forgetReceiver() override;
 
     seriallink::SerialPort &capturePort() override { return port_; }
     // Shows the status bytes in front of a capture's first marker.

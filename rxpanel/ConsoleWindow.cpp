@@ -104,6 +104,12 @@ void ConsoleWindow::closeDown()
     port_.close();
 }
 
+void ConsoleWindow::forgetReceiver()
+{
+    showModel(QString());
+    ui_->CheckBox4->setChecked(false);
+}
+
 void ConsoleWindow::firstMarker(std::uint8_t, std::uint8_t buttonByte)
 {
     ui_->CheckBox4->setChecked(buttonByte & 0x01);

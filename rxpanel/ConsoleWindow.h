@@ -69,6 +69,9 @@ private:
     // The buttons that send a command, in the order they are switched.
     QList<QPushButton *> commandButtons() const;
     void closeDown() override;
+    // After a hang-up the model text and the button indicator go back to
+    // their blank start.
+    void forgetReceiver() override;
 
     // The view the console session drives (showStatus above).
     void setCommandButtons(bool enabled) override;

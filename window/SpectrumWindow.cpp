@@ -86,13 +86,22 @@ void SpectrumWindow::checkLine()
 void SpectrumWindow::handleLostLine()
 {
     capture().stop();
-    if (portUsers_ == 0)
+    if (portUsers_ == 0) {
         seriallink::closeLostLine(capturePort(), *this);
+        forgetReceiver();
+    }
 }
 
 void SpectrumWindow::pumpEvents()
 {
     QCoreApplication::processEvents();
+}
+
+void SpectrumWindow::captureEnded()
+{
+    if (capture().synced())
+        dataFlow_.frameArrived();
+    showPlot();
 }
 
 void SpectrumWindow::showPlot()

@@ -4,6 +4,7 @@
 #include "plot/SpectrumPlot.h"
 #include "seriallink/PortSelection.h"
 #include "window/AxisLabels.h"
+#include "window/DataFlowNote.h"
 
 #include <QList>
 #include <QTimer>
@@ -77,8 +78,9 @@ protected:
     // size and, where designed, its outer size (frame and title bar included).
     void placeWindow(QPoint topLeft, QSize clientSize, QSize outerSize = QSize());
     // Completes the controls the window's form made: labels take the size of
-    // their captions (but those marked "keepSize"), and the labels marked
-    // "plotAxis" stay hidden until the first plot.
+    // their captions (but those marked "keepSize"), the labels marked
+    // "plotAxis" stay hidden until the first plot, and the label marked
+    // "dataFlowNote" shows the sign of life while captures run.
     void finishForm();
     // The port list (the design's ComboBox2) with its entries, "COM1" in its
     // edit field, and the status line the port's discovery and selection
@@ -95,11 +97,19 @@ protected:
     void enableAutoScroll();
 
     // One capture on the program's port, then its plot.
-    void Receive() { captures_.receive(capturePort()); }
+    void Receive()
+    {
+        const DataFlowNote::Run run(dataFlow_);
+        captures_.receive(capturePort());
+    }
     bool mayStartAnotherCapture() const { return captures_.mayStartAnother(); }
     // Captures back to back, letting events run after each, until a stop
     // or the window's closing stops the capture state.
-    void captureUntilStopped() { captures_.untilStopped(capturePort()); }
+    void captureUntilStopped()
+    {
+        const DataFlowNote::Run run(dataFlow_);
+        captures_.untilStopped(capturePort());
+    }
 
     // A handler that may use the port, for connect(): a line that goes away
     // while handlers run is closed once the outermost of them has ended, so
@@ -122,6 +132,9 @@ protected:
     virtual QString receiverModel() const { return QString(); }
     // What closing the window does, before it closes for good.
     virtual void closeDown() = 0;
+    // The port of a line that went away has been closed: what the window
+    // showed of the receiver no longer holds.
+    virtual void forgetReceiver() {}
 
     // Shows a modal message box of `kind`; tests override it to see the text.
     virtual void showMessageBox(MessageKind kind, const QString &text);
@@ -149,7 +162,7 @@ private:
 
     // What the window does while one of its captures runs.
     void pumpEvents() override;
-    void captureEnded() override { showPlot(); }
+    void captureEnded() override;
 
     // The port list and status line as discovery and selection see them.
     QString portText() const override;
@@ -195,6 +208,9 @@ private:
     QAction *savePlotSamplesAction_ = nullptr;
     // The plot menu's "О программе…" (in the menu only, no shortcut).
     QAction *aboutAction_ = nullptr;
+
+    // The sign of life beside the plot.
+    DataFlowNote dataFlow_;
 };
 
 } // namespace spectrum

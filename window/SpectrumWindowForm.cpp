@@ -33,6 +33,8 @@ void SpectrumWindow::finishForm()
             label->adjustSize();
         if (label->property("plotAxis").toBool())
             axisLabels_.add(label);
+        if (label->property("dataFlowNote").toBool())
+            dataFlow_.attach(label);
     }
 }
 

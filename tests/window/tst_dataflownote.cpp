@@ -1,0 +1,266 @@
+// The sign of life beside the plot of both programs: the frame-rate note and
+// the silence note while captures run, and what a hang-up clears.
+#include "monitor/MonitorWindow.h"
+#include "rxpanel/ConsoleWindow.h"
+#include "tests/support/ConsoleAnalyzerView.h"
+#include "tests/support/FrameStreamer.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/WidgetQueries.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+enum class Program { Monitor, Console };
+
+const QString SilenceText = QStringLiteral("Нет данных от приемника");
+const QRegularExpression RateText(QStringLiteral("^\\d+,\\d кадр/с$"));
+
+// A program's window on the pseudo-terminal COM1, ready for its capture
+// buttons: the monitor as it starts, the console in its analyzer view.
+std::unique_ptr<spectrum::SpectrumWindow> openWindow(Program program, sim::PtyLine &line)
+{
+    if (program == Program::Monitor) {
+        auto form = std::make_unique<monitor::MonitorWindow>();
+        form->discoverPorts();
+        form->show();
+        return form;
+    }
+    auto form = std::make_unique<rxpanel::ConsoleWindow>();
+    form->discoverPorts();
+    form->show();
+    enterAnalyzerView(*form, line);
+    return form;
+}
+
+const char *stopButton(Program program)
+{
+    return program == Program::Monitor ? "Button2" : "Button4";
+}
+
+QLabel *noteOf(const QWidget &form)
+{
+    return form.findChild<QLabel *>(QStringLiteral("DataFlowNote"));
+}
+
+// Runs `step` every 50 ms while a capture button's click runs; closing the
+// window ends the click after `boundMs` at the latest.
+class WhileCapturing {
+public:
+    WhileCapturing(QWidget &form, std::function<void()> step, int boundMs = 20000)
+    {
+        poll_.setInterval(50);
+        QObject::connect(&poll_, &QTimer::timeout, &form, std::move(step));
+        poll_.start();
+        bound_.setSingleShot(true);
+        QObject::connect(&bound_, &QTimer::timeout, &form, [&form] { form.close(); });
+        bound_.start(boundMs);
+    }
+
+private:
+    QTimer poll_;
+    QTimer bound_;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Program)
+
+class DataFlowNoteTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noteCoversNoDesignedControl_data();
+    void noteCoversNoDesignedControl();
+    void silenceThenFramesThenStop_data();
+    void silenceThenFramesThenStop();
+    void hangUpClearsTheReceiversState_data();
+    void hangUpClearsTheReceiversState();
+};
+
+void DataFlowNoteTest::noteCoversNoDesignedControl_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::newRow("monitor") << Program::Monitor;
+    QTest::newRow("console") << Program::Console;
+}
+
+void DataFlowNoteTest::noteCoversNoDesignedControl()
+{
+    QFETCH(Program, program);
+    std::unique_ptr<QWidget> form;
+    if (program == Program::Monitor)
+        form = std::make_unique<monitor::MonitorWindow>();
+    else
+        form = std::make_unique<rxpanel::ConsoleWindow>();
+
+    QLabel *note = noteOf(*form);
+    QVERIFY(note);
+    QVERIFY(note->isHidden());
+    QVERIFY(note->text().isEmpty());
+    // Wide enough for the longer of its texts in the window's font.
+    QVERIFY(note->width() >= note->fontMetrics().horizontalAdvance(SilenceText));
+    QVERIFY(note->height() >= note->fontMetrics().height());
+
+    // Hidden controls count too: the console shows either of two groups in one place.
+    QRect controls;
+    for (QWidget *control : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control == note || qobject_cast<QScrollBar *>(control))
+            continue;
+        QVERIFY2(!control->geometry().intersects(note->geometry()), qPrintable(control->objectName()));
+        controls |= control->geometry();
+    }
+    // Inside the extent of the designed controls: no new scroll range.
+    QVERIFY(controls.contains(note->geometry()));
+}
+
+void DataFlowNoteTest::silenceThenFramesThenStop_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<QString>("startButton");
+    QTest::addColumn<bool>("runsOn");
+    // "Старт" waits for a frame however long the line is silent, and ends
+    // with the first one: no rate is known by then.
+    QTest::newRow("monitor Автозапуск") << Program::Monitor << "Button3" << true;
+    QTest::newRow("console Автозапуск") << Program::Console << "Button3" << true;
+    QTest::newRow("console Старт") << Program::Console << "Button5" << false;
+}
+
+void DataFlowNoteTest::silenceThenFramesThenStop()
+{
+    QFETCH(Program, program);
+    QFETCH(QString, startButton);
+    QFETCH(bool, runsOn);
+
+    FreePorts ports{"COM1"};
+    const std::unique_ptr<spectrum::SpectrumWindow> form = openWindow(program, ports.line("COM1"));
+    QLabel *note = noteOf(*form);
+    QLineEdit *status = editNamed(*form, "Edit2");
+    const QString statusBefore = status->text();
+
+    enum class Seen { Nothing, Silence, Rate };
+    Seen seen = Seen::Nothing;
+    QStringList notesBeforeSilence;
+    qint64 silenceAfterMs = -1;
+    std::optional<FrameStreamer> receiver;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const WhileCapturing capturing(*form, [&] {
+        const QString text = note->isVisible() ? note->text() : QString();
+        switch (seen) {
+        case Seen::Nothing:
+            if (text != SilenceText) {
+                notesBeforeSilence << text;
+                return;
+            }
+            seen = Seen::Silence;
+            silenceAfterMs = sinceStart.elapsed();
+            QCOMPARE(status->text(), statusBefore);
+            receiver.emplace(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
+            return;
+        case Seen::Silence:
+            if (!RateText.match(text).hasMatch())
+                return;
+            seen = Seen::Rate;
+            buttonNamed(*form, stopButton(program))->click();
+            return;
+        case Seen::Rate:
+            return;
+        }
+    });
+    buttonNamed(*form, qPrintable(startButton))->click();
+    if (receiver)
+        receiver->stop();
+
+    QVERIFY(form->isVisible());
+    QVERIFY2(seen == (runsOn ? Seen::Rate : Seen::Silence), qPrintable(note->text()));
+    if (!runsOn)
+        QVERIFY(form->capture().sampleCount() > 500); // "Старт" ended with its frame
+    // Nothing is claimed before the line has been silent for 2 s.
+    QVERIFY2(silenceAfterMs >= 2000, qPrintable(QString::number(silenceAfterMs)));
+    notesBeforeSilence.removeAll(QString());
+    QVERIFY2(notesBeforeSilence.isEmpty(), qPrintable(notesBeforeSilence.join(QLatin1Char('|'))));
+    // Once no capture runs, there is no note; the status line kept its text.
+    QVERIFY(note->isHidden());
+    QVERIFY(note->text().isEmpty());
+    QCOMPARE(status->text(), statusBefore);
+}
+
+void DataFlowNoteTest::hangUpClearsTheReceiversState_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<bool>("duringCapture");
+    QTest::newRow("monitor, during Автозапуск") << Program::Monitor << true;
+    QTest::newRow("monitor, idle") << Program::Monitor << false;
+    QTest::newRow("console, during Автозапуск") << Program::Console << true;
+    QTest::newRow("console, idle") << Program::Console << false;
+}
+
+void DataFlowNoteTest::hangUpClearsTheReceiversState()
+{
+    QFETCH(Program, program);
+    QFETCH(bool, duringCapture);
+
+    FreePorts ports{"COM1"};
+    sim::PtyLine &line = ports.line("COM1");
+    const std::unique_ptr<spectrum::SpectrumWindow> form = openWindow(program, line);
+    // What the window shows of the receiver: the monitor's jumper and button
+    // indicators, the console's model and its button indicator.
+    QList<QCheckBox *> indicators;
+    if (program == Program::Monitor)
+        indicators = form->findChild<QWidget *>(QStringLiteral("Panel2"))->findChildren<QCheckBox *>();
+    else
+        indicators = {checkBoxNamed(*form, "CheckBox4")};
+    QLabel *model = program == Program::Console ? labelNamed(*form, "Label8") : nullptr;
+    if (model)
+        QVERIFY(!model->text().isEmpty());
+    auto allChecked = [&] {
+        for (QCheckBox *indicator : std::as_const(indicators))
+            if (!indicator->isChecked())
+                return false;
+        return true;
+    };
+
+    // Every status bit set; a capture shows them.
+    std::optional<FrameStreamer> receiver(std::in_place, line.masterFd(), FrameStreamer::frame(0xFF, 0x0F, 512, 0xA0));
+    bool hungUp = false;
+    const WhileCapturing capturing(*form, [&] {
+        if (hungUp || !allChecked())
+            return;
+        if (!duringCapture) {
+            buttonNamed(*form, stopButton(program))->click();
+            return;
+        }
+        receiver->stop();
+        line.hangUp();
+        hungUp = true;
+    });
+    buttonNamed(*form, "Button3")->click();
+    receiver.reset();
+    if (!duringCapture) {
+        QVERIFY(allChecked());
+        line.hangUp();
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(editNamed(*form, "Edit2")->text(), QStringLiteral("COM порт не подключен"), 5000);
+    for (QCheckBox *indicator : std::as_const(indicators))
+        QVERIFY2(!indicator->isChecked(), qPrintable(indicator->objectName()));
+    if (model)
+        QVERIFY(model->text().isEmpty());
+    QVERIFY(noteOf(*form)->isHidden());
+}
+
+QTEST_MAIN(DataFlowNoteTest)
+#include "tst_dataflownote.moc"

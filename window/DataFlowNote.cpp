@@ -1,0 +1,71 @@
+#include "window/DataFlowNote.h"
+
+#include <QLabel>
+
+namespace spectrum {
+
+DataFlowNote::DataFlowNote(QObject *parent, DataFlowMeter::Clock clock)
+    : QObject(parent)
+    , meter_(std::move(clock))
+{
+    refreshTimer_.setInterval(RefreshMs);
+    connect(&refreshTimer_, &QTimer::timeout, this, &DataFlowNote::refresh);
+}
+
+void DataFlowNote::attach(QLabel *label)
+{
+    label_ = label;
+    refresh();
+}
+
+DataFlowNote::Run::Run(DataFlowNote &note)
+    : note_(note)
+{
+    note_.runStarted();
+}
+
+DataFlowNote::Run::~Run()
+{
+    note_.runEnded();
+}
+
+void DataFlowNote::runStarted()
+{
+    if (runs_++ > 0)
+        return;
+    meter_.start();
+    refreshTimer_.start();
+    refresh();
+}
+
+void DataFlowNote::runEnded()
+{
+    if (--runs_ > 0)
+        return;
+    meter_.stop();
+    refreshTimer_.stop();
+    refresh();
+}
+
+void DataFlowNote::frameArrived()
+{
+    const DataFlowMeter::State before = meter_.state();
+    meter_.frameArrived();
+    // The silence note goes with the first frame, and the first rate shows
+    // as soon as it is known; otherwise the rate changes on the timer only,
+    // slowly enough to be read.
+    if (before != DataFlowMeter::State::Flowing)
+        refresh();
+}
+
+void DataFlowNote::refresh()
+{
+    if (!label_)
+        return;
+    const QString text = meter_.text();
+    if (label_->text() != text)
+        label_->setText(text);
+    label_->setVisible(!text.isEmpty());
+}
+
+} // namespace spectrum

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "capture/DataFlowMeter.h"
+
+#include <QObject>
+#include <QTimer>
+
+class QLabel;
+
+namespace spectrum {
+
+// The window's sign of life: a label beside the plot that shows, while
+// captures run, the frame rate or that the receiver sends nothing
+// (DataFlowMeter), and is hidden while no capture runs.
+class DataFlowNote : public QObject {
+    Q_OBJECT
+
+public:
+    // How often the note is brought up to date while captures run.
+    static constexpr int RefreshMs = 500;
+
+    explicit DataFlowNote(QObject *parent = nullptr, DataFlowMeter::Clock clock = {});
+
+    // The label the note is shown in; hidden until a capture runs.
+    void attach(QLabel *label);
+
+    // Marks a capture, or captures back to back, running for its lifetime;
+    // runs nested in one another count as one.
+    class Run {
+    public:
+        explicit Run(DataFlowNote &note);
+        ~Run();
+        Run(const Run &) = delete;
+        Run &operator=(const Run &) = delete;
+
+    private:
+        DataFlowNote &note_;
+    };
+
+    // A capture has found its frame.
+    void frameArrived();
+
+    const DataFlowMeter &meter() const { return meter_; }
+
+private:
+    void runStarted();
+    void runEnded();
+    void refresh();
+
+    DataFlowMeter meter_;
+    QTimer refreshTimer_;
+    QLabel *label_ = nullptr;
+    int runs_ = 0;
+};
+
+} // namespace spectrum
