@@ -55,7 +55,7 @@ void MonitorWindow::wireHandlers()
 void MonitorWindow::Button3Click()
 {
     const spectrum::CaptureControlGuard capturing(
-        {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}});
+        {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}}, ui_->Button3);
     captureUntilStopped();
 }
 
@@ -67,7 +67,7 @@ void MonitorWindow::Button2Click()
 void MonitorWindow::Button1Click()
 {
     const spectrum::CaptureControlGuard capturing(
-        {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}});
+        {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}}, ui_->Button3);
     Receive();
 }
 

@@ -19,10 +19,13 @@ void ConsoleWindow::Button5Click()
 
 void ConsoleWindow::Button3Click()
 {
-    Buttons_false();
     {
+        // "Стоп" comes on before "Автозапуск" goes off, so that the keyboard
+        // focus moves on to it; once stopped, it goes back to "Автозапуск".
         const spectrum::CaptureControlGuard capturing(
-            {{ui_->Button5, false}, {ui_->Button4, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}});
+            {{ui_->Button4, true}, {ui_->Button5, false}, {ui_->Button3, false}, {ui_->ComboBox2, false}},
+            ui_->Button3);
+        Buttons_false();
         captureUntilStopped();
         // The command buttons come back first, the capture's controls then.
         Buttons_true();

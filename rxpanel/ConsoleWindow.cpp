@@ -28,6 +28,7 @@ ConsoleWindow::ConsoleWindow()
     ui_->setupUi(this);
     placeWindow({416, 224}, {ClientWidth, ClientHeight});
     finishForm();
+    enableAutoScroll();
     fillEntries();
     wireHandlers();
     attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2, {PortCount, true});

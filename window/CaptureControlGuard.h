@@ -11,7 +11,10 @@ namespace spectrum {
 // has ended: each control is set to its state while capturing, in the order
 // given, and afterwards to the opposite, in the same order. The order
 // matters where a switched-off button has the keyboard focus: the focus
-// moves on to the next control that is enabled at that moment.
+// moves on to the next control that is enabled at that moment. Where the
+// end of the capture switches off the control with the focus ("Стоп"), the
+// focus goes to `focusAfterwards` ("Автозапуск"), when given, instead of to
+// whatever follows in the focus chain.
 class CaptureControlGuard {
 public:
     struct Switch {
@@ -19,7 +22,7 @@ public:
         bool enabledWhileCapturing;
     };
 
-    explicit CaptureControlGuard(std::initializer_list<Switch> switches);
+    explicit CaptureControlGuard(std::initializer_list<Switch> switches, QWidget *focusAfterwards = nullptr);
     ~CaptureControlGuard();
     CaptureControlGuard(const CaptureControlGuard &) = delete;
     CaptureControlGuard &operator=(const CaptureControlGuard &) = delete;
@@ -28,6 +31,7 @@ private:
     void apply(bool capturing) const;
 
     std::vector<Switch> switches_;
+    QWidget *focusAfterwards_;
 };
 
 } // namespace spectrum

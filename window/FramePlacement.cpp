@@ -3,6 +3,7 @@
 #include "window/ScreenFit.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -64,6 +65,7 @@ void FramePlacement::watch()
         framed_ = true;
         if (outerSize_.isValid())
             window_->resize(outerSize_.shrunkBy(frameMarginsOf(window_)));
+        cutToScreen();
         target_ = fittedPlace(target_);
         moveToTarget();
         return;
@@ -80,6 +82,20 @@ void FramePlacement::watch()
     }
     ++corrections_;
     moveToTarget();
+}
+
+// A frame larger than the available area is cut to it: the user scrolls to
+// the rest of the window instead of losing it off the screen. The offscreen
+// platform (drawing without a display) has a nominal 800x600 screen that
+// nobody looks at: there the window keeps its designed size.
+void FramePlacement::cutToScreen()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    const QSize room = window_->screen()->availableGeometry().size().shrunkBy(frameMarginsOf(window_));
+    const QSize fitting = window_->size().boundedTo(room);
+    if (!room.isEmpty() && fitting != window_->size())
+        window_->resize(fitting);
 }
 
 // Whether the frame stands where it belongs, in the platform window's view

@@ -14,8 +14,9 @@ namespace spectrum {
 // made while it frames the window in its own time, so the placement fits the
 // client area at the first show and then watches the window for a few
 // seconds: once the frame is known, a window with a designed outer size gets
-// its client area corrected to it, once, and the frame is moved (not
-// resized) where it does not fit the screen's available area; a landing
+// its client area corrected to it, once, a frame larger than the screen's
+// available area is cut to it (the window scrolls), and the frame is moved
+// where it does not fit that area; a landing
 // beside that place is put right, a few times at most, until the window has
 // stood in its place for half a second. After that nothing is changed:
 // minimising, restoring, moving and resizing by the user are theirs. Without
@@ -36,6 +37,7 @@ protected:
 private:
     void placeUnframed();
     void watch();
+    void cutToScreen();
     bool landed() const;
     void moveToTarget();
     QPoint fittedPlace(QPoint place) const;

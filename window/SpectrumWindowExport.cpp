@@ -9,6 +9,7 @@
 #include "window/AboutBox.h"
 #include "window/AutoScrollBars.h"
 #include "window/ExportFolder.h"
+#include "window/PlotShortcutKeys.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -32,10 +33,11 @@ void SpectrumWindow::createPlotExport()
     copyPlotAction_->setShortcut(QKeySequence::Copy);
     savePlotSamplesAction_ = new QAction(QStringLiteral("Сохранить отсчеты как CSV…"), this);
     for (QAction *action : {savePlotAction_, copyPlotAction_, savePlotSamplesAction_}) {
-        // A focused text field keeps Ctrl+C for its own text.
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
+    // Wherever the focus is; a text field keeps Ctrl+C for text selected in it.
+    new PlotShortcutKeys(this);
     connect(savePlotAction_, &QAction::triggered, this, &SpectrumWindow::savePlotImage);
     connect(copyPlotAction_, &QAction::triggered, this, &SpectrumWindow::copyPlotImage);
     connect(savePlotSamplesAction_, &QAction::triggered, this, &SpectrumWindow::savePlotSamples);

@@ -3,6 +3,8 @@
 #include "window/SpectrumWindow.h"
 
 #include "window/AutoScrollBars.h"
+#include "window/CaptionClicksBuddy.h"
+#include "window/EnterClicksButton.h"
 #include "window/FramePlacement.h"
 
 #include "seriallink/PermissionHint.h"
@@ -36,6 +38,9 @@ void SpectrumWindow::finishForm()
         if (label->property("dataFlowNote").toBool())
             dataFlow_.attach(label);
     }
+    // Keyboard and mouse as on the desktop the windows were designed for.
+    new EnterClicksButton(this);
+    new CaptionClicksBuddy(this);
 }
 
 void SpectrumWindow::enableAutoScroll()
@@ -59,6 +64,9 @@ void SpectrumWindow::attachPortList(seriallink::PortListBox *list, const QString
     connect(list, &seriallink::PortListBox::userChangedText, this, usingPort(this, &SpectrumWindow::ComboBox2Change));
     portList_ = list;
     statusLine_ = statusLine;
+    // The status line only shows: no focus (the form's), no selection, so
+    // that Ctrl+C and a click never take its text for the plot's.
+    statusLine->setAttribute(Qt::WA_TransparentForMouseEvents);
     capturePort().setMessageSink([this](const QString &text) { showMessageBox(MessageKind::Message, text); });
     discoveryPlan_ = plan;
 }

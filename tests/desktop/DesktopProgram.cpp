@@ -20,7 +20,7 @@ int field(const QByteArray &text, const char *label)
 } // namespace
 
 DesktopProgram::DesktopProgram(const VirtualDesktop &desktop, const QString &program,
-                               const QStringList &simulatorOptions)
+                               const QStringList &simulatorOptions, const QProcessEnvironment &added)
     : desktop_(desktop)
 {
     if (!startSimulator(simulatorOptions)) {
@@ -29,6 +29,8 @@ DesktopProgram::DesktopProgram(const VirtualDesktop &desktop, const QString &pro
     }
     QProcessEnvironment environment = desktop.environment();
     environment.insert(QStringLiteral("KM40_PORTS_DIR"), portsDir_.path());
+    for (const QString &name : added.keys())
+        environment.insert(name, added.value(name));
     program_.setProcessEnvironment(environment);
     program_.setStandardOutputFile(QProcess::nullDevice());
     program_.setStandardErrorFile(QProcess::nullDevice());
@@ -127,12 +129,18 @@ bool DesktopProgram::waitUntilSettled()
     return false;
 }
 
-void DesktopProgram::click(QPoint clientPosition)
+void DesktopProgram::click(QPoint clientPosition, int times)
 {
     desktop_.tool(QStringLiteral("xdotool"),
                   {QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
                    QString::number(clientPosition.x()), QString::number(clientPosition.y()), QStringLiteral("click"),
+                   QStringLiteral("--repeat"), QString::number(times), QStringLiteral("--delay"), QStringLiteral("50"),
                    QStringLiteral("1")});
+}
+
+void DesktopProgram::typeKeys(const QString &keys)
+{
+    desktop_.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
 void DesktopProgram::minimise()

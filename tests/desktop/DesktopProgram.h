@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMargins>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,7 +15,9 @@ class VirtualDesktop;
 // the window manager and driven with the X tools.
 class DesktopProgram {
 public:
-    DesktopProgram(const VirtualDesktop &desktop, const QString &program, const QStringList &simulatorOptions);
+    // `environment`: variables added to the desktop's for the program alone.
+    DesktopProgram(const VirtualDesktop &desktop, const QString &program, const QStringList &simulatorOptions,
+                   const QProcessEnvironment &environment = QProcessEnvironment());
     ~DesktopProgram();
     DesktopProgram(const DesktopProgram &) = delete;
     DesktopProgram &operator=(const DesktopProgram &) = delete;
@@ -31,7 +34,10 @@ public:
     // Waits until the window manager and the window stop moving it.
     bool waitUntilSettled();
 
-    void click(QPoint clientPosition);
+    // Client positions in the screen's pixels.
+    void click(QPoint clientPosition, int times = 1);
+    // Keys typed into the active window, as xdotool names them ("ctrl+c").
+    void typeKeys(const QString &keys);
     void minimise();
     void restore();
     void resizeClient(QSize size);

@@ -1,8 +1,12 @@
 // What the desktop tests need from a Qt client of the desktop under test:
 //   desktophelper grab WINDOW FILE   saves what the window shows on screen
 //   desktophelper cover X Y W H      shows a plain window there until ended
+//   desktophelper clipboard          prints the clipboard's formats, one a
+//                                    line, then "image WxH" for an image
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QMimeData>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -26,6 +30,17 @@ int main(int argc, char *argv[])
         cover.show();
         return app.exec();
     }
-    std::fprintf(stderr, "usage: desktophelper grab WINDOW FILE | cover X Y W H\n");
+    if (arguments.size() == 1 && arguments[0] == QLatin1String("clipboard")) {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        if (!data)
+            return 1;
+        for (const QString &format : data->formats())
+            std::printf("%s\n", qPrintable(format));
+        const QImage image = QGuiApplication::clipboard()->image();
+        if (!image.isNull())
+            std::printf("image %dx%d\n", image.width(), image.height());
+        return 0;
+    }
+    std::fprintf(stderr, "usage: desktophelper grab WINDOW FILE | cover X Y W H | clipboard\n");
     return 2;
 }

@@ -1,7 +1,8 @@
 // Both programs on a real desktop (Xvfb with openbox), as a user meets them:
 // where their windows stand and how big they are, on small screens too;
 // closing by the window manager during "Автозапуск"; the plot after
-// minimising and after being covered; the monitor's scroll bars.
+// minimising and after being covered; the scroll bars on small and scaled
+// screens; the plot on the clipboard.
 #include "tests/desktop/DesktopProgram.h"
 #include "tests/desktop/VirtualDesktop.h"
 #include "tests/support/PlotPixels.h"
@@ -76,21 +77,52 @@ bool waitFor(const DesktopProgram &window, const std::function<bool(const QImage
     return false;
 }
 
+// The traits of a program on a screen scaled by `scale`, in the screen's pixels.
+ProgramTraits scaledTraits(Program program, int scale)
+{
+    ProgramTraits traits = traitsOf(program);
+    traits.autostart *= scale;
+    traits.stop *= scale;
+    traits.plotTop *= scale;
+    traits.plotBottom *= scale;
+    return traits;
+}
+
+QRect scaledRect(QRect rect, int scale)
+{
+    return {rect.topLeft() * scale, rect.size() * scale};
+}
+
 // Presses "Автозапуск" the way a user gets to it (the console connects and
 // switches the receiver into analyzer mode first) and waits for a plot.
-bool startAutostart(DesktopProgram &window, Program program)
+bool startAutostart(DesktopProgram &window, Program program, int scale = 1)
 {
-    const ProgramTraits traits = traitsOf(program);
+    const ProgramTraits traits = scaledTraits(program, scale);
     if (program == Program::Console) {
-        window.click(ConsoleConnect);
-        if (!waitFor(window, [](const QImage &shot) { return inkIn(shot, ConsoleModelText) > 20; }))
+        window.click(ConsoleConnect * scale);
+        const QRect model = scaledRect(ConsoleModelText, scale);
+        if (!waitFor(window, [&](const QImage &shot) { return inkIn(shot, model) > 20; }))
             return false;
-        window.click(ConsoleAnalyzerMode);
-        if (!waitFor(window, [](const QImage &shot) { return inkIn(shot, ConsoleAnalyzerGroup) > 100; }))
+        window.click(ConsoleAnalyzerMode * scale);
+        const QRect group = scaledRect(ConsoleAnalyzerGroup, scale);
+        if (!waitFor(window, [&](const QImage &shot) { return inkIn(shot, group) > 100; }))
             return false;
     }
     window.click(traits.autostart);
     return waitFor(window, [&traits](const QImage &shot) { return tracePixels(shot, traits) > 200; });
+}
+
+// The bounds of the black pixels (text) in a part of the window.
+QRect textIn(const QImage &shot, QRect area)
+{
+    QRect bounds;
+    for (int y = std::max(0, area.top()); y <= area.bottom() && y < shot.height(); ++y)
+        for (int x = std::max(0, area.left()); x <= area.right() && x < shot.width(); ++x) {
+            const QRgb colour = shot.pixel(x, y);
+            if (qRed(colour) < 60 && qGreen(colour) < 60 && qBlue(colour) < 60)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    return bounds;
 }
 
 // Where a frame of `size` at `corner` has to stand to be seen whole.
@@ -115,6 +147,10 @@ private slots:
     void plotKeptAfterMinimisingAndCovering_data();
     void plotKeptAfterMinimisingAndCovering();
     void monitorScrollBars();
+    void smallScreenScrollsToTheAxisRow_data();
+    void smallScreenScrollsToTheAxisRow();
+    void ctrlCPutsThePlotOnTheClipboard_data();
+    void ctrlCPutsThePlotOnTheClipboard();
 };
 
 void DesktopTest::placementAndFrame_data()
@@ -144,18 +180,17 @@ void DesktopTest::placementAndFrame()
     QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
 
     const QRect frame = window.frame();
-    QVERIFY(!window.frameExtents().isNull());
+    const QMargins extents = window.frameExtents();
+    QVERIFY(!extents.isNull());
+    // The designed size, cut to the screen where the frame would not fit:
+    // the window scrolls to the rest.
     if (program == Program::Console)
-        QCOMPARE(window.clientArea().size(), designedSize);
+        QCOMPARE(window.clientArea().size(), designedSize.boundedTo(screen.shrunkBy(extents)));
     else
-        QCOMPARE(frame.size(), designedSize);
+        QCOMPARE(frame.size(), designedSize.boundedTo(screen));
     // The designed corner wherever the frame fits, else moved in just enough.
     QCOMPARE(frame.topLeft(), expectedCorner(traits.designedCorner, frame.size(), screen));
-    const QRect onScreen(QPoint(0, 0), screen);
-    if (frame.width() <= screen.width() && frame.height() <= screen.height())
-        QVERIFY(onScreen.contains(frame));
-    else
-        QVERIFY(onScreen.contains(frame.topLeft()));
+    QVERIFY(QRect(QPoint(0, 0), screen).contains(frame));
 
     for (int round = 1; round <= 2; ++round) {
         window.minimise();
@@ -256,6 +291,99 @@ void DesktopTest::monitorScrollBars()
     window.resizeClient(designed);
     QTRY_COMPARE(window.clientArea().size(), designed);
     QTRY_COMPARE(stripDiffers(), 0);
+}
+
+void DesktopTest::smallScreenScrollsToTheAxisRow_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("down"); // a vertical bar too
+    // The monitor's client area is narrower than its controls, and high
+    // enough for them and a bar.
+    QTest::newRow("console on 1024x768") << Program::Console << QSize(1024, 768) << 1 << true;
+    QTest::newRow("monitor on 1024x768") << Program::Monitor << QSize(1024, 768) << 1 << false;
+    QTest::newRow("console on 1920x1080 at scale 2") << Program::Console << QSize(1920, 1080) << 2 << true;
+    QTest::newRow("monitor on 1920x1080 at scale 2") << Program::Monitor << QSize(1920, 1080) << 2 << false;
+}
+
+// On a screen too small for the window, the window fits the screen with
+// scroll bars, and scrolling to the end shows the axis row's "kHz" whole.
+void DesktopTest::smallScreenScrollsToTheAxisRow()
+{
+    QFETCH(Program, program);
+    QFETCH(QSize, screen);
+    QFETCH(int, scale);
+    QFETCH(bool, down);
+    VirtualDesktop desktop(screen);
+    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
+    QProcessEnvironment scaled;
+    scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    const ProgramTraits traits = scaledTraits(program, scale);
+    DesktopProgram window(desktop, traits.path, traits.simulatorOptions, scaled);
+    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
+    QVERIFY(QRect(QPoint(0, 0), screen).contains(window.frame()));
+
+    QVERIFY2(startAutostart(window, program, scale), "no plot from \"Автозапуск\"");
+    window.click(traits.stop);
+    QThread::msleep(1000);
+
+    // A bar along the bottom and, where the height is short too, one along
+    // the right, each known by its arrows; the rest of the client area is
+    // the view. (The corners of the client area are empty otherwise.)
+    const QSize client = window.clientArea().size();
+    const int bar = 16 * scale;
+    const QImage before = window.grab();
+    const QRect leftArrow(0, client.height() - bar, bar, bar);
+    const QRect upArrow(client.width() - bar, 0, bar, bar);
+    QVERIFY2(textIn(before, leftArrow).isValid(), "no horizontal scroll bar");
+    QCOMPARE(textIn(before, upArrow).isValid(), down);
+    const QSize view = client - QSize(down ? bar : 0, bar);
+    // The bars' arrows: right, then down; twenty pixels a click.
+    window.click({view.width() - bar / 2, client.height() - bar / 2}, 12);
+    if (down)
+        window.click({client.width() - bar / 2, view.height() - bar / 2}, 12);
+    QThread::msleep(500);
+
+    // "kHz" ends the axis row at the right: at the end of the scroll its
+    // text stands whole in the view's last columns.
+    const QRect lastColumns(view.width() - 40 * scale, 0, 40 * scale, view.height());
+    QTRY_VERIFY_WITH_TIMEOUT(textIn(window.grab(), lastColumns).width() >= 15 * scale, 5000);
+    const QRect kHz = textIn(window.grab(), lastColumns);
+    QVERIFY2(kHz.height() >= 6 * scale && kHz.height() <= 14 * scale, "not one row of text");
+    QVERIFY(kHz.right() < view.width() && kHz.bottom() < view.height());
+    QVERIFY(textIn(before, QRect(kHz.topLeft(), kHz.size())).width() < kHz.width());
+}
+
+void DesktopTest::ctrlCPutsThePlotOnTheClipboard_data()
+{
+    closingByTheWindowManagerDuringAutostart_data();
+}
+
+// After "Стоп" the focus is on "Автозапуск"; Ctrl+C puts the plot on the X
+// clipboard, where another program finds a PNG image.
+void DesktopTest::ctrlCPutsThePlotOnTheClipboard()
+{
+    QFETCH(Program, program);
+    const ProgramTraits traits = traitsOf(program);
+    VirtualDesktop desktop({1920, 1080});
+    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
+    DesktopProgram window(desktop, traits.path, traits.simulatorOptions);
+    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
+    QVERIFY2(startAutostart(window, program), "no plot from \"Автозапуск\"");
+    window.click(traits.stop);
+    QThread::msleep(1000);
+
+    window.typeKeys(QStringLiteral("ctrl+c"));
+    QByteArray formats;
+    for (int attempt = 0; attempt < 25 && !formats.contains("image "); ++attempt) {
+        QThread::msleep(200);
+        formats = desktop.tool(QStringLiteral(DESKTOPHELPER_PATH), {QStringLiteral("clipboard")});
+    }
+    const QList<QByteArray> lines = formats.split('\n');
+    QVERIFY2(lines.contains("image/png"), formats.constData());
+    QVERIFY2(!lines.contains("text/plain"), formats.constData());
+    QVERIFY2(formats.contains("image "), formats.constData());
 }
 
 QTEST_GUILESS_MAIN(DesktopTest)

@@ -104,10 +104,10 @@ void MonitorWindowTest::focusOrderOfTheMenu()
 {
     MonitorWindow form;
     QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")).size(), 20);
-    // Port list, status line, then "Автозапуск" and "Стоп"; the hidden
-    // "Старт" takes no focus.
-    QCOMPARE(nextTabStop(comboBoxNamed(form, "ComboBox2")), editNamed(form, "Edit2"));
-    QCOMPARE(nextTabStop(editNamed(form, "Edit2")), buttonNamed(form, "Button1"));
+    // Port list, then "Автозапуск" and "Стоп"; the hidden "Старт" and the
+    // status line take no focus.
+    QCOMPARE(editNamed(form, "Edit2")->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(nextTabStop(comboBoxNamed(form, "ComboBox2")), buttonNamed(form, "Button1"));
     QCOMPARE(nextTabStop(buttonNamed(form, "Button1")), buttonNamed(form, "Button3"));
     QCOMPARE(nextTabStop(buttonNamed(form, "Button3")), buttonNamed(form, "Button2"));
 }

@@ -176,8 +176,8 @@ void ConsoleWindowTest::analyzerButtonsFocusOrder()
     // "Автозапуск", "Стоп", "Старт": not their order on screen.
     QCOMPARE(nextTabStop(buttonNamed(form, "Button3")), buttonNamed(form, "Button4"));
     QCOMPARE(nextTabStop(buttonNamed(form, "Button4")), buttonNamed(form, "Button5"));
-    // The status line comes first, then the port list, then the settings.
-    QCOMPARE(nextTabStop(editNamed(form, "Edit2")), comboBoxNamed(form, "ComboBox2"));
+    // The port list, then the settings; the status line takes no focus.
+    QCOMPARE(editNamed(form, "Edit2")->focusPolicy(), Qt::NoFocus);
     QCOMPARE(nextTabStop(comboBoxNamed(form, "ComboBox2")), buttonNamed(form, "Button1"));
 }
 

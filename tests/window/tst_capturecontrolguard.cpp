@@ -16,6 +16,8 @@ class CaptureControlGuardTest : public QObject {
 private slots:
     void switchesForTheCaptureAndBack();
     void focusMovesToTheControlSwitchedOnBeforeIt();
+    void focusAfterwardsTakesItFromASwitchedOffControl_data();
+    void focusAfterwardsTakesItFromASwitchedOffControl();
 };
 
 void CaptureControlGuardTest::switchesForTheCaptureAndBack()
@@ -55,6 +57,46 @@ void CaptureControlGuardTest::focusMovesToTheControlSwitchedOnBeforeIt()
         QCOMPARE(QApplication::focusWidget(), stop);
     }
     QCOMPARE(QApplication::focusWidget(), other);
+}
+
+void CaptureControlGuardTest::focusAfterwardsTakesItFromASwitchedOffControl_data()
+{
+    QTest::addColumn<QString>("focusAtTheEnd");
+    QTest::addColumn<QString>("focusAfterwards");
+
+    // Focus order: autostart, stop, status (a focusable field between them,
+    // where a chain walk lands), start. Stop hands the focus to autostart.
+    QTest::newRow("on stop") << "stop"
+                             << "autostart";
+    QTest::newRow("on a control that stays") << "start"
+                                             << "start";
+}
+
+void CaptureControlGuardTest::focusAfterwardsTakesItFromASwitchedOffControl()
+{
+    QFETCH(QString, focusAtTheEnd);
+    QFETCH(QString, focusAfterwards);
+    QWidget window;
+    auto *autostart = new QPushButton(&window);
+    auto *stop = new QPushButton(&window);
+    auto *status = new QPushButton(&window);
+    auto *start = new QPushButton(&window);
+    for (auto [control, name] :
+         {std::pair{autostart, "autostart"}, {stop, "stop"}, {status, "status"}, {start, "start"}})
+        control->setObjectName(QString::fromLatin1(name));
+    QWidget::setTabOrder(autostart, stop);
+    QWidget::setTabOrder(stop, status);
+    QWidget::setTabOrder(status, start);
+    stop->setEnabled(false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    autostart->setFocus();
+    {
+        const CaptureControlGuard capturing({{autostart, false}, {stop, true}}, autostart);
+        window.findChild<QWidget *>(focusAtTheEnd)->setFocus();
+    }
+    QCOMPARE(QApplication::focusWidget()->objectName(), focusAfterwards);
+    QVERIFY(autostart->isEnabled() && !stop->isEnabled());
 }
 
 QTEST_MAIN(CaptureControlGuardTest)
