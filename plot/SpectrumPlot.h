@@ -1,12 +1,14 @@
 #pragma once
 
 #include "plot/PlotGeometry.h"
+#include "plot/TraceOverlay.h"
 
 #include <QImage>
 #include <QLine>
 #include <QRect>
 
 #include <array>
+#include <utility>
 
 class QPainter;
 
@@ -52,6 +54,13 @@ public:
     // The samples of the last plot.
     const SampleArray &samples() const { return samples_; }
 
+    // Traces drawn beside the live one from the next plot or refresh() on.
+    void setOverlays(PlotOverlays overlays) { overlays_ = std::move(overlays); }
+    const PlotOverlays &overlays() const { return overlays_; }
+    // Draws the last plot again, with the current overlays; returns the
+    // client area that changed.
+    QRect refresh();
+
 private:
     int penWidth() const;
     // A design point in the layer's device pixels.
@@ -73,6 +82,7 @@ private:
     SampleArray samples_{};
     // Segment k - 1 runs from P(k-1) to Pk, in design pixels.
     std::array<QLine, PlotGeometry::TraceSampleCount> trace_{};
+    PlotOverlays overlays_;
 };
 
 } // namespace spectrum

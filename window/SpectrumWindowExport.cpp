@@ -51,6 +51,7 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
         action->setEnabled(plot_.hasPlot());
         menu.addAction(action);
     }
+    addPlotTraceEntries(menu);
     menu.exec(event->globalPos());
 }
 
@@ -97,7 +98,7 @@ void SpectrumWindow::savePlotSamples()
     const QString fileName =
         chooseSaveFile(savePlotSamplesAction_->text(), QStringLiteral("spectrum.csv"), QStringLiteral("CSV (*.csv)"));
     if (!fileName.isEmpty())
-        writeExport(fileName, plotCsv(plot_));
+        writeExport(fileName, appendTraceColumns(plotCsv(plot_), plotTraceColumns()));
 }
 
 } // namespace spectrum
