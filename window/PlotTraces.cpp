@@ -4,6 +4,8 @@
 #include <QActionGroup>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace spectrum {
 
 PlotTraces::PlotTraces(QObject *parent)
@@ -99,7 +101,9 @@ PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
 
 void PlotTraces::setReference(const SampleArray &samples)
 {
-    reference_ = samples;
+    // The trace's samples only, as its CSV keeps them.
+    reference_ = SampleArray{};
+    std::copy_n(samples.begin() + 1, TraceLength, reference_->begin() + 1);
     emit changed();
 }
 

@@ -41,6 +41,7 @@ public:
     const TraceStatistics &statistics() const { return statistics_; }
 
     const std::optional<SampleArray> &reference() const { return reference_; }
+    // Keeps samples 1 to 510 of `samples`; the rest of the reference is 0.
     void setReference(const SampleArray &samples);
     void clearReference();
 
