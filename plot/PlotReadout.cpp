@@ -30,8 +30,8 @@ QStringList PlotReadout::lines(int sample, const SampleArray &live, const std::v
     lines << QStringLiteral("%1 кГц").arg(QString::fromLatin1(SampleTable::kilohertzText(sample)));
     lines << QStringLiteral("Текущий: %1").arg(sampleValue(live[std::size_t(sample)]));
     for (const OverlayTrace &trace : overlays)
-        lines << QStringLiteral("%1: %2").arg(trace.name,
-                                              QString::number(trace.values[std::size_t(sample - 1)], 'f', trace.decimals));
+        lines << QStringLiteral("%1: %2").arg(
+            trace.name, QString::number(trace.values[std::size_t(sample - 1)], 'f', trace.decimals));
     return lines;
 }
 

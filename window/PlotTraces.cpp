@@ -8,6 +8,13 @@
 
 namespace spectrum {
 
+namespace {
+QString meanName(int frames)
+{
+    return QStringLiteral("Среднее (%1 кадров)").arg(frames);
+}
+} // namespace
+
 PlotTraces::PlotTraces(QObject *parent)
     : QObject(parent)
 {
@@ -16,7 +23,7 @@ PlotTraces::PlotTraces(QObject *parent)
     means_ = new QActionGroup(this);
     means_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const int frames : AveragedFrameChoices) {
-        QAction *mean = means_->addAction(QStringLiteral("Среднее (%1 кадров)").arg(frames));
+        QAction *mean = means_->addAction(meanName(frames));
         mean->setData(frames);
     }
     for (QAction *choice : means_->actions() + QList<QAction *>{maximum_, minimum_}) {
@@ -53,8 +60,12 @@ bool PlotTraces::showsMinimum() const
 
 int PlotTraces::averagedFrames() const
 {
-    const QAction *mean = means_->checkedAction();
-    return mean ? mean->data().toInt() : 0;
+    // By the entries' own state: while the group passes from one choice to
+    // another its checkedAction() is briefly none.
+    for (const QAction *mean : means_->actions())
+        if (mean->isChecked())
+            return mean->data().toInt();
+    return 0;
 }
 
 bool PlotTraces::holding() const
@@ -64,8 +75,6 @@ bool PlotTraces::holding() const
 
 void PlotTraces::holdChosen(bool wasHolding)
 {
-    // An exclusive group unchecks one choice before it checks the next: the
-    // state is looked at once both have happened, on every toggle.
     if (!wasHolding && holding())
         statistics_.reset();
     wasHolding_ = holding();
@@ -94,7 +103,7 @@ PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
     if (showsMinimum())
         overlays.over.push_back({PlotOverlays::MinimumColour, minimum_->text(), "minimum", statistics_.minimum(), 0});
     if (averagedFrames() > 0)
-        overlays.over.push_back({PlotOverlays::MeanColour, means_->checkedAction()->text(),
+        overlays.over.push_back({PlotOverlays::MeanColour, meanName(averagedFrames()),
                                  "mean" + QByteArray::number(averagedFrames()), statistics_.mean(), 2});
     return overlays;
 }

@@ -75,16 +75,15 @@ void TraceCsvTest::readsTables_data()
     QTest::addColumn<SampleArray>("samples");
 
     QTest::newRow("written here") << spectrum::traceCsv(rampSamples()) << rampSamples();
-    QTest::newRow("value only, columns reordered, CRLF")
-        << table(
-               "Value,kHz,Index",
-               [](int k, std::uint8_t b) { return number(spectrum::sampleValue(b)) + ",0," + number(k); }, "\r\n")
-        << rampAsValues();
+    QTest::newRow("value only, columns reordered, CRLF") << table(
+        "Value,kHz,Index", [](int k, std::uint8_t b) { return number(spectrum::sampleValue(b)) + ",0," + number(k); },
+        "\r\n") << rampAsValues();
     QTest::newRow("byte wins over value")
         << table("index,byte,value", [](int k, std::uint8_t b) { return number(k) + ',' + number(b) + ",0"; })
         << rampSamples();
     // A capture export of several frames: the first frame's rows count.
-    QByteArray frames = table("frame,index,byte", [](int k, std::uint8_t b) { return "1," + number(k) + ',' + number(b); });
+    QByteArray frames =
+        table("frame,index,byte", [](int k, std::uint8_t b) { return "1," + number(k) + ',' + number(b); });
     for (int k = 1; k <= 510; ++k)
         frames += "2," + number(k) + ",128\n";
     QTest::newRow("first frame of two") << frames << rampSamples();
@@ -118,8 +117,8 @@ void TraceCsvTest::refusesDamagedTables_data()
     QTest::newRow("a row twice") << whole + "17,0.796875,119,-119\n";
     QTest::newRow("a number that is none") << QByteArray(whole).replace("\n5,0.234375,35,", "\n5,0.234375,3x5,");
     QTest::newRow("byte over 255") << QByteArray(whole).replace("\n5,0.234375,35,", "\n5,0.234375,256,");
-    QTest::newRow("value beyond 127")
-        << table("index,value", [](int k, std::uint8_t) { return number(k) + (k == 9 ? ",-128" : ",0"); });
+    QTest::newRow("value beyond 127") << table(
+        "index,value", [](int k, std::uint8_t) { return number(k) + (k == 9 ? ",-128" : ",0"); });
     QTest::newRow("a short row") << QByteArray(whole).replace("\n5,0.234375,35,-35\n", "\n5\n");
     QTest::newRow("binary bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 }

@@ -55,8 +55,8 @@ void TraceStatisticsTest::knownFramesGiveKnownTraces_data()
     Frames forty;
     for (int i = 1; i <= 40; ++i)
         forty << qMakePair(i, i <= 8 ? 0x80 : 0xFF); // the first 8 fall out of the mean
-    QTest::newRow("40 captures, mean of 32") << forty << 32 << QList<double>{-1, -40, -(9 + 40) / 2.0}
-                                             << QList<double>{127, 0, 0};
+    QTest::newRow("40 captures, mean of 32")
+        << forty << 32 << QList<double>{-1, -40, -(9 + 40) / 2.0} << QList<double>{127, 0, 0};
 }
 
 void TraceStatisticsTest::knownFramesGiveKnownTraces()

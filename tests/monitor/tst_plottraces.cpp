@@ -54,8 +54,8 @@ void exportWith(TraceWindow &form, const QString &path, QLatin1String kind)
 
 void moveMouse(QWidget &form, QPoint point)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(form.mapToGlobal(point)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(form.mapToGlobal(point)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &move);
 }
 
@@ -81,6 +81,7 @@ class PlotTracesTest : public QObject {
 
 private slots:
     void heldTracesFollowCapturesAndExport();
+    void meanChoicesKeepTheCaptures();
     void referenceGoesToCsvAndBack_data();
     void referenceGoesToCsvAndBack();
 };
@@ -141,6 +142,36 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     captureOnce(free, form, 0x0A);
     QCOMPARE(traces.statistics().maximum()[0], -10.0);
     QCOMPARE(traces.statistics().minimum()[0], -10.0);
+}
+
+void PlotTracesTest::meanChoicesKeepTheCaptures()
+{
+    spectrum::PlotTraces traces;
+    spectrum::SampleArray samples{};
+    traces.addCapture(samples); // nothing held yet: not counted
+    QVERIFY(traces.statistics().isEmpty());
+
+    traces.meanAction(0)->trigger();
+    QCOMPARE(traces.averagedFrames(), 4);
+    for (std::uint8_t byte : {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}) {
+        samples[1] = byte;
+        traces.addCapture(samples);
+    }
+    QCOMPARE(traces.statistics().mean()[0], -4.5);
+    // Another choice of the mean counts the captures taken so far.
+    traces.meanAction(3)->trigger();
+    QCOMPARE(traces.averagedFrames(), 32);
+    QCOMPARE(traces.statistics().frameCount(), 6);
+    QCOMPARE(traces.statistics().mean()[0], -3.5);
+    QCOMPARE(traces.overlays(QFont()).over.size(), std::size_t(1));
+    QCOMPARE(traces.overlays(QFont()).over[0].name, QStringLiteral("Среднее (32 кадров)"));
+
+    // Switched off, then on again: held afresh.
+    traces.meanAction(3)->trigger();
+    QCOMPARE(traces.averagedFrames(), 0);
+    QVERIFY(traces.overlays(QFont()).isEmpty());
+    traces.maximumAction()->trigger();
+    QVERIFY(traces.statistics().isEmpty());
 }
 
 void PlotTracesTest::referenceGoesToCsvAndBack_data()
@@ -204,7 +235,8 @@ void PlotTracesTest::referenceGoesToCsvAndBack()
         return;
     }
     QCOMPARE(form.errors.size(), 1);
-    QVERIFY2(form.errors[0].startsWith(path + QStringLiteral(": не удалось прочитать эталон")), qPrintable(form.errors[0]));
+    QVERIFY2(form.errors[0].startsWith(path + QStringLiteral(": не удалось прочитать эталон")),
+             qPrintable(form.errors[0]));
     QVERIFY(!traces.reference());
     QVERIFY(form.plot().overlays().under.empty());
 }

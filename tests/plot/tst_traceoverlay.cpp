@@ -35,7 +35,8 @@ TraceValues flatValues(double value)
 // The layer pixel where client point `point` lies.
 QRgb pixelAt(const SpectrumPlot &plot, QPoint point)
 {
-    const QPoint device = QPoint(qRound(point.x() * plot.devicePixelRatio()), qRound(point.y() * plot.devicePixelRatio()));
+    const QPoint device =
+        QPoint(qRound(point.x() * plot.devicePixelRatio()), qRound(point.y() * plot.devicePixelRatio()));
     return plot.layer().pixel(device - plot.layerOrigin());
 }
 
