@@ -16,7 +16,8 @@ namespace spectrum {
 
 // The spectrum plot of a window, kept in a transparent layer that covers the
 // plot's area only: the grid and the trace's whole range. Every plot clears
-// what the previous one drew and draws the grid and then the trace; the
+// what the previous one drew and draws the grid and then the trace (with
+// the overlays, if any, under and over it, and their legend); the
 // window's paint event blits the layer, so the plot survives covering,
 // minimising and other repaints.
 //

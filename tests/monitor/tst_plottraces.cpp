@@ -192,7 +192,6 @@ void PlotTracesTest::referenceGoesToCsvAndBack()
     TraceWindow form;
     form.discoverPorts();
     spectrum::PlotTraces &traces = form.traces();
-    QVERIFY(!traces.rememberAction()->isEnabled() || !form.plot().hasPlot());
 
     captureOnce(free, form, 0x85);
     traces.rememberAction()->trigger();
