@@ -10,7 +10,10 @@
 #include "window/PlotTraces.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -80,11 +83,43 @@ class PlotTracesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void menuOffersTheTraces();
     void heldTracesFollowCapturesAndExport();
     void meanChoicesKeepTheCaptures();
     void referenceGoesToCsvAndBack_data();
     void referenceGoesToCsvAndBack();
 };
+
+void PlotTracesTest::menuOffersTheTraces()
+{
+    FreePorts free{"COM1"};
+    TraceWindow form;
+    form.discoverPorts();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    captureOnce(free, form, 0x0A);
+
+    // The plot's menu as a right click on the plot opens it: its entries,
+    // the enabled ones marked with a "+".
+    QStringList entries;
+    QTimer::singleShot(0, &form, [&entries] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                entries << (action->isEnabled() ? "+" : "") + action->text();
+        menu->close();
+    });
+    const QPoint onPlot = form.plot().area().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, form.mapToGlobal(onPlot));
+    QCoreApplication::sendEvent(&form, &click);
+
+    QCOMPARE(entries.mid(3),
+             (QStringList{"+Максимум", "+Минимум", "+Среднее (4 кадров)", "+Среднее (8 кадров)", "+Среднее (16 кадров)",
+                          "+Среднее (32 кадров)", "Сбросить", "+Запомнить как эталон", "Убрать эталон",
+                          "Сохранить эталон как CSV…", "+Загрузить эталон из CSV…"}));
+}
 
 void PlotTracesTest::heldTracesFollowCapturesAndExport()
 {
