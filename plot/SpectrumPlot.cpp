@@ -50,6 +50,12 @@ QRect SpectrumPlot::plot(const SampleArray &samples)
     return toClient(before.united(redraw()));
 }
 
+QRect SpectrumPlot::refresh()
+{
+    const QRect before = drawn_;
+    return toClient(before.united(redraw()));
+}
+
 void SpectrumPlot::paint(QPainter &painter) const
 {
     painter.drawImage(QPointF(origin_) / ratio_, layer_);
@@ -84,8 +90,16 @@ QRect SpectrumPlot::redraw()
         painter.fillRect(drawn_, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        if (hasPlot_)
-            drawn = drawGrid(painter).united(drawTrace(painter));
+        if (hasPlot_) {
+            const LayerMapping toLayer = [this](QPoint point) { return this->toLayer(point); };
+            drawn = drawGrid(painter);
+            for (const OverlayTrace &trace : overlays_.under)
+                drawn |= drawOverlayTrace(painter, geometry_, trace, toLayer, penWidth());
+            drawn |= drawTrace(painter);
+            for (const OverlayTrace &trace : overlays_.over)
+                drawn |= drawOverlayTrace(painter, geometry_, trace, toLayer, penWidth());
+            drawn |= drawLegend(painter, geometry_, overlays_.all(), overlays_.legendFont, toLayer, ratio_);
+        }
     }
     layer_.setDevicePixelRatio(ratio_);
     drawn_ = drawn & layer_.rect();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "plot/PlotGeometry.h"
+#include "plot/TraceOverlay.h"
 
 #include <QImage>
 #include <QLine>
 #include <QRect>
 
 #include <array>
+#include <utility>
 
 class QPainter;
 
@@ -14,7 +16,8 @@ namespace spectrum {
 
 // The spectrum plot of a window, kept in a transparent layer that covers the
 // plot's area only: the grid and the trace's whole range. Every plot clears
-// what the previous one drew and draws the grid and then the trace; the
+// what the previous one drew and draws the grid and then the trace (with
+// the overlays, if any, under and over it, and their legend); the
 // window's paint event blits the layer, so the plot survives covering,
 // minimising and other repaints.
 //
@@ -52,6 +55,13 @@ public:
     // The samples of the last plot.
     const SampleArray &samples() const { return samples_; }
 
+    // Traces drawn beside the live one from the next plot or refresh() on.
+    void setOverlays(PlotOverlays overlays) { overlays_ = std::move(overlays); }
+    const PlotOverlays &overlays() const { return overlays_; }
+    // Draws the last plot again, with the current overlays; returns the
+    // client area that changed.
+    QRect refresh();
+
 private:
     int penWidth() const;
     // A design point in the layer's device pixels.
@@ -73,6 +83,7 @@ private:
     SampleArray samples_{};
     // Segment k - 1 runs from P(k-1) to Pk, in design pixels.
     std::array<QLine, PlotGeometry::TraceSampleCount> trace_{};
+    PlotOverlays overlays_;
 };
 
 } // namespace spectrum

@@ -37,6 +37,7 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole backgr
     lineCheck_.setInterval(LineCheckIntervalMs);
     connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
     createPlotExport();
+    createPlotTraces();
 }
 
 SpectrumWindow::~SpectrumWindow() = default;
@@ -108,10 +109,13 @@ void SpectrumWindow::showPlot()
 {
     axisLabels_.show();
     followDevicePixelRatio();
+    updatePlotTraces(true);
     const QRect changed = plot_.plot(capture().samples());
     // The plot is on screen before Receive returns, as a window refresh
     // would put it; nothing outside the plot's area has changed.
     repaint(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);
+    if (readoutSample_ != 0)
+        updateReadoutArea();
 }
 
 void SpectrumWindow::followDevicePixelRatio()
@@ -140,6 +144,7 @@ void SpectrumWindow::paintEvent(QPaintEvent *)
     if (scrollBars_)
         painter.translate(-scrollBars_->offset());
     plot_.paint(painter);
+    paintReadout(painter);
 }
 
 } // namespace spectrum

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ContinuousCapture.h"
+#include "capture/TraceCsv.h"
 #include "plot/SpectrumPlot.h"
 #include "seriallink/PortSelection.h"
 #include "window/AxisLabels.h"
@@ -14,6 +15,7 @@ class QAction;
 class QContextMenuEvent;
 class QLabel;
 class QLineEdit;
+class QMenu;
 
 namespace seriallink {
 class PortListBox;
@@ -23,6 +25,7 @@ class SerialPort;
 namespace spectrum {
 
 class AutoScrollBars;
+class PlotTraces;
 
 // The main window of either program: a window of absolutely placed controls
 // in the design font, with a spectrum plot under them and the capture that
@@ -50,6 +53,10 @@ public:
     int capturesRunning() const { return captures_.running(); }
     // The window's scroll bars; null where the window has none.
     const AutoScrollBars *scrollBars() const { return scrollBars_; }
+    // The held, averaged and reference traces over the plot, with their menu entries.
+    PlotTraces &traces() { return *traces_; }
+    // The lines the mouse's readout shows now; empty while it shows none.
+    QStringList readoutLines() const;
 
     // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
     // where the original face is missing.
@@ -141,12 +148,16 @@ protected:
     // Asks where the plot's export goes (caption, suggested name, filter);
     // empty when the user cancelled. Tests override it to name the file.
     virtual QString chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter);
+    // Asks which file to open; empty when the user cancelled.
+    virtual QString chooseOpenFile(const QString &caption, const QString &filter);
 
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     class PortInUse {
@@ -187,6 +198,21 @@ private:
     // Where an export of `suffix` is suggested: the folder last used, a
     // name with the time; the folder of the chosen file is remembered.
     QString chooseExportFile(QAction *action, const QString &suffix, const QString &filter);
+    // Survey traces and the mouse's readout (SpectrumWindowTraces.cpp).
+    void createPlotTraces();
+    void addPlotTraceEntries(QMenu &menu);
+    // Lays the traces over the plot; `capture`: a new capture is plotted next.
+    void updatePlotTraces(bool capture);
+    void rememberReference();
+    void saveReference();
+    void loadReference();
+    // The plot export's columns for the traces on show.
+    std::vector<TraceColumn> plotTraceColumns() const;
+    void paintReadout(QPainter &painter) const;
+    // The readout follows the mouse at client point `point`; none off the grid.
+    void moveReadout(QPoint point);
+    void updateReadoutArea();
+
     // The timer's tick: looks at the open port without reading from it.
     void checkLine();
     // Ends running captures as Stop would and, once no handler uses the
@@ -211,6 +237,11 @@ private:
 
     // The sign of life beside the plot.
     DataFlowNote dataFlow_;
+
+    // Survey traces and the mouse's readout.
+    PlotTraces *traces_ = nullptr;
+    int readoutSample_ = 0; // 0: no readout
+    QPoint readoutPoint_;
 };
 
 } // namespace spectrum

@@ -62,6 +62,7 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
         action->setEnabled(plot_.hasPlot());
         menu.addAction(action);
     }
+    addPlotTraceEntries(menu);
     menu.addSeparator();
     menu.addAction(aboutAction_);
     menu.exec(event->globalPos());
@@ -130,7 +131,9 @@ void SpectrumWindow::savePlotSamples()
     const QString fileName =
         chooseExportFile(savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
     if (!fileName.isEmpty())
-        writeExport(fileName, plotSamplesCsv(plot_, captures_.lastJumperByte(), captures_.lastButtonByte()));
+        writeExport(fileName, appendTraceColumns(plotSamplesCsv(plot_, captures_.lastJumperByte(),
+                                                                captures_.lastButtonByte()),
+                                                 plotTraceColumns()));
 }
 
 } // namespace spectrum

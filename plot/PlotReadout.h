@@ -1,0 +1,36 @@
+#pragma once
+
+#include "plot/TraceOverlay.h"
+
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
+
+#include <vector>
+
+class QPainter;
+
+namespace spectrum {
+
+// What the mouse over a plot reads: the sample under it and the values of
+// the traces there, in the numbers of the sample export.
+class PlotReadout {
+public:
+    // The trace point nearest to client x (sample k lies at x = 40 + 2k),
+    // 1 to 510; 0 when x lies beside the grid.
+    static int sampleAt(int x);
+    // The client x sample k is drawn at.
+    static int xOf(int sample) { return PlotGeometry::GridLeft + PlotGeometry::TraceStep * sample; }
+
+    // The label's lines for sample k: its frequency in kHz, the live trace's
+    // value and each overlay's, in the overlay's order.
+    static QStringList lines(int sample, const SampleArray &live, const std::vector<OverlayTrace> &overlays);
+
+    // Draws the cursor line across `area` at sample k and the label next to
+    // `mouse`, inside `area`; client coordinates.
+    static void paint(QPainter &painter, const QRect &area, int sample, QPoint mouse, const QStringList &lines,
+                      const QFont &font);
+};
+
+} // namespace spectrum

@@ -1,0 +1,170 @@
+// Traces over the plot: the reference under the live trace, held traces over
+// it, a legend in the grid's corner, nothing left behind once they go; and
+// the readout's sample and numbers at a given mouse position.
+#include "plot/PlotReadout.h"
+#include "plot/SpectrumPlot.h"
+
+#include <QTest>
+
+using spectrum::OverlayTrace;
+using spectrum::PlotGeometry;
+using spectrum::PlotOverlays;
+using spectrum::PlotReadout;
+using spectrum::SampleArray;
+using spectrum::SpectrumPlot;
+using spectrum::TraceValues;
+
+namespace {
+
+const PlotGeometry Geometry(320, 350);
+
+SampleArray flatSamples(std::uint8_t sample)
+{
+    SampleArray samples{};
+    samples.fill(sample);
+    return samples;
+}
+
+TraceValues flatValues(double value)
+{
+    TraceValues values{};
+    values.fill(value);
+    return values;
+}
+
+// The layer pixel where client point `point` lies.
+QRgb pixelAt(const SpectrumPlot &plot, QPoint point)
+{
+    const QPoint device =
+        QPoint(qRound(point.x() * plot.devicePixelRatio()), qRound(point.y() * plot.devicePixelRatio()));
+    return plot.layer().pixel(device - plot.layerOrigin());
+}
+
+int pixelsOf(const QImage &image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == colour;
+    return count;
+}
+
+} // namespace
+
+class TraceOverlayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void overlaysLieUnderAndOver_data();
+    void overlaysLieUnderAndOver();
+    void overlaysLeaveNothingBehind();
+    void sampleAtMousePosition_data();
+    void sampleAtMousePosition();
+    void readoutNumbers();
+};
+
+void TraceOverlayTest::overlaysLieUnderAndOver_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("ratio 1") << qreal(1);
+    QTest::newRow("ratio 2") << qreal(2);
+}
+
+void TraceOverlayTest::overlaysLieUnderAndOver()
+{
+    QFETCH(qreal, ratio);
+    // The live trace at value -10; a reference on it and one apart, a
+    // maximum on it and one apart.
+    const SampleArray live = flatSamples(0x0A);
+    SpectrumPlot plot(Geometry, ratio);
+    PlotOverlays overlays;
+    overlays.under.push_back({PlotOverlays::ReferenceColour, "on the trace", "a", flatValues(-10), 0});
+    overlays.under.push_back({PlotOverlays::ReferenceColour, "below", "b", flatValues(60), 0});
+    overlays.over.push_back({PlotOverlays::MaximumColour, "max", "c", flatValues(-10), 0});
+    overlays.over.push_back({PlotOverlays::MinimumColour, "apart", "d", flatValues(-60), 0});
+    plot.setOverlays(overlays);
+    plot.plot(live);
+
+    const int x = PlotReadout::xOf(200);
+    const auto yOf = [](double value) { return Geometry.zeroLevel() + qRound(value * spectrum::PlotScale); };
+    // Over the live trace the maximum shows; the reference under it does not.
+    QCOMPARE(pixelAt(plot, QPoint(x, yOf(-10))), PlotOverlays::MaximumColour);
+    QCOMPARE(pixelAt(plot, QPoint(x, yOf(60))), PlotOverlays::ReferenceColour);
+    QCOMPARE(pixelAt(plot, QPoint(x, yOf(-60))), PlotOverlays::MinimumColour);
+
+    // Without the maximum, the live trace lies over the reference.
+    overlays.over.erase(overlays.over.begin());
+    plot.setOverlays(overlays);
+    plot.refresh();
+    QCOMPARE(pixelAt(plot, QPoint(x, yOf(-10))), SpectrumPlot::TraceColour);
+
+    // The legend's swatches, one of each colour named, in the top right
+    // corner: above every trace of this plot.
+    const QPoint corner(qRound(PlotGeometry::GridRight * ratio), qRound(Geometry.gridTop() * ratio));
+    const QRect cornerArea(corner - plot.layerOrigin() - QPoint(qRound(120 * ratio), 0),
+                           QSize(qRound(120 * ratio), qRound(60 * ratio)));
+    const QImage legend = plot.layer().copy(cornerArea);
+    QVERIFY(pixelsOf(legend, PlotOverlays::ReferenceColour) > 0);
+    QVERIFY(pixelsOf(legend, PlotOverlays::MinimumColour) > 0);
+    QVERIFY(pixelsOf(legend, PlotOverlays::MaximumColour) == 0);
+}
+
+void TraceOverlayTest::overlaysLeaveNothingBehind()
+{
+    const SampleArray live = flatSamples(0x85);
+    SpectrumPlot bare(Geometry, 1.5);
+    bare.plot(live);
+
+    SpectrumPlot plot(Geometry, 1.5);
+    PlotOverlays overlays;
+    overlays.under.push_back({PlotOverlays::ReferenceColour, "Эталон", "reference", flatValues(100), 0});
+    overlays.over.push_back({PlotOverlays::MeanColour, "Среднее (4 кадров)", "mean4", flatValues(-126.5), 2});
+    plot.setOverlays(overlays);
+    plot.plot(flatSamples(0x10));
+    QVERIFY(plot.layer() != bare.layer());
+
+    plot.setOverlays({});
+    plot.plot(live);
+    QCOMPARE(plot.layer(), bare.layer());
+}
+
+void TraceOverlayTest::sampleAtMousePosition_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("sample"); // 0: no readout
+    QTest::newRow("left of the grid") << 39 << 0;
+    QTest::newRow("grid's left edge") << 40 << 1;
+    QTest::newRow("on sample 1") << 42 << 1;
+    QTest::newRow("halfway to 2") << 43 << 2;
+    QTest::newRow("on sample 2") << 44 << 2;
+    QTest::newRow("on sample 255") << 550 << 255;
+    QTest::newRow("just left of 256") << 551 << 256;
+    QTest::newRow("on sample 510") << 1060 << 510;
+    QTest::newRow("past the last sample") << 1063 << 510;
+    QTest::newRow("grid's right edge") << 1064 << 510;
+    QTest::newRow("right of the grid") << 1065 << 0;
+}
+
+void TraceOverlayTest::sampleAtMousePosition()
+{
+    QFETCH(int, x);
+    QFETCH(int, sample);
+    QCOMPARE(PlotReadout::sampleAt(x), sample);
+}
+
+void TraceOverlayTest::readoutNumbers()
+{
+    SampleArray live{};
+    live[1] = 0x0A;
+    live[256] = 0x81;
+    TraceValues mean{};
+    mean[255] = -12.25;
+    const std::vector<OverlayTrace> overlays{{PlotOverlays::MaximumColour, "Максимум", "maximum", flatValues(5), 0},
+                                             {PlotOverlays::MeanColour, "Среднее (8 кадров)", "mean8", mean, 2}};
+    QCOMPARE(PlotReadout::lines(1, live, {}), (QStringList{"0.046875 кГц", "Текущий: -10"}));
+    QCOMPARE(PlotReadout::lines(256, live, overlays),
+             (QStringList{"12.000000 кГц", "Текущий: 126", "Максимум: 5", "Среднее (8 кадров): -12.25"}));
+}
+
+QTEST_MAIN(TraceOverlayTest)
+#include "tst_traceoverlay.moc"

@@ -1,0 +1,141 @@
+#include "window/PlotTraces.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace spectrum {
+
+namespace {
+QString meanName(int frames)
+{
+    return QStringLiteral("Среднее (%1 кадров)").arg(frames);
+}
+} // namespace
+
+PlotTraces::PlotTraces(QObject *parent)
+    : QObject(parent)
+{
+    maximum_ = new QAction(QStringLiteral("Максимум"), this);
+    minimum_ = new QAction(QStringLiteral("Минимум"), this);
+    means_ = new QActionGroup(this);
+    means_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const int frames : AveragedFrameChoices) {
+        QAction *mean = means_->addAction(meanName(frames));
+        mean->setData(frames);
+    }
+    for (QAction *choice : means_->actions() + QList<QAction *>{maximum_, minimum_}) {
+        choice->setCheckable(true);
+        connect(choice, &QAction::toggled, this, [this] { holdChosen(wasHolding_); });
+    }
+    reset_ = new QAction(QStringLiteral("Сбросить"), this);
+    connect(reset_, &QAction::triggered, this, [this] {
+        statistics_.reset();
+        emit changed();
+    });
+
+    remember_ = new QAction(QStringLiteral("Запомнить как эталон"), this);
+    forget_ = new QAction(QStringLiteral("Убрать эталон"), this);
+    connect(forget_, &QAction::triggered, this, &PlotTraces::clearReference);
+    saveReference_ = new QAction(QStringLiteral("Сохранить эталон как CSV…"), this);
+    loadReference_ = new QAction(QStringLiteral("Загрузить эталон из CSV…"), this);
+}
+
+QAction *PlotTraces::meanAction(int i) const
+{
+    return means_->actions().value(i);
+}
+
+bool PlotTraces::showsMaximum() const
+{
+    return maximum_->isChecked();
+}
+
+bool PlotTraces::showsMinimum() const
+{
+    return minimum_->isChecked();
+}
+
+int PlotTraces::averagedFrames() const
+{
+    // By the entries' own state: while the group passes from one choice to
+    // another its checkedAction() is briefly none.
+    for (const QAction *mean : means_->actions())
+        if (mean->isChecked())
+            return mean->data().toInt();
+    return 0;
+}
+
+bool PlotTraces::holding() const
+{
+    return showsMaximum() || showsMinimum() || averagedFrames() > 0;
+}
+
+void PlotTraces::holdChosen(bool wasHolding)
+{
+    if (!wasHolding && holding())
+        statistics_.reset();
+    wasHolding_ = holding();
+    if (averagedFrames() > 0)
+        statistics_.setAveragedFrames(averagedFrames());
+    emit changed();
+}
+
+void PlotTraces::addCapture(const SampleArray &samples)
+{
+    if (holding())
+        statistics_.add(samples);
+}
+
+PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
+{
+    PlotOverlays overlays;
+    overlays.legendFont = legendFont;
+    if (reference_)
+        overlays.under.push_back(
+            {PlotOverlays::ReferenceColour, QStringLiteral("Эталон"), "reference", traceValues(*reference_), 0});
+    if (statistics_.isEmpty())
+        return overlays;
+    if (showsMaximum())
+        overlays.over.push_back({PlotOverlays::MaximumColour, maximum_->text(), "maximum", statistics_.maximum(), 0});
+    if (showsMinimum())
+        overlays.over.push_back({PlotOverlays::MinimumColour, minimum_->text(), "minimum", statistics_.minimum(), 0});
+    if (averagedFrames() > 0)
+        overlays.over.push_back({PlotOverlays::MeanColour, meanName(averagedFrames()),
+                                 "mean" + QByteArray::number(averagedFrames()), statistics_.mean(), 2});
+    return overlays;
+}
+
+void PlotTraces::setReference(const SampleArray &samples)
+{
+    // The trace's samples only, as its CSV keeps them.
+    reference_ = SampleArray{};
+    std::copy_n(samples.begin() + 1, TraceLength, reference_->begin() + 1);
+    emit changed();
+}
+
+void PlotTraces::clearReference()
+{
+    reference_.reset();
+    emit changed();
+}
+
+void PlotTraces::addMenuEntries(QMenu &menu, bool hasPlot)
+{
+    menu.addSeparator();
+    menu.addAction(maximum_);
+    menu.addAction(minimum_);
+    menu.addActions(means_->actions());
+    reset_->setEnabled(holding());
+    menu.addAction(reset_);
+    menu.addSeparator();
+    remember_->setEnabled(hasPlot);
+    forget_->setEnabled(reference_.has_value());
+    saveReference_->setEnabled(reference_.has_value());
+    for (QAction *action : {remember_, forget_, saveReference_, loadReference_})
+        menu.addAction(action);
+}
+
+} // namespace spectrum

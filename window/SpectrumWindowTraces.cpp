@@ -1,0 +1,145 @@
+// Survey traces over the plot: held and averaged traces, a reference trace
+// kept, saved and loaded as CSV, and the mouse's readout of the values.
+#include "window/SpectrumWindow.h"
+
+#include "plot/PlotReadout.h"
+#include "window/AutoScrollBars.h"
+#include "window/PlotTraces.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace spectrum {
+
+namespace {
+// Far more than any trace's CSV: a larger file is not read.
+constexpr qint64 MaxReferenceFileSize = 4 * 1024 * 1024;
+} // namespace
+
+void SpectrumWindow::createPlotTraces()
+{
+    traces_ = new PlotTraces(this);
+    connect(traces_, &PlotTraces::changed, this, [this] { updatePlotTraces(false); });
+    connect(traces_->rememberAction(), &QAction::triggered, this, &SpectrumWindow::rememberReference);
+    connect(traces_->saveReferenceAction(), &QAction::triggered, this, &SpectrumWindow::saveReference);
+    connect(traces_->loadReferenceAction(), &QAction::triggered, this, &SpectrumWindow::loadReference);
+    setMouseTracking(true);
+}
+
+void SpectrumWindow::addPlotTraceEntries(QMenu &menu)
+{
+    traces_->addMenuEntries(menu, plot_.hasPlot());
+}
+
+void SpectrumWindow::updatePlotTraces(bool capture)
+{
+    if (capture)
+        traces_->addCapture(this->capture().samples());
+    plot_.setOverlays(traces_->overlays(designFont()));
+    if (capture || !plot_.hasPlot())
+        return;
+    followDevicePixelRatio();
+    const QRect changed = plot_.refresh();
+    update(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);
+    updateReadoutArea();
+}
+
+void SpectrumWindow::rememberReference()
+{
+    if (plot_.hasPlot())
+        traces_->setReference(plot_.samples());
+}
+
+void SpectrumWindow::saveReference()
+{
+    if (!traces_->reference())
+        return;
+    const QString fileName = chooseSaveFile(traces_->saveReferenceAction()->text(), QStringLiteral("reference.csv"),
+                                            QStringLiteral("CSV (*.csv)"));
+    if (!fileName.isEmpty())
+        writeExport(fileName, traceCsv(*traces_->reference()));
+}
+
+QString SpectrumWindow::chooseOpenFile(const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+}
+
+void SpectrumWindow::loadReference()
+{
+    const QString fileName = chooseOpenFile(traces_->loadReferenceAction()->text(), QStringLiteral("CSV (*.csv)"));
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    std::optional<SampleArray> reference;
+    if (QFileInfo(fileName).isFile() && file.size() <= MaxReferenceFileSize && file.open(QIODevice::ReadOnly))
+        reference = readTraceCsv(file.readAll());
+    if (!reference) {
+        showMessageBox(MessageKind::Error,
+                       QStringLiteral("%1: не удалось прочитать эталон. Нужен файл CSV со столбцами index и value "
+                                      "(или byte) для отсчетов с 1 по 510.")
+                           .arg(fileName));
+        return;
+    }
+    traces_->setReference(*reference);
+}
+
+std::vector<TraceColumn> SpectrumWindow::plotTraceColumns() const
+{
+    std::vector<TraceColumn> columns;
+    for (const OverlayTrace &trace : plot_.overlays().all())
+        columns.push_back({trace.column, trace.values, trace.decimals});
+    return columns;
+}
+
+QStringList SpectrumWindow::readoutLines() const
+{
+    if (readoutSample_ == 0)
+        return {};
+    return PlotReadout::lines(readoutSample_, plot_.samples(), plot_.overlays().all());
+}
+
+void SpectrumWindow::paintReadout(QPainter &painter) const
+{
+    if (readoutSample_ != 0)
+        PlotReadout::paint(painter, plot_.area(), readoutSample_, readoutPoint_, readoutLines(), font());
+}
+
+void SpectrumWindow::moveReadout(QPoint point)
+{
+    const int sample = plot_.hasPlot() && plot_.area().contains(point) ? PlotReadout::sampleAt(point.x()) : 0;
+    if (sample == readoutSample_ && (sample == 0 || point == readoutPoint_))
+        return;
+    updateReadoutArea();
+    readoutSample_ = sample;
+    readoutPoint_ = point;
+    updateReadoutArea();
+}
+
+void SpectrumWindow::updateReadoutArea()
+{
+    if (readoutSample_ == 0)
+        return;
+    const QRect area = plot_.area().adjusted(-1, -1, 1, 1);
+    update(scrollBars_ ? area.translated(-scrollBars_->offset()) : area);
+}
+
+void SpectrumWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint offset = scrollBars_ ? scrollBars_->offset() : QPoint();
+    moveReadout(event->position().toPoint() + offset);
+    QWidget::mouseMoveEvent(event);
+}
+
+void SpectrumWindow::leaveEvent(QEvent *event)
+{
+    moveReadout(QPoint(-1, -1));
+    QWidget::leaveEvent(event);
+}
+
+} // namespace spectrum
