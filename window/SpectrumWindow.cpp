@@ -1,5 +1,6 @@
 #include "window/SpectrumWindow.h"
 
+#include "plot/WaterfallHistory.h"
 #include "window/AutoScrollBars.h"
 
 #include "seriallink/PortSelection.h"
@@ -37,6 +38,7 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole backgr
     lineCheck_.setInterval(LineCheckIntervalMs);
     connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
     createPlotExport();
+    createWaterfall();
 }
 
 SpectrumWindow::~SpectrumWindow() = default;

@@ -8,10 +8,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QContextMenuEvent;
 class QLabel;
 class QLineEdit;
+class QMenu;
 
 namespace seriallink {
 class PortListBox;
@@ -21,6 +24,8 @@ class SerialPort;
 namespace spectrum {
 
 class AutoScrollBars;
+class WaterfallHistory;
+class WaterfallWindow;
 
 // The main window of either program: a window of absolutely placed controls
 // in the design font, with a spectrum plot under them and the capture that
@@ -48,6 +53,12 @@ public:
     int capturesRunning() const { return captures_.running(); }
     // The window's scroll bars; null where the window has none.
     const AutoScrollBars *scrollBars() const { return scrollBars_; }
+    // The waterfall: the completed captures since the program started (the
+    // last WaterfallHistory::DefaultCapacity), and its window once opened.
+    const WaterfallHistory &waterfallHistory() const { return *waterfallHistory_; }
+    WaterfallWindow *waterfallWindow() const { return waterfallWindow_; }
+    // "Водопад…": shows the waterfall's window.
+    void showWaterfall();
 
     // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
     // where the original face is missing.
@@ -145,7 +156,11 @@ private:
 
     // What the window does while one of its captures runs.
     void pumpEvents() override;
-    void captureEnded() override { showPlot(); }
+    void captureEnded() override
+    {
+        showPlot();
+        addWaterfallRow();
+    }
 
     // The port list and status line as discovery and selection see them.
     QString portText() const override;
@@ -165,6 +180,11 @@ private:
     void copyPlotImage();
     void savePlotSamples();
     bool writeExport(const QString &fileName, const QByteArray &contents);
+    // The waterfall (SpectrumWindowWaterfall.cpp): its entry in the plot's
+    // menu and the row of each completed capture.
+    void createWaterfall();
+    void addWaterfallEntry(QMenu &menu);
+    void addWaterfallRow();
     // The timer's tick: looks at the open port without reading from it.
     void checkLine();
     // Ends running captures as Stop would and, once no handler uses the
@@ -184,6 +204,10 @@ private:
     QAction *savePlotAction_ = nullptr;
     QAction *copyPlotAction_ = nullptr;
     QAction *savePlotSamplesAction_ = nullptr;
+    // The waterfall.
+    std::unique_ptr<WaterfallHistory> waterfallHistory_;
+    WaterfallWindow *waterfallWindow_ = nullptr;
+    QAction *waterfallAction_ = nullptr;
 };
 
 } // namespace spectrum

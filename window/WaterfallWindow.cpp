@@ -1,0 +1,181 @@
+#include "window/WaterfallWindow.h"
+
+#include "plot/ColourMap.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace spectrum {
+
+namespace {
+constexpr int TickLength = 4;
+constexpr int AxisKilohertz = 24;
+constexpr int LabelledKilohertz[] = {5, 10, 15, 20};
+constexpr int ScaleGap = 10;
+constexpr int ScaleWidth = 14;
+constexpr int ScaleLevelStep = 20;
+const QColor AxisColour(0x80, 0x80, 0x80);
+} // namespace
+
+WaterfallWindow::WaterfallWindow(const WaterfallHistory &history, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , image_(history)
+{
+    setWindowTitle(QStringLiteral("Водопад"));
+    setMouseTracking(true);
+    setMinimumSize(LeftMargin + RightMargin + 200, TopMargin + BottomMargin + 100);
+    resize(LeftMargin + 1024 + RightMargin, TopMargin + 400 + BottomMargin);
+}
+
+QRect WaterfallWindow::linesRect() const
+{
+    return rect().adjusted(LeftMargin, TopMargin, -RightMargin, -BottomMargin);
+}
+
+void WaterfallWindow::historyChanged()
+{
+    // A hidden window catches up when shown again.
+    if (!isVisible())
+        return;
+    image_.update();
+    update();
+}
+
+std::optional<QString> WaterfallWindow::readout() const
+{
+    if (!cursor_)
+        return std::nullopt;
+    const auto reading = image_.readingAt(*cursor_ - linesRect().topLeft());
+    if (!reading)
+        return std::nullopt;
+    return WaterfallImage::readoutText(*reading);
+}
+
+void WaterfallWindow::resizeEvent(QResizeEvent *event)
+{
+    image_.setSize(linesRect().size());
+    QWidget::resizeEvent(event);
+}
+
+void WaterfallWindow::showEvent(QShowEvent *event)
+{
+    image_.update();
+    QWidget::showEvent(event);
+}
+
+void WaterfallWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    moveCursorTo(linesRect().contains(position) ? std::optional<QPoint>(position) : std::nullopt);
+    QWidget::mouseMoveEvent(event);
+}
+
+void WaterfallWindow::leaveEvent(QEvent *event)
+{
+    moveCursorTo(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void WaterfallWindow::moveCursorTo(std::optional<QPoint> position)
+{
+    if (position == cursor_)
+        return;
+    cursor_ = position;
+    update();
+}
+
+void WaterfallWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const QRect lines = linesRect();
+    painter.fillRect(lines, QColor::fromRgb(WaterfallImage::EmptyColour));
+    image_.paint(painter, lines.topLeft());
+    painter.setPen(palette().color(QPalette::WindowText));
+    paintFrequencyAxis(painter);
+    paintTimeAxis(painter);
+    paintColourScale(painter);
+    paintReadout(painter);
+}
+
+void WaterfallWindow::paintFrequencyAxis(QPainter &painter) const
+{
+    const QRect lines = linesRect();
+    const QFontMetrics metrics(font());
+    const int labelTop = lines.bottom() + TickLength + 2;
+    const auto xOf = [&](int kHz) {
+        return lines.left() + int(std::lround(double(kHz) * lines.width() / AxisKilohertz));
+    };
+    const QPen textPen = painter.pen();
+    painter.setPen(AxisColour);
+    for (int kHz = 0; kHz <= AxisKilohertz; ++kHz)
+        painter.drawLine(xOf(kHz), lines.bottom() + 1, xOf(kHz), lines.bottom() + TickLength);
+    painter.setPen(textPen);
+    for (int kHz : LabelledKilohertz) {
+        const QString text = QString::number(kHz);
+        painter.drawText(xOf(kHz) - metrics.horizontalAdvance(text) / 2, labelTop + metrics.ascent(), text);
+    }
+    const QString unit = QStringLiteral("kHz");
+    painter.drawText(lines.right() - metrics.horizontalAdvance(unit), labelTop + metrics.ascent(), unit);
+}
+
+void WaterfallWindow::paintTimeAxis(QPainter &painter) const
+{
+    const QRect lines = linesRect();
+    const QFontMetrics metrics(font());
+    for (int y = 0; y < lines.height(); y += TimeLabelSpacing) {
+        const auto reading = image_.readingAt(QPoint(0, y));
+        if (!reading)
+            break;
+        const int lineY = lines.top() + y;
+        painter.drawLine(lines.left() - TickLength, lineY, lines.left() - 1, lineY);
+        const QString time =
+            QDateTime::fromMSecsSinceEpoch(reading->msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss"));
+        const int textY = std::max(lineY + metrics.ascent() / 2, metrics.ascent());
+        painter.drawText(lines.left() - TickLength - 3 - metrics.horizontalAdvance(time), textY, time);
+    }
+}
+
+void WaterfallWindow::paintColourScale(QPainter &painter) const
+{
+    const QRect lines = linesRect();
+    const QRect bar(lines.right() + 1 + ScaleGap, lines.top(), ScaleWidth, lines.height());
+    const int span = std::max(1, bar.height() - 1);
+    for (int y = 0; y < bar.height(); ++y) {
+        const int index = (span - y) * (ColourMap::Size - 1) / span;
+        painter.fillRect(bar.left(), bar.top() + y, bar.width(), 1, QColor::fromRgb(ColourMap::colour(index)));
+    }
+    const QFontMetrics metrics(font());
+    for (int level = 0; level <= ColourMap::MaxLevel; level += ScaleLevelStep) {
+        const int y = bar.top() + span - int(std::lround(double(level) * span / ColourMap::MaxLevel));
+        painter.drawLine(bar.right() + 1, y, bar.right() + TickLength, y);
+        painter.drawText(bar.right() + TickLength + 3, y + metrics.ascent() / 2, QString::number(level));
+    }
+}
+
+void WaterfallWindow::paintReadout(QPainter &painter) const
+{
+    const std::optional<QString> text = readout();
+    if (!text)
+        return;
+    const QRect lines = linesRect();
+    painter.setPen(Qt::white);
+    painter.drawLine(cursor_->x(), lines.top(), cursor_->x(), lines.bottom());
+    const QFontMetrics metrics(font());
+    QRect box(QPoint(), metrics.size(0, *text) + QSize(8, 4));
+    // Beside the cursor, on the side with room.
+    box.moveTopLeft(*cursor_ + QPoint(8, 8));
+    if (box.right() > lines.right())
+        box.moveRight(cursor_->x() - 8);
+    if (box.bottom() > lines.bottom())
+        box.moveBottom(cursor_->y() - 8);
+    painter.fillRect(box, QColor(255, 255, 225));
+    painter.setPen(Qt::black);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.drawText(box, Qt::AlignCenter, *text);
+}
+
+} // namespace spectrum
