@@ -1,0 +1,138 @@
+// The waterfall's window over a known history: the lines fill the window
+// whatever its size, follow new rows while shown and catch up when shown
+// again, and the readout follows the mouse and leaves with it.
+#include "window/WaterfallWindow.h"
+
+#include "plot/ColourMap.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QTest>
+
+using spectrum::ColourMap;
+using spectrum::SampleArray;
+using spectrum::WaterfallHistory;
+using spectrum::WaterfallImage;
+using spectrum::WaterfallWindow;
+
+namespace {
+
+const qint64 FirstCaptureTime = QDateTime(QDate(2026, 12, 16), QTime(9, 0, 0)).toMSecsSinceEpoch();
+
+// Capture n: every sample (n mod 128), n minutes after the first.
+void addCaptures(WaterfallHistory &history, int from, int count)
+{
+    for (int n = from; n < from + count; ++n) {
+        SampleArray samples{};
+        samples.fill(std::uint8_t(n % 128));
+        history.add(samples, FirstCaptureTime + 60'000 * qint64(n));
+    }
+}
+
+void moveMouse(QWidget &widget, QPoint position)
+{
+    QMouseEvent move(QEvent::MouseMove, position, widget.mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&widget, &move);
+}
+
+void leave(QWidget &widget)
+{
+    QEvent leaving(QEvent::Leave);
+    QApplication::sendEvent(&widget, &leaving);
+}
+
+} // namespace
+
+class WaterfallWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linesFillTheWindowAtAnySize_data();
+    void linesFillTheWindowAtAnySize();
+    void followsTheHistoryWhileShownAndCatchesUpWhenShownAgain();
+    void readoutFollowsTheMouse();
+};
+
+void WaterfallWindowTest::linesFillTheWindowAtAnySize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("designed") << QSize(1152, 442);
+    QTest::newRow("small") << QSize(400, 200);
+    QTest::newRow("full HD") << QSize(1920, 1080);
+}
+
+void WaterfallWindowTest::linesFillTheWindowAtAnySize()
+{
+    QFETCH(QSize, size);
+    WaterfallHistory history;
+    addCaptures(history, 0, 1000);
+    WaterfallWindow window(history);
+    window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QRect lines = window.linesRect();
+    QVERIFY(window.rect().contains(lines));
+    QCOMPARE(window.image().size(), lines.size());
+    const QImage shown = window.grab().toImage();
+    // The newest capture (999: 103 = 67h) at the top, one line a capture below.
+    const auto colourOf = [](int n) { return ColourMap::sampleColours()[std::size_t(n % 128)]; };
+    QCOMPARE(shown.pixel(lines.left(), lines.top()) | 0xFF000000u, colourOf(999));
+    QCOMPARE(shown.pixel(lines.right(), lines.top() + 1) | 0xFF000000u, colourOf(998));
+    // Lines below the oldest capture stay empty.
+    const QRgb bottom = lines.height() <= 1000 ? colourOf(999 - (lines.height() - 1)) : WaterfallImage::EmptyColour;
+    QCOMPARE(shown.pixel(lines.center().x(), lines.bottom()) | 0xFF000000u, bottom);
+}
+
+void WaterfallWindowTest::followsTheHistoryWhileShownAndCatchesUpWhenShownAgain()
+{
+    WaterfallHistory history;
+    addCaptures(history, 0, 5);
+    WaterfallWindow window(history);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto topLine = [&window] { return window.image().toImage().pixel(0, 0); };
+    const auto colourOf = [](int n) { return ColourMap::sampleColours()[std::size_t(n % 128)]; };
+    QCOMPARE(topLine(), colourOf(4));
+
+    addCaptures(history, 5, 1);
+    window.historyChanged();
+    QCOMPARE(topLine(), colourOf(5));
+
+    window.hide();
+    addCaptures(history, 6, 30);
+    window.historyChanged();
+    window.show();
+    QCOMPARE(topLine(), colourOf(35));
+    QCOMPARE(window.image().toImage().pixel(0, 35), colourOf(0));
+}
+
+void WaterfallWindowTest::readoutFollowsTheMouse()
+{
+    WaterfallHistory history;
+    addCaptures(history, 0, 3);
+    WaterfallWindow window(history);
+    window.resize(WaterfallWindow::LeftMargin + 1024 + WaterfallWindow::RightMargin, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint origin = window.linesRect().topLeft();
+
+    QCOMPARE(window.readout(), std::nullopt);
+    moveMouse(window, origin + QPoint(512, 0));
+    QCOMPARE(window.readout(), QStringLiteral("12.000000 kHz  -2  09:02:00"));
+    moveMouse(window, origin + QPoint(10, 2));
+    QCOMPARE(window.readout(), QStringLiteral("0.234375 kHz  0  09:00:00"));
+    // Below the oldest capture and outside the lines there is nothing to read.
+    moveMouse(window, origin + QPoint(10, 3));
+    QCOMPARE(window.readout(), std::nullopt);
+    moveMouse(window, origin + QPoint(-5, 0));
+    QCOMPARE(window.readout(), std::nullopt);
+    moveMouse(window, origin + QPoint(20, 1));
+    QCOMPARE(window.readout(), QStringLiteral("0.468750 kHz  -1  09:01:00"));
+    leave(window);
+    QCOMPARE(window.readout(), std::nullopt);
+}
+
+QTEST_MAIN(WaterfallWindowTest)
+#include "tst_waterfallwindow.moc"
