@@ -18,7 +18,7 @@ class WaterfallWindow : public QWidget {
 
 public:
     static constexpr int LeftMargin = 64; // the time axis
-    static constexpr int TopMargin = 8;
+    static constexpr int TopMargin = 10;
     static constexpr int RightMargin = 64; // the colour scale
     static constexpr int BottomMargin = 34; // the frequency axis
     static constexpr int TimeLabelSpacing = 60;
