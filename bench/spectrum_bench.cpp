@@ -202,9 +202,11 @@ int main(int argc, char *argv[])
         bare.plotAndRepaint(flat);
     });
 
+    // Captures 94 ms apart, as at the line's rate.
+    constexpr qint64 CaptureMs = 94;
     spectrum::WaterfallHistory history;
     for (int n = 0; n < spectrum::WaterfallHistory::DefaultCapacity; ++n)
-        history.add(n % 2 ? typical : flat, n);
+        history.add(n % 2 ? typical : flat, CaptureMs * n);
     spectrum::WaterfallWindow waterfall(history);
     using Margins = spectrum::WaterfallWindow;
     waterfall.resize(Margins::LeftMargin + 1920 + Margins::RightMargin,
@@ -213,9 +215,10 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     int waterfallRow = 0;
     const double waterfallUs = microsecondsPerRun(300, [&] {
-        history.add(++waterfallRow % 2 ? typical : extremes, waterfallRow);
+        ++waterfallRow;
+        history.add(waterfallRow % 2 ? typical : extremes, CaptureMs * (1000 + waterfallRow));
         waterfall.historyChanged();
-        waterfall.repaint();
+        QCoreApplication::processEvents(); // its repaint
     });
     const double waterfallBytes = double(history.bytesHeld() + waterfall.image().bytesHeld());
     constexpr double WaterfallLimitBytes = 10e6;

@@ -74,14 +74,26 @@ void WaterfallImage::drawLine(int ringLine, int age)
         line[x] = colours[row[columnSample_[x] - 1]];
 }
 
-void WaterfallImage::paint(QPainter &painter, QPoint topLeft) const
+void WaterfallImage::paint(QPainter &painter, QPoint topLeft, const QRect &exposed) const
 {
     if (image_.isNull())
         return;
-    const int upper = image_.height() - top_; // ring lines top_ .. end
-    painter.drawImage(topLeft, image_, QRect(0, top_, image_.width(), upper));
-    if (top_ > 0)
-        painter.drawImage(topLeft + QPoint(0, upper), image_, QRect(0, 0, image_.width(), top_));
+    QRect shown(QPoint(0, 0), image_.size());
+    if (!exposed.isNull())
+        shown &= exposed.translated(-topLeft);
+    if (shown.isEmpty())
+        return;
+    // Displayed line y lies at ring line (top_ + y) mod height: at most two
+    // runs of ring lines, the second from ring line 0.
+    const int wrapAt = image_.height() - top_; // the first displayed line from ring line 0
+    const int firstEnd = std::min(shown.bottom() + 1, wrapAt);
+    if (shown.top() < firstEnd)
+        painter.drawImage(topLeft + shown.topLeft(), image_,
+                          QRect(shown.left(), top_ + shown.top(), shown.width(), firstEnd - shown.top()));
+    const int secondStart = std::max(shown.top(), wrapAt);
+    if (secondStart <= shown.bottom())
+        painter.drawImage(topLeft + QPoint(shown.left(), secondStart), image_,
+                          QRect(shown.left(), secondStart - wrapAt, shown.width(), shown.bottom() + 1 - secondStart));
 }
 
 QImage WaterfallImage::toImage() const

@@ -33,15 +33,20 @@ public:
 
     explicit WaterfallImage(const WaterfallHistory &history);
 
+    const WaterfallHistory &history() const { return history_; }
+
     // Draws every line again at `size` (empty: nothing is held).
     void setSize(QSize size);
     QSize size() const { return image_.size(); }
     // Takes the rows added to the history since the last call: the newest
     // lines are drawn, the older ones move down a line each.
     void update();
+    // How many rows the history has that update() has not taken yet.
+    quint64 rowsBehind() const { return history_.added() - drawnUpTo_; }
 
-    // Draws the lines with the newest at `topLeft`.
-    void paint(QPainter &painter, QPoint topLeft) const;
+    // Draws the lines with the newest at `topLeft`; only those that meet
+    // `exposed` (in the painter's coordinates) where one is given.
+    void paint(QPainter &painter, QPoint topLeft, const QRect &exposed = QRect()) const;
     // The lines in order, newest at the top, as paint() shows them.
     QImage toImage() const;
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -40,8 +41,18 @@ void WaterfallWindow::historyChanged()
     // A hidden window catches up when shown again.
     if (!isVisible())
         return;
+    const quint64 fresh = image_.rowsBehind();
     image_.update();
-    update();
+    const QRect lines = linesRect();
+    if (cursor_ || fresh == 0 || fresh >= quint64(lines.height())) {
+        update();
+        return;
+    }
+    // The lines and their times move down as they are on screen; only the
+    // fresh lines at the top are drawn, and the top of the time axis, where
+    // a fresh line's time may stand.
+    scroll(0, int(fresh), QRect(0, lines.top(), lines.right() + 1, lines.height()));
+    update(QRect(0, lines.top(), lines.left(), int(fresh) + QFontMetrics(font()).height() + 1));
 }
 
 std::optional<QString> WaterfallWindow::readout() const
@@ -87,17 +98,21 @@ void WaterfallWindow::moveCursorTo(std::optional<QPoint> position)
     update();
 }
 
-void WaterfallWindow::paintEvent(QPaintEvent *)
+void WaterfallWindow::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, palette().color(QPalette::Window));
     const QRect lines = linesRect();
-    painter.fillRect(lines, QColor::fromRgb(WaterfallImage::EmptyColour));
-    image_.paint(painter, lines.topLeft());
+    painter.fillRect(lines & dirty, QColor::fromRgb(WaterfallImage::EmptyColour));
+    image_.paint(painter, lines.topLeft(), dirty);
     painter.setPen(palette().color(QPalette::WindowText));
-    paintFrequencyAxis(painter);
-    paintTimeAxis(painter);
-    paintColourScale(painter);
+    // Most repaints cover the newest lines and the time axis only.
+    if (dirty.bottom() > lines.bottom())
+        paintFrequencyAxis(painter);
+    paintTimeAxis(painter, dirty);
+    if (dirty.right() > lines.right())
+        paintColourScale(painter);
     paintReadout(painter);
 }
 
@@ -122,21 +137,32 @@ void WaterfallWindow::paintFrequencyAxis(QPainter &painter) const
     painter.drawText(lines.right() - metrics.horizontalAdvance(unit), labelTop + metrics.ascent(), unit);
 }
 
-void WaterfallWindow::paintTimeAxis(QPainter &painter) const
+void WaterfallWindow::paintTimeAxis(QPainter &painter, const QRect &dirty) const
 {
+    const WaterfallHistory &history = image_.history();
+    if (history.isEmpty())
+        return;
     const QRect lines = linesRect();
+    painter.save();
+    painter.setClipRect(QRect(0, lines.top(), lines.left(), lines.height()), Qt::IntersectClip);
     const QFontMetrics metrics(font());
-    for (int y = 0; y < lines.height(); y += TimeLabelSpacing) {
-        const auto reading = image_.readingAt(QPoint(0, y));
-        if (!reading)
+    // Every TimeLabelSpacing-th capture carries its time, just below its
+    // line, so that the times move down with their lines.
+    const int newestLabelled = int((history.added() - 1) % TimeLabelSpacing);
+    for (int age = newestLabelled; age < lines.height(); age += TimeLabelSpacing) {
+        if (!image_.ageAt(age))
             break;
-        const int lineY = lines.top() + y;
+        const int lineY = lines.top() + age;
+        if (lineY > dirty.bottom())
+            break;
+        if (lineY + metrics.height() < dirty.top())
+            continue;
         painter.drawLine(lines.left() - TickLength, lineY, lines.left() - 1, lineY);
-        const QString time =
-            QDateTime::fromMSecsSinceEpoch(reading->msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss"));
-        const int textY = std::max(lineY + metrics.ascent() / 2, metrics.ascent());
-        painter.drawText(lines.left() - TickLength - 3 - metrics.horizontalAdvance(time), textY, time);
+        const QString time = QDateTime::fromMSecsSinceEpoch(history.time(age)).toString(QStringLiteral("HH:mm:ss"));
+        painter.drawText(lines.left() - TickLength - 3 - metrics.horizontalAdvance(time), lineY + 1 + metrics.ascent(),
+                         time);
     }
+    painter.restore();
 }
 
 void WaterfallWindow::paintColourScale(QPainter &painter) const

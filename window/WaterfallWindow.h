@@ -21,7 +21,7 @@ public:
     static constexpr int TopMargin = 10;
     static constexpr int RightMargin = 64; // the colour scale
     static constexpr int BottomMargin = 34; // the frequency axis
-    static constexpr int TimeLabelSpacing = 60;
+    static constexpr int TimeLabelSpacing = 60; // captures
 
     explicit WaterfallWindow(const WaterfallHistory &history, QWidget *parent = nullptr);
 
@@ -43,7 +43,7 @@ protected:
 
 private:
     void paintFrequencyAxis(QPainter &painter) const;
-    void paintTimeAxis(QPainter &painter) const;
+    void paintTimeAxis(QPainter &painter, const QRect &dirty) const;
     void paintColourScale(QPainter &painter) const;
     void paintReadout(QPainter &painter) const;
     void moveCursorTo(std::optional<QPoint> position);

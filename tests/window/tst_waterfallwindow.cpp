@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 
 using spectrum::ColourMap;
@@ -51,6 +52,8 @@ private slots:
     void linesFillTheWindowAtAnySize_data();
     void linesFillTheWindowAtAnySize();
     void followsTheHistoryWhileShownAndCatchesUpWhenShownAgain();
+    void screenShowsWhatAFreshDrawingShows_data();
+    void screenShowsWhatAFreshDrawingShows();
     void readoutFollowsTheMouse();
 };
 
@@ -106,6 +109,38 @@ void WaterfallWindowTest::followsTheHistoryWhileShownAndCatchesUpWhenShownAgain(
     window.show();
     QCOMPARE(topLine(), colourOf(35));
     QCOMPARE(window.image().toImage().pixel(0, 35), colourOf(0));
+}
+
+void WaterfallWindowTest::screenShowsWhatAFreshDrawingShows_data()
+{
+    QTest::addColumn<QList<int>>("batches");
+    // 150 captures pass several time labels and fill the window's 150 lines.
+    QTest::newRow("one at a time") << QList<int>(150, 1);
+    QTest::newRow("several at once") << QList<int>{3, 7, 1, 60, 2, 59, 30};
+    QTest::newRow("more than the window's lines at once") << QList<int>{5, 400, 1};
+}
+
+// New captures move what is on screen down instead of drawing it all again:
+// what the screen then holds is what drawing the window anew gives.
+void WaterfallWindowTest::screenShowsWhatAFreshDrawingShows()
+{
+    QFETCH(QList<int>, batches);
+    WaterfallHistory history;
+    WaterfallWindow window(history);
+    window.resize(700, WaterfallWindow::TopMargin + 150 + WaterfallWindow::BottomMargin);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int added = 0;
+    for (int batch : batches) {
+        addCaptures(history, added, batch);
+        added += batch;
+        window.historyChanged();
+        QCoreApplication::processEvents();
+    }
+    const QImage onScreen = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(onScreen.size(), fresh.size());
+    QCOMPARE(onScreen, fresh);
 }
 
 void WaterfallWindowTest::readoutFollowsTheMouse()
