@@ -106,6 +106,11 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     form.showWaterfall();
     spectrum::WaterfallWindow *waterfall = form.waterfallWindow();
     QVERIFY(QTest::qWaitForWindowExposed(waterfall));
+    // A line for each capture the history can hold.
+    waterfall->resize(waterfall->width(),
+                      spectrum::WaterfallWindow::TopMargin + history.capacity()
+                          + spectrum::WaterfallWindow::BottomMargin);
+    QCOMPARE(waterfall->image().size().height(), history.capacity());
     QCOMPARE(waterfall->image().toImage().pixel(0, 0), colourOf(0x0A));
 
     // "Автозапуск" with the waterfall open: a row a capture, shown as it comes.
@@ -118,8 +123,14 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     QVERIFY2(afterRun > 2, QByteArray::number(afterRun));
     const QImage lines = waterfall->image().toImage();
     QCOMPARE(lines.pixel(0, 0), colourOf(0x20));
-    QCOMPARE(lines.pixel(0, afterRun - 1), colourOf(0x0A));
-    QCOMPARE(lines.pixel(0, afterRun), spectrum::WaterfallImage::EmptyColour);
+    // Below the run, the single capture and then nothing, where the window
+    // is tall enough to show them.
+    if (afterRun < lines.height()) {
+        QCOMPARE(lines.pixel(0, afterRun - 1), colourOf(0x0A));
+        QCOMPARE(lines.pixel(0, afterRun), spectrum::WaterfallImage::EmptyColour);
+    } else {
+        QCOMPARE(lines.pixel(0, lines.height() - 1), colourOf(0x20));
+    }
 
     const QImage mainBefore = form.grab().toImage();
     waterfall->close();
