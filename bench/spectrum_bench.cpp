@@ -229,6 +229,8 @@ int main(int argc, char *argv[])
     figure("plot_repaint_worst_us", plotWorstUs, bareWorstUs);
     std::printf("plot_repaint_worst_to_1ms %.3f\n", plotWorstUs / 1000);
     figure("waterfall_row_repaint_us", waterfallUs, bareTypicalUs);
+    // What a capture costs with the waterfall's window open beside the plot.
+    figure("plot_and_waterfall_us", plotTypicalUs + waterfallUs, bareTypicalUs);
     std::printf("waterfall_1000x%d_memory_mb %.2f limit %.1f ratio %.3f\n", waterfall.image().size().width(),
                 waterfallBytes / 1e6, WaterfallLimitBytes / 1e6, waterfallBytes / WaterfallLimitBytes);
     return sink == -1 ? 1 : 0;
