@@ -1,4 +1,4 @@
-// The waterfall's plain parts: the history of rows and its memory bound, the
+// The waterfall's plain classes: the history of rows and its memory bound, the
 // colour map, the image drawn from the rows and what the readout says at a
 // given point of it.
 #include "plot/ColourMap.h"
