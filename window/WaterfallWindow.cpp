@@ -1,13 +1,23 @@
 #include "window/WaterfallWindow.h"
 
+#include "outputfile/OutputFile.h"
 #include "plot/ColourMap.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QFileDialog>
+#include <QImageWriter>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace spectrum {
 
@@ -29,6 +39,57 @@ WaterfallWindow::WaterfallWindow(const WaterfallHistory &history, QWidget *paren
     setMouseTracking(true);
     setMinimumSize(LeftMargin + RightMargin + 200, TopMargin + BottomMargin + 100);
     resize(LeftMargin + 1024 + RightMargin, TopMargin + 400 + BottomMargin);
+    saveAction_ = new QAction(QStringLiteral("Сохранить водопад как PNG…"), this);
+    saveAction_->setShortcut(QKeySequence::Save);
+    addAction(saveAction_);
+    connect(saveAction_, &QAction::triggered, this, &WaterfallWindow::savePicture);
+}
+
+QImage WaterfallWindow::picture()
+{
+    // The readout belongs to the mouse, not to the picture.
+    const std::optional<QPoint> cursor = std::exchange(cursor_, std::nullopt);
+    const QImage shown = grab().toImage();
+    cursor_ = cursor;
+    return shown;
+}
+
+QString WaterfallWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+}
+
+void WaterfallWindow::showError(const QString &text)
+{
+    QMessageBox::critical(this, QApplication::applicationName(), text);
+}
+
+void WaterfallWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(saveAction_);
+    menu.exec(event->globalPos());
+}
+
+// Replaced only when whole; on a failure the old file stays and the error
+// box names the file and the system's reason.
+void WaterfallWindow::savePicture()
+{
+    const QString fileName =
+        chooseSaveFile(saveAction_->text(), QStringLiteral("waterfall.png"), QStringLiteral("PNG (*.png)"));
+    if (fileName.isEmpty())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter encoder(&buffer, "PNG");
+    if (!encoder.write(picture())) {
+        showError(QStringLiteral("%1: %2").arg(fileName, encoder.errorString()));
+        return;
+    }
+    QString error;
+    if (!outputfile::writeWholeFile(fileName, png, &error))
+        showError(error);
 }
 
 QRect WaterfallWindow::linesRect() const

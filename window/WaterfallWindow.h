@@ -2,9 +2,12 @@
 
 #include "plot/WaterfallImage.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
+
+class QAction;
 
 namespace spectrum {
 
@@ -34,7 +37,19 @@ public:
     // What the readout shows now; nothing while the mouse is not over a line.
     std::optional<QString> readout() const;
 
+    // The window as it shows (axes and scale included), for saving.
+    QImage picture();
+    // "Сохранить водопад как PNG…" (the window's menu, Ctrl+S): asks for a
+    // file and writes the picture whole, or shows why it could not.
+    void savePicture();
+
 protected:
+    // Asks where the picture goes; empty when the user cancelled. Tests
+    // override it and showError to answer and to see the text.
+    virtual QString chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter);
+    virtual void showError(const QString &text);
+
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -49,6 +64,7 @@ private:
     void moveCursorTo(std::optional<QPoint> position);
 
     WaterfallImage image_;
+    QAction *saveAction_ = nullptr;
     std::optional<QPoint> cursor_; // in the window, over the lines
 };
 

@@ -5,10 +5,16 @@
 
 #include "plot/ColourMap.h"
 
+#include <QAction>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <clocale>
 
 using spectrum::ColourMap;
 using spectrum::SampleArray;
@@ -43,6 +49,24 @@ void leave(QWidget &widget)
     QApplication::sendEvent(&widget, &leaving);
 }
 
+// The window with its save dialog answered and its error box recorded.
+class AnsweringWaterfallWindow : public WaterfallWindow {
+public:
+    using WaterfallWindow::WaterfallWindow;
+
+    QString saveFileName;
+    QStringList suggestedNames;
+    QStringList errors;
+
+protected:
+    QString chooseSaveFile(const QString &, const QString &suggested, const QString &) override
+    {
+        suggestedNames << suggested;
+        return saveFileName;
+    }
+    void showError(const QString &text) override { errors << text; }
+};
+
 } // namespace
 
 class WaterfallWindowTest : public QObject {
@@ -55,6 +79,8 @@ private slots:
     void screenShowsWhatAFreshDrawingShows_data();
     void screenShowsWhatAFreshDrawingShows();
     void readoutFollowsTheMouse();
+    void pictureIsSavedWholeOrTheReasonShown_data();
+    void pictureIsSavedWholeOrTheReasonShown();
 };
 
 void WaterfallWindowTest::linesFillTheWindowAtAnySize_data()
@@ -167,6 +193,52 @@ void WaterfallWindowTest::readoutFollowsTheMouse()
     QCOMPARE(window.readout(), QStringLiteral("0.468750 kHz  -1  09:01:00"));
     leave(window);
     QCOMPARE(window.readout(), std::nullopt);
+}
+
+void WaterfallWindowTest::pictureIsSavedWholeOrTheReasonShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // empty: saved
+    QTest::newRow("saved") << "waterfall.png"
+                           << "";
+    QTest::newRow("folder missing") << "missing/waterfall.png"
+                                    << "No such file or directory";
+}
+
+// The picture is the window as it shows, without the mouse's readout.
+void WaterfallWindowTest::pictureIsSavedWholeOrTheReasonShown()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    std::setlocale(LC_MESSAGES, "C"); // the system's reasons in English
+    QTemporaryDir dir;
+    WaterfallHistory history;
+    addCaptures(history, 0, 20);
+    AnsweringWaterfallWindow window(history);
+    window.resize(600, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage withoutMouse = window.grab().toImage();
+    moveMouse(window, window.linesRect().topLeft() + QPoint(100, 5));
+    QVERIFY(window.readout());
+
+    window.saveFileName = dir.filePath(name);
+    const QList<QAction *> actions = window.actions();
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions.first()->shortcut(), QKeySequence(QKeySequence::Save));
+    actions.first()->trigger();
+
+    QCOMPARE(window.suggestedNames, QStringList{"waterfall.png"});
+    if (!reason.isEmpty()) {
+        QCOMPARE(window.errors, QStringList{window.saveFileName + QStringLiteral(": ") + reason});
+        QVERIFY(!QFileInfo::exists(window.saveFileName));
+        return;
+    }
+    QCOMPARE(window.errors, QStringList());
+    QImage saved;
+    QVERIFY(saved.load(window.saveFileName, "PNG"));
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), withoutMouse.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"waterfall.png"});
 }
 
 QTEST_MAIN(WaterfallWindowTest)
