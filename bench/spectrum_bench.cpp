@@ -4,8 +4,14 @@
 // whole, the same lines drawn with a one-pixel pen) and its repaint. Run with
 // QT_QPA_PLATFORM=offscreen. One figure per line, in microseconds:
 // name value [reference ratio].
+//
+// The waterfall at its largest, 1 000 captures 1920 pixels across: a capture's
+// row added and the waterfall's window repainted, beside the same bare raster;
+// the memory of its history and image beside the 10 MB it may take.
 #include "capture/FrameCapture.h"
 #include "plot/SpectrumPlot.h"
+#include "plot/WaterfallHistory.h"
+#include "window/WaterfallWindow.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -196,10 +202,36 @@ int main(int argc, char *argv[])
         bare.plotAndRepaint(flat);
     });
 
+    // Captures 94 ms apart, as at the line's rate.
+    constexpr qint64 CaptureMs = 94;
+    spectrum::WaterfallHistory history;
+    for (int n = 0; n < spectrum::WaterfallHistory::DefaultCapacity; ++n)
+        history.add(n % 2 ? typical : flat, CaptureMs * n);
+    spectrum::WaterfallWindow waterfall(history);
+    using Margins = spectrum::WaterfallWindow;
+    waterfall.resize(Margins::LeftMargin + 1920 + Margins::RightMargin,
+                     Margins::TopMargin + spectrum::WaterfallHistory::DefaultCapacity + Margins::BottomMargin);
+    waterfall.show();
+    QCoreApplication::processEvents();
+    int waterfallRow = 0;
+    const double waterfallUs = microsecondsPerRun(300, [&] {
+        ++waterfallRow;
+        history.add(waterfallRow % 2 ? typical : extremes, CaptureMs * (1000 + waterfallRow));
+        waterfall.historyChanged();
+        QCoreApplication::processEvents(); // its repaint
+    });
+    const double waterfallBytes = double(history.bytesHeld() + waterfall.image().bytesHeld());
+    constexpr double WaterfallLimitBytes = 10e6;
+
     std::printf("scan_block_us %.3f\n", scanWaitingUs);
     std::printf("scan_block_synced_us %.3f\n", scanSyncingUs);
     figure("plot_repaint_typical_us", plotTypicalUs, bareTypicalUs);
     figure("plot_repaint_worst_us", plotWorstUs, bareWorstUs);
     std::printf("plot_repaint_worst_to_1ms %.3f\n", plotWorstUs / 1000);
+    figure("waterfall_row_repaint_us", waterfallUs, bareTypicalUs);
+    // What a capture costs with the waterfall's window open beside the plot.
+    figure("plot_and_waterfall_us", plotTypicalUs + waterfallUs, bareTypicalUs);
+    std::printf("waterfall_1000x%d_memory_mb %.2f limit %.1f ratio %.3f\n", waterfall.image().size().width(),
+                waterfallBytes / 1e6, WaterfallLimitBytes / 1e6, waterfallBytes / WaterfallLimitBytes);
     return sink == -1 ? 1 : 0;
 }

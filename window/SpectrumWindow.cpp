@@ -1,5 +1,6 @@
 #include "window/SpectrumWindow.h"
 
+#include "plot/WaterfallHistory.h"
 #include "window/AutoScrollBars.h"
 
 #include "seriallink/PortSelection.h"
@@ -38,6 +39,7 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole backgr
     connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
     createPlotExport();
     createPlotTraces();
+    createWaterfall();
 }
 
 SpectrumWindow::~SpectrumWindow() = default;
@@ -103,6 +105,7 @@ void SpectrumWindow::captureEnded()
     if (capture().synced())
         dataFlow_.frameArrived();
     showPlot();
+    addWaterfallRow();
 }
 
 void SpectrumWindow::showPlot()

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QContextMenuEvent;
 class QLabel;
@@ -26,6 +28,8 @@ namespace spectrum {
 
 class AutoScrollBars;
 class PlotTraces;
+class WaterfallHistory;
+class WaterfallWindow;
 
 // The main window of either program: a window of absolutely placed controls
 // in the design font, with a spectrum plot under them and the capture that
@@ -57,6 +61,12 @@ public:
     PlotTraces &traces() { return *traces_; }
     // The lines the mouse's readout shows now; empty while it shows none.
     QStringList readoutLines() const;
+    // The waterfall: the completed captures since the program started (the
+    // last WaterfallHistory::DefaultCapacity), and its window once opened.
+    const WaterfallHistory &waterfallHistory() const { return *waterfallHistory_; }
+    WaterfallWindow *waterfallWindow() const { return waterfallWindow_; }
+    // "Водопад…": shows the waterfall's window.
+    void showWaterfall();
 
     // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
     // where the original face is missing.
@@ -213,6 +223,11 @@ private:
     void moveReadout(QPoint point);
     void updateReadoutArea();
 
+    // The waterfall (SpectrumWindowWaterfall.cpp): its entry in the plot's
+    // menu and the row of each completed capture.
+    void createWaterfall();
+    void addWaterfallEntry(QMenu &menu);
+    void addWaterfallRow();
     // The timer's tick: looks at the open port without reading from it.
     void checkLine();
     // Ends running captures as Stop would and, once no handler uses the
@@ -242,6 +257,10 @@ private:
     PlotTraces *traces_ = nullptr;
     int readoutSample_ = 0; // 0: no readout
     QPoint readoutPoint_;
+    // The waterfall.
+    std::unique_ptr<WaterfallHistory> waterfallHistory_;
+    WaterfallWindow *waterfallWindow_ = nullptr;
+    QAction *waterfallAction_ = nullptr;
 };
 
 } // namespace spectrum

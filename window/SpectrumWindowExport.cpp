@@ -63,6 +63,7 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
         menu.addAction(action);
     }
     addPlotTraceEntries(menu);
+    addWaterfallEntry(menu);
     menu.addSeparator();
     menu.addAction(aboutAction_);
     menu.exec(event->globalPos());

@@ -1,0 +1,156 @@
+// The waterfall of the main windows: the plot's menu offers it, every
+// capture fills it (single and "Автозапуск"), also while its window is
+// closed, and closing that window changes nothing in the main window.
+#include "monitor/MonitorWindow.h"
+#include "plot/ColourMap.h"
+#include "plot/WaterfallHistory.h"
+#include "rxpanel/ConsoleWindow.h"
+#include "tests/support/FrameStreamer.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/WidgetQueries.h"
+#include "window/WaterfallWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using monitor::MonitorWindow;
+using spectrum::ColourMap;
+
+namespace {
+
+QRgb colourOf(std::uint8_t sample)
+{
+    return ColourMap::sampleColours()[sample];
+}
+
+} // namespace
+
+class MonitorWaterfallTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plotMenuOpensTheWaterfall_data();
+    void plotMenuOpensTheWaterfall();
+    void capturesFillItAndClosingItChangesNothing();
+};
+
+void MonitorWaterfallTest::plotMenuOpensTheWaterfall_data()
+{
+    QTest::addColumn<bool>("console");
+    QTest::newRow("console") << true;
+    QTest::newRow("monitor") << false;
+}
+
+void MonitorWaterfallTest::plotMenuOpensTheWaterfall()
+{
+    QFETCH(bool, console);
+    std::unique_ptr<spectrum::SpectrumWindow> window;
+    if (console)
+        window = std::make_unique<rxpanel::ConsoleWindow>();
+    else
+        window = std::make_unique<MonitorWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    // The menu of a right click on the plot's area, before any capture.
+    QAction *entry = nullptr;
+    QTimer::singleShot(0, this, [&entry] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Водопад…") && action->isEnabled())
+                entry = action;
+        menu->close();
+    });
+    const QPoint onPlot = window->plot().area().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, window->mapToGlobal(onPlot));
+    QApplication::sendEvent(window.get(), &click);
+    QVERIFY(entry);
+
+    QCOMPARE(window->waterfallWindow(), nullptr);
+    entry->trigger();
+    QVERIFY(window->waterfallWindow());
+    QVERIFY(window->waterfallWindow()->isVisible());
+    QVERIFY(window->waterfallWindow()->isWindow());
+    QCOMPARE(window->waterfallHistory().size(), 0);
+}
+
+void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
+{
+    FreePorts free{"COM1"};
+    MonitorWindow form;
+    form.discoverPorts();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const spectrum::WaterfallHistory &history = form.waterfallHistory();
+
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    {
+        FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x0A));
+        form.Button1Click(); // one capture, as "Старт" runs it
+    }
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.sample(0, 1), std::uint8_t(0x0A));
+    QCOMPARE(history.sample(0, 510), std::uint8_t(0x0A));
+    QVERIFY(history.time(0) >= start && history.time(0) <= QDateTime::currentMSecsSinceEpoch());
+
+    form.showWaterfall();
+    spectrum::WaterfallWindow *waterfall = form.waterfallWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(waterfall));
+    // A line for each capture the history can hold.
+    waterfall->resize(waterfall->width(),
+                      spectrum::WaterfallWindow::TopMargin + history.capacity()
+                          + spectrum::WaterfallWindow::BottomMargin);
+    QCOMPARE(waterfall->image().size().height(), history.capacity());
+    QCOMPARE(waterfall->image().toImage().pixel(0, 0), colourOf(0x0A));
+
+    // "Автозапуск" with the waterfall open: a row a capture, shown as it comes.
+    {
+        FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x20));
+        QTimer::singleShot(600, buttonNamed(form, "Button2"), &QPushButton::click);
+        buttonNamed(form, "Button3")->click();
+    }
+    const int afterRun = history.size();
+    QVERIFY2(afterRun > 2, QByteArray::number(afterRun));
+    const QImage lines = waterfall->image().toImage();
+    QCOMPARE(lines.pixel(0, 0), colourOf(0x20));
+    // Below the run, the single capture and then nothing, where the window
+    // is tall enough to show them.
+    if (afterRun < lines.height()) {
+        QCOMPARE(lines.pixel(0, afterRun - 1), colourOf(0x0A));
+        QCOMPARE(lines.pixel(0, afterRun), spectrum::WaterfallImage::EmptyColour);
+    } else {
+        QCOMPARE(lines.pixel(0, lines.height() - 1), colourOf(0x20));
+    }
+
+    const QImage mainBefore = form.grab().toImage();
+    waterfall->close();
+    QVERIFY(!waterfall->isVisible());
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.grab().toImage(), mainBefore);
+    QCOMPARE(history.size(), afterRun);
+
+    // Captures while it is closed are kept; opened again, it shows them.
+    {
+        FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x40));
+        form.Button1Click();
+    }
+    QCOMPARE(history.size(), afterRun + 1);
+    form.showWaterfall();
+    QCOMPARE(form.waterfallWindow(), waterfall);
+    QVERIFY(QTest::qWaitForWindowExposed(waterfall));
+    QCOMPARE(waterfall->image().toImage().pixel(0, 0), colourOf(0x40));
+    QCOMPARE(waterfall->image().toImage().pixel(0, 1), colourOf(0x20));
+}
+
+QTEST_MAIN(MonitorWaterfallTest)
+#include "tst_monitorwaterfall.moc"

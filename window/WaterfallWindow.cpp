@@ -1,0 +1,268 @@
+#include "window/WaterfallWindow.h"
+
+#include "outputfile/OutputFile.h"
+#include "plot/ColourMap.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QImageWriter>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <utility>
+
+namespace spectrum {
+
+namespace {
+constexpr int TickLength = 4;
+constexpr int AxisKilohertz = 24;
+constexpr int LabelledKilohertz[] = {5, 10, 15, 20};
+constexpr int ScaleGap = 10;
+constexpr int ScaleWidth = 14;
+constexpr int ScaleLevelStep = 20;
+const QColor AxisColour(0x80, 0x80, 0x80);
+} // namespace
+
+WaterfallWindow::WaterfallWindow(const WaterfallHistory &history, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , image_(history)
+{
+    setWindowTitle(QStringLiteral("Водопад"));
+    setMouseTracking(true);
+    setMinimumSize(LeftMargin + RightMargin + 200, TopMargin + BottomMargin + 100);
+    resize(LeftMargin + 1024 + RightMargin, TopMargin + 400 + BottomMargin);
+    saveAction_ = new QAction(QStringLiteral("Сохранить водопад как PNG…"), this);
+    saveAction_->setShortcut(QKeySequence::Save);
+    addAction(saveAction_);
+    connect(saveAction_, &QAction::triggered, this, &WaterfallWindow::savePicture);
+}
+
+QImage WaterfallWindow::picture()
+{
+    // The readout belongs to the mouse, not to the picture.
+    const std::optional<QPoint> cursor = std::exchange(cursor_, std::nullopt);
+    const QImage shown = grab().toImage();
+    cursor_ = cursor;
+    return shown;
+}
+
+QString WaterfallWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+}
+
+void WaterfallWindow::showError(const QString &text)
+{
+    QMessageBox::critical(this, QApplication::applicationName(), text);
+}
+
+void WaterfallWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(saveAction_);
+    menu.exec(event->globalPos());
+}
+
+// Replaced only when whole; on a failure the old file stays and the error
+// box names the file and the system's reason.
+void WaterfallWindow::savePicture()
+{
+    const QString fileName =
+        chooseSaveFile(saveAction_->text(), QStringLiteral("waterfall.png"), QStringLiteral("PNG (*.png)"));
+    if (fileName.isEmpty())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter encoder(&buffer, "PNG");
+    if (!encoder.write(picture())) {
+        showError(QStringLiteral("%1: %2").arg(fileName, encoder.errorString()));
+        return;
+    }
+    QString error;
+    if (!outputfile::writeWholeFile(fileName, png, &error))
+        showError(error);
+}
+
+QRect WaterfallWindow::linesRect() const
+{
+    return rect().adjusted(LeftMargin, TopMargin, -RightMargin, -BottomMargin);
+}
+
+void WaterfallWindow::historyChanged()
+{
+    // A hidden window catches up when shown again.
+    if (!isVisible())
+        return;
+    const quint64 fresh = image_.rowsBehind();
+    image_.update();
+    const QRect lines = linesRect();
+    if (cursor_ || fresh == 0 || fresh >= quint64(lines.height())) {
+        update();
+        return;
+    }
+    // The lines and their times move down as they are on screen; only the
+    // fresh lines at the top are drawn, and the top of the time axis, where
+    // a fresh line's time may stand.
+    scroll(0, int(fresh), QRect(0, lines.top(), lines.right() + 1, lines.height()));
+    update(QRect(0, lines.top(), lines.left(), int(fresh) + QFontMetrics(font()).height() + 1));
+}
+
+std::optional<QString> WaterfallWindow::readout() const
+{
+    if (!cursor_)
+        return std::nullopt;
+    const auto reading = image_.readingAt(*cursor_ - linesRect().topLeft());
+    if (!reading)
+        return std::nullopt;
+    return WaterfallImage::readoutText(*reading);
+}
+
+void WaterfallWindow::resizeEvent(QResizeEvent *event)
+{
+    image_.setSize(linesRect().size());
+    QWidget::resizeEvent(event);
+}
+
+void WaterfallWindow::showEvent(QShowEvent *event)
+{
+    image_.update();
+    QWidget::showEvent(event);
+}
+
+void WaterfallWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    moveCursorTo(linesRect().contains(position) ? std::optional<QPoint>(position) : std::nullopt);
+    QWidget::mouseMoveEvent(event);
+}
+
+void WaterfallWindow::leaveEvent(QEvent *event)
+{
+    moveCursorTo(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void WaterfallWindow::moveCursorTo(std::optional<QPoint> position)
+{
+    if (position == cursor_)
+        return;
+    cursor_ = position;
+    update();
+}
+
+void WaterfallWindow::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, palette().color(QPalette::Window));
+    const QRect lines = linesRect();
+    painter.fillRect(lines & dirty, QColor::fromRgb(WaterfallImage::EmptyColour));
+    image_.paint(painter, lines.topLeft(), dirty);
+    painter.setPen(palette().color(QPalette::WindowText));
+    // Most repaints cover the newest lines and the time axis only.
+    if (dirty.bottom() > lines.bottom())
+        paintFrequencyAxis(painter);
+    paintTimeAxis(painter, dirty);
+    if (dirty.right() > lines.right())
+        paintColourScale(painter);
+    paintReadout(painter);
+}
+
+void WaterfallWindow::paintFrequencyAxis(QPainter &painter) const
+{
+    const QRect lines = linesRect();
+    const QFontMetrics metrics(font());
+    const int labelTop = lines.bottom() + TickLength + 2;
+    const auto xOf = [&](int kHz) {
+        return lines.left() + int(std::lround(double(kHz) * lines.width() / AxisKilohertz));
+    };
+    const QPen textPen = painter.pen();
+    painter.setPen(AxisColour);
+    for (int kHz = 0; kHz <= AxisKilohertz; ++kHz)
+        painter.drawLine(xOf(kHz), lines.bottom() + 1, xOf(kHz), lines.bottom() + TickLength);
+    painter.setPen(textPen);
+    for (int kHz : LabelledKilohertz) {
+        const QString text = QString::number(kHz);
+        painter.drawText(xOf(kHz) - metrics.horizontalAdvance(text) / 2, labelTop + metrics.ascent(), text);
+    }
+    const QString unit = QStringLiteral("kHz");
+    painter.drawText(lines.right() - metrics.horizontalAdvance(unit), labelTop + metrics.ascent(), unit);
+}
+
+void WaterfallWindow::paintTimeAxis(QPainter &painter, const QRect &dirty) const
+{
+    const WaterfallHistory &history = image_.history();
+    if (history.isEmpty())
+        return;
+    const QRect lines = linesRect();
+    painter.save();
+    painter.setClipRect(QRect(0, lines.top(), lines.left(), lines.height()), Qt::IntersectClip);
+    const QFontMetrics metrics(font());
+    // Every TimeLabelSpacing-th capture carries its time, just below its
+    // line, so that the times move down with their lines.
+    const int newestLabelled = int((history.added() - 1) % TimeLabelSpacing);
+    for (int age = newestLabelled; age < lines.height(); age += TimeLabelSpacing) {
+        if (!image_.ageAt(age))
+            break;
+        const int lineY = lines.top() + age;
+        if (lineY > dirty.bottom())
+            break;
+        if (lineY + metrics.height() < dirty.top())
+            continue;
+        painter.drawLine(lines.left() - TickLength, lineY, lines.left() - 1, lineY);
+        const QString time = QDateTime::fromMSecsSinceEpoch(history.time(age)).toString(QStringLiteral("HH:mm:ss"));
+        painter.drawText(lines.left() - TickLength - 3 - metrics.horizontalAdvance(time), lineY + 1 + metrics.ascent(),
+                         time);
+    }
+    painter.restore();
+}
+
+void WaterfallWindow::paintColourScale(QPainter &painter) const
+{
+    const QRect lines = linesRect();
+    const QRect bar(lines.right() + 1 + ScaleGap, lines.top(), ScaleWidth, lines.height());
+    const int span = std::max(1, bar.height() - 1);
+    for (int y = 0; y < bar.height(); ++y) {
+        const int index = (span - y) * (ColourMap::Size - 1) / span;
+        painter.fillRect(bar.left(), bar.top() + y, bar.width(), 1, QColor::fromRgb(ColourMap::colour(index)));
+    }
+    const QFontMetrics metrics(font());
+    for (int level = 0; level <= ColourMap::MaxLevel; level += ScaleLevelStep) {
+        const int y = bar.top() + span - int(std::lround(double(level) * span / ColourMap::MaxLevel));
+        painter.drawLine(bar.right() + 1, y, bar.right() + TickLength, y);
+        painter.drawText(bar.right() + TickLength + 3, y + metrics.ascent() / 2, QString::number(level));
+    }
+}
+
+void WaterfallWindow::paintReadout(QPainter &painter) const
+{
+    const std::optional<QString> text = readout();
+    if (!text)
+        return;
+    const QRect lines = linesRect();
+    painter.setPen(Qt::white);
+    painter.drawLine(cursor_->x(), lines.top(), cursor_->x(), lines.bottom());
+    const QFontMetrics metrics(font());
+    QRect box(QPoint(), metrics.size(0, *text) + QSize(8, 4));
+    // Beside the cursor, on the side with room.
+    box.moveTopLeft(*cursor_ + QPoint(8, 8));
+    if (box.right() > lines.right())
+        box.moveRight(cursor_->x() - 8);
+    if (box.bottom() > lines.bottom())
+        box.moveBottom(cursor_->y() - 8);
+    painter.fillRect(box, QColor(255, 255, 225));
+    painter.setPen(Qt::black);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.drawText(box, Qt::AlignCenter, *text);
+}
+
+} // namespace spectrum

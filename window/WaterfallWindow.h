@@ -1,0 +1,71 @@
+#pragma once
+
+#include "plot/WaterfallImage.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+
+namespace spectrum {
+
+// The waterfall's own window: the captures of a history as coloured lines,
+// newest at the top, under a frequency axis in kHz as on the plot, beside a
+// clock-time axis and the colours' scale. The mouse over the lines shows a
+// cursor and the sample's kHz, value and capture time. The window only
+// reads the history; it follows it while shown.
+class WaterfallWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int LeftMargin = 64; // the time axis
+    static constexpr int TopMargin = 10;
+    static constexpr int RightMargin = 64; // the colour scale
+    static constexpr int BottomMargin = 34; // the frequency axis
+    static constexpr int TimeLabelSpacing = 60; // captures
+
+    explicit WaterfallWindow(const WaterfallHistory &history, QWidget *parent = nullptr);
+
+    // The history has new rows.
+    void historyChanged();
+
+    // Where the lines are drawn, in the window.
+    QRect linesRect() const;
+    const WaterfallImage &image() const { return image_; }
+    // What the readout shows now; nothing while the mouse is not over a line.
+    std::optional<QString> readout() const;
+
+    // The window as it shows (axes and scale included), for saving.
+    QImage picture();
+    // "Сохранить водопад как PNG…" (the window's menu, Ctrl+S): asks for a
+    // file and writes the picture whole, or shows why it could not.
+    void savePicture();
+
+protected:
+    // Asks where the picture goes; empty when the user cancelled. Tests
+    // override it and showError to answer and to see the text.
+    virtual QString chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter);
+    virtual void showError(const QString &text);
+
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void paintFrequencyAxis(QPainter &painter) const;
+    void paintTimeAxis(QPainter &painter, const QRect &dirty) const;
+    void paintColourScale(QPainter &painter) const;
+    void paintReadout(QPainter &painter) const;
+    void moveCursorTo(std::optional<QPoint> position);
+
+    WaterfallImage image_;
+    QAction *saveAction_ = nullptr;
+    std::optional<QPoint> cursor_; // in the window, over the lines
+};
+
+} // namespace spectrum
