@@ -2,6 +2,9 @@
 
 #include "window/AutoScrollBars.h"
 
+#include "capture/RecordingPlayer.h"
+#include "capture/StreamRecorder.h"
+
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
 

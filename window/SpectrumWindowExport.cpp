@@ -51,6 +51,7 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
         action->setEnabled(plot_.hasPlot());
         menu.addAction(action);
     }
+    addRecordingEntries(menu);
     menu.exec(event->globalPos());
 }
 

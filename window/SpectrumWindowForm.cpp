@@ -93,6 +93,8 @@ void SpectrumWindow::showStatus(const QString &text, seriallink::StatusTone)
 
 void SpectrumWindow::ComboBox2Change()
 {
+    // A port chosen in the list ends the playback of a recording.
+    player_.reset();
     selectPort();
 }
 
