@@ -28,8 +28,7 @@ class PortByteSource final : public ByteSource {
 public:
     explicit PortByteSource(seriallink::SerialPort &port)
         : port_(port)
-    {
-    }
+    {}
     void purge() override;
     int read(seriallink::RxBlock &block) override;
     bool isOpen() const override;

@@ -148,20 +148,32 @@ void RecordingPlayer::setPaused(bool paused)
 void RecordingPlayer::purge()
 {
     anchored_ = false;
+    if (atEnd() && endReported_) {
+        // Played to its end: the next capture plays it again from the start.
+        position_ = 0;
+        endReported_ = false;
+        captureFrame_ = -1;
+    }
     if (hasIndex()) {
         const auto next = std::lower_bound(captureBegins_.cbegin(), captureBegins_.cend(), position_);
         position_ = next == captureBegins_.cend() ? size_ : *next;
         return;
     }
-    if (position_ == 0)
-        return;
-    // Back to the frame the last capture ended at; one byte before its status
-    // bytes, since a read's first byte is never scanned.
+    // Back to the frame whose marker ended the last capture; when that
+    // capture ended inside its own frame (a long frame, a stop), on to the
+    // next frame.
     const auto after = std::upper_bound(frameStarts_.cbegin(), frameStarts_.cend(), position_);
-    if (after == frameStarts_.cbegin())
-        return;
+    auto target = after;
+    if (after != frameStarts_.cbegin() && *std::prev(after) > captureFrame_)
+        target = std::prev(after);
     // The last marker starts no whole frame: nothing more to play.
-    position_ = after == frameStarts_.cend() ? size_ : std::max<qint64>(0, *std::prev(after) - 1);
+    if (target == frameStarts_.cend() || std::next(target) == frameStarts_.cend()) {
+        position_ = size_;
+        return;
+    }
+    captureFrame_ = *target;
+    // One byte before the status bytes, since a read's first byte is never scanned.
+    position_ = std::max<qint64>(0, captureFrame_ - 1);
 }
 
 qint64 RecordingPlayer::nextReadEnd() const
@@ -177,8 +189,16 @@ qint64 RecordingPlayer::nextReadEnd() const
 
 int RecordingPlayer::read(seriallink::RxBlock &block)
 {
-    if (atEnd())
+    if (atEnd()) {
+        // Reported on the read after the last bytes, so that a capture that
+        // they complete ends as a whole frame.
+        if (!endReported_) {
+            endReported_ = true;
+            if (onEnd_)
+                onEnd_();
+        }
         return 0;
+    }
     if (paused_) {
         QThread::msleep(PausedReadMs);
         return 0;
@@ -208,11 +228,6 @@ int RecordingPlayer::read(seriallink::RxBlock &block)
         size_ = position_;
     } else {
         position_ += count;
-    }
-    if (atEnd() && !endReported_) {
-        endReported_ = true;
-        if (onEnd_)
-            onEnd_();
     }
     return int(std::max<qint64>(count, 0));
 }

@@ -20,9 +20,9 @@ namespace spectrum {
 // recorded time, and every capture's purge moves on to where the next
 // recorded capture began: the captures see the bytes they saw live. Without
 // it the reads are the port's whole blocks at the line's rate (115200 8N1:
-// 11 520 bytes a second), and a purge goes back to the status bytes of the
-// frame that the last capture ended at, so that no frame is lost between
-// captures. Reads wait for their time like the port's (at most
+// 11 520 bytes a second), and every capture's purge moves to the status
+// bytes of a frame: back to the one whose marker ended the last capture, or
+// on to the next, so that each whole frame gives one capture. Reads wait for their time like the port's (at most
 // SerialPort::ReadTimeoutMs); playing as fast as possible they never wait.
 class RecordingPlayer final : public ByteSource {
 public:
@@ -39,7 +39,8 @@ public:
     int speed() const { return speed_; }
     void setPaused(bool paused);
     bool paused() const { return paused_; }
-    // Called once, from inside the read that delivers the recording's last bytes.
+    // Called once, from inside the first read after the recording's last
+    // bytes. A capture begun after the end plays the recording again.
     void setEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
 
     void purge() override;
@@ -76,6 +77,7 @@ private:
     qint64 anchorWallMs_ = 0;
     qint64 anchorRecordingMs_ = 0;
     QElapsedTimer wall_;
+    qint64 captureFrame_ = -1; // where the frame the current capture began with starts
     std::function<void()> onEnd_;
     bool endReported_ = false;
 };
