@@ -5,6 +5,7 @@
 #include "window/AutoScrollBars.h"
 #include "window/FramePlacement.h"
 
+#include "capture/RecordingPlayer.h"
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
