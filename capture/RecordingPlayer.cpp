@@ -147,12 +147,14 @@ void RecordingPlayer::setPaused(bool paused)
 
 void RecordingPlayer::purge()
 {
-    anchored_ = false;
+    // The pace goes on across captures: time spent between them is made up
+    // by reads that do not wait.
     if (atEnd() && endReported_) {
         // Played to its end: the next capture plays it again from the start.
         position_ = 0;
         endReported_ = false;
         captureFrame_ = -1;
+        anchored_ = false;
     }
     if (hasIndex()) {
         const auto next = std::lower_bound(captureBegins_.cbegin(), captureBegins_.cend(), position_);
@@ -172,8 +174,10 @@ void RecordingPlayer::purge()
         return;
     }
     captureFrame_ = *target;
-    // One byte before the status bytes, since a read's first byte is never scanned.
+    // One byte before the status bytes, since a read's first byte is never
+    // scanned; a frame at the very start gets a byte put in front of it.
     position_ = std::max<qint64>(0, captureFrame_ - 1);
+    padNextRead_ = captureFrame_ == 0;
 }
 
 qint64 RecordingPlayer::nextReadEnd() const
@@ -210,8 +214,14 @@ int RecordingPlayer::read(seriallink::RxBlock &block)
             anchorRecordingMs_ = msAt(position_);
             anchored_ = true;
         }
-        const qint64 dueMs = anchorWallMs_ + (msAt(end) - anchorRecordingMs_) / speed_;
-        const qint64 waitMs = dueMs - wall_.elapsed();
+        qint64 waitMs = anchorWallMs_ + (msAt(end) - anchorRecordingMs_) / speed_ - wall_.elapsed();
+        if (waitMs < -LateRestartMs) {
+            // Far behind (captures stopped and started again): the pace starts
+            // afresh here rather than rushing through what was missed.
+            anchorWallMs_ = wall_.elapsed();
+            anchorRecordingMs_ = msAt(position_);
+            waitMs = (msAt(end) - anchorRecordingMs_) / speed_;
+        }
         if (waitMs > ReadTimeoutMs) {
             // A silence in the recording: the read times out as on the line.
             QThread::msleep(ReadTimeoutMs);
@@ -222,14 +232,18 @@ int RecordingPlayer::read(seriallink::RxBlock &block)
     }
     if (!file_.seek(position_))
         return 0;
-    const qint64 count = file_.read(reinterpret_cast<char *>(block.data()), end - position_);
+    const int pad = padNextRead_ ? 1 : 0;
+    padNextRead_ = false;
+    block[0] = 0;
+    const qint64 count = file_.read(reinterpret_cast<char *>(block.data()) + pad,
+                                    std::min(end - position_, qint64(seriallink::RxBufferSize - pad)));
     if (count <= 0) {
         // The file shrank since it was opened: it ends here.
         size_ = position_;
     } else {
         position_ += count;
     }
-    return int(std::max<qint64>(count, 0));
+    return count > 0 ? int(count) + pad : 0;
 }
 
 } // namespace spectrum

@@ -29,6 +29,8 @@ public:
     static constexpr int LineBytesPerSecond = 11520;
     // How long a read waits while playback is paused.
     static constexpr int PausedReadMs = 20;
+    // A read this late starts the pace afresh.
+    static constexpr qint64 LateRestartMs = 500;
 
     // Opens and checks `path` (and its index when there is one). On failure
     // returns null with one Russian sentence for the user in `error`.
@@ -80,6 +82,7 @@ private:
     qint64 captureFrame_ = -1; // where the frame the current capture began with starts
     std::function<void()> onEnd_;
     bool endReported_ = false;
+    bool padNextRead_ = false;
 };
 
 } // namespace spectrum

@@ -103,19 +103,22 @@ void TestRecordingPlayer::asFastAsPossiblePlaysEveryFrame_data()
 {
     QTest::addColumn<int>("frames");
     QTest::addColumn<int>("samplesPerFrame");
-    QTest::newRow("a few") << 3 << 600;
-    QTest::newRow("many, of odd lengths") << 40 << 517;
-    QTest::newRow("long frames") << 5 << 1500;
+    QTest::addColumn<int>("noise"); // bytes in front of the first frame
+    QTest::newRow("a few") << 3 << 600 << 77;
+    QTest::newRow("the first frame at the very start") << 3 << 600 << 0;
+    QTest::newRow("many, of odd lengths") << 40 << 517 << 1;
+    QTest::newRow("long frames") << 5 << 1500 << 300;
 }
 
 void TestRecordingPlayer::asFastAsPossiblePlaysEveryFrame()
 {
     QFETCH(int, frames);
     QFETCH(int, samplesPerFrame);
+    QFETCH(int, noise);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stream.raw"));
     // Noise in front of the first frame, as a recording started mid-frame has.
-    QVERIFY(recordingfiles::write(path, QByteArray(77, 'z') + recordingfiles::wholeFrames(frames, samplesPerFrame)));
+    QVERIFY(recordingfiles::write(path, QByteArray(noise, 'z') + recordingfiles::wholeFrames(frames, samplesPerFrame)));
     QString error;
     const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
     QVERIFY2(player, qPrintable(error));
