@@ -180,6 +180,21 @@ void RecordingPlayer::purge()
     padNextRead_ = captureFrame_ == 0;
 }
 
+void RecordingPlayer::seekToMs(qint64 ms)
+{
+    anchored_ = false;
+    endReported_ = false;
+    const QList<qint64> &starts = hasIndex() ? captureBegins_ : frameStarts_;
+    const auto at = std::find_if(starts.cbegin(), starts.cend(), [&](qint64 offset) { return msAt(offset) >= ms; });
+    if (at == starts.cend() || (!hasIndex() && std::next(at) == starts.cend())) {
+        position_ = size_;
+        return;
+    }
+    // The next purge starts the capture there.
+    position_ = *at;
+    captureFrame_ = -1;
+}
+
 qint64 RecordingPlayer::nextReadEnd() const
 {
     qint64 end = position_ + seriallink::RxBufferSize;

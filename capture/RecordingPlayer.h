@@ -45,6 +45,10 @@ public:
     // bytes. A capture begun after the end plays the recording again.
     void setEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
 
+    // Moves to the first capture (with the index) or frame (without) that
+    // begins at or after `ms` into the recording; the end when none does.
+    void seekToMs(qint64 ms);
+
     void purge() override;
     int read(seriallink::RxBlock &block) override;
     bool isOpen() const override { return !atEnd(); }

@@ -42,6 +42,8 @@ private slots:
     void pauseHolds();
     void timesFollowIndexOrLine_data();
     void timesFollowIndexOrLine();
+    void seekLeadsToTheCaptureThatBeganThen_data();
+    void seekLeadsToTheCaptureThatBeganThen();
 };
 
 void TestRecordingPlayer::damagedRecordingGivesOneMessage_data()
@@ -195,6 +197,46 @@ void TestRecordingPlayer::timesFollowIndexOrLine()
     QVERIFY2(player, qPrintable(error));
     QCOMPARE(player->hasIndex(), !index.isEmpty());
     QCOMPARE(player->msAt(offset), ms);
+}
+
+void TestRecordingPlayer::seekLeadsToTheCaptureThatBeganThen_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<qint64>("position"); // after the purge that follows; -1: the end
+
+    const QByteArray index("km40-stream-index 1\nC 0 0\nR 256 30\nR 512 60\nC 512 100\nR 700 130\n");
+    QTest::newRow("index: the start") << index << qint64(0) << qint64(0);
+    QTest::newRow("index: the next capture") << index << qint64(50) << qint64(512);
+    QTest::newRow("index: past the last capture") << index << qint64(101) << qint64(-1);
+    const qint64 frameBytes = recordingfiles::frame(0).size();
+    // Without an index: one byte before the frame's status bytes.
+    QTest::newRow("line rate: the second frame") << QByteArray() << qint64(1) << frameBytes - 1;
+    QTest::newRow("line rate: the third frame")
+        << QByteArray() << frameBytes * 1000 / RecordingPlayer::LineBytesPerSecond + 1 << 2 * frameBytes - 1;
+    QTest::newRow("line rate: past the last whole frame") << QByteArray() << qint64(100'000) << qint64(-1);
+}
+
+void TestRecordingPlayer::seekLeadsToTheCaptureThatBeganThen()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(qint64, ms);
+    QFETCH(qint64, position);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stream.raw"));
+    QVERIFY(recordingfiles::write(path, recordingfiles::wholeFrames(5)));
+    if (!index.isEmpty())
+        QVERIFY(recordingfiles::write(path + QStringLiteral(".idx"), index));
+    QString error;
+    const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QVERIFY2(player, qPrintable(error));
+    seriallink::RxBlock block{};
+    player->setSpeed(0);
+    player->read(block); // somewhere else first
+
+    player->seekToMs(ms);
+    player->purge();
+    QCOMPARE(player->position(), position < 0 ? player->size() : position);
 }
 
 QTEST_GUILESS_MAIN(TestRecordingPlayer)
