@@ -9,11 +9,16 @@
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/RecordingWindow.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <clocale>
+
+#include <unistd.h>
 
 using monitor::MonitorWindow;
 
@@ -21,7 +26,9 @@ class MonitorRecordingTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void playbackPlotsAsLive();
+    void fullDiskEndsTheRecordingWithAMessage();
     void damagedRecordingChangesNothing_data();
     void damagedRecordingChangesNothing();
 };
@@ -69,6 +76,39 @@ void MonitorRecordingTest::playbackPlotsAsLive()
     // A port chosen again ends the playback.
     form.closeRecording();
     QVERIFY(!form.recordingPlayer());
+}
+
+void MonitorRecordingTest::initTestCase()
+{
+    std::setlocale(LC_MESSAGES, "C");
+}
+
+void MonitorRecordingTest::fullDiskEndsTheRecordingWithAMessage()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small disk needs root");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(folder));
+    SmallDisk disk(folder, 16);
+    if (!disk.mounted())
+        QSKIP("no tmpfs could be mounted here");
+    const QString path = folder + QStringLiteral("/site.raw");
+    FreePorts free{"COM1"};
+    RecordingWindow<MonitorWindow> form;
+    form.discoverPorts();
+    FrameStreamer receiver(free.line("COM1").masterFd(), recordingfiles::frame(5, 700));
+    QVERIFY(form.startRecording(path));
+
+    // Captures go on until the failed write has ended the recording.
+    QTRY_VERIFY_WITH_TIMEOUT((form.Button1Click(), !form.recordingStream()), 30000);
+    QCOMPARE(form.errors.size(), 1);
+    QVERIFY2(form.errors.first().contains(QStringLiteral("No space left on device")), qPrintable(form.errors.first()));
+    receiver.stop();
+
+    // What was written before plays.
+    QVERIFY(form.openRecording(path));
+    QCOMPARE(form.errors.size(), 1);
 }
 
 void MonitorRecordingTest::damagedRecordingChangesNothing_data()
