@@ -1,5 +1,6 @@
 #include "capture/CaptureLoop.h"
 
+#include "capture/ByteSource.h"
 #include "seriallink/SerialPort.h"
 
 #include <chrono>
@@ -7,7 +8,28 @@
 
 namespace spectrum {
 
+void PortByteSource::purge()
+{
+    port_.purge();
+}
+
+int PortByteSource::read(seriallink::RxBlock &block)
+{
+    return port_.read(block);
+}
+
+bool PortByteSource::isOpen() const
+{
+    return port_.isOpen();
+}
+
 void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureObserver &observer)
+{
+    PortByteSource source(port);
+    runCapture(source, capture, observer);
+}
+
+void runCapture(ByteSource &port, FrameCapture &capture, CaptureObserver &observer)
 {
     const FrameCapture::FirstMarkerHandler onFirstMarker = [&observer](std::uint8_t jumperByte,
                                                                        std::uint8_t buttonByte) {

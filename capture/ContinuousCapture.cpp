@@ -1,5 +1,6 @@
 #include "capture/ContinuousCapture.h"
 
+#include "capture/ByteSource.h"
 #include "capture/CaptureLoop.h"
 
 #include <QEventLoop>
@@ -17,6 +18,18 @@ ContinuousCapture::ContinuousCapture(Host &host)
 
 void ContinuousCapture::receive(seriallink::SerialPort &port)
 {
+    PortByteSource source(port);
+    receive(source);
+}
+
+void ContinuousCapture::untilStopped(seriallink::SerialPort &port)
+{
+    PortByteSource source(port);
+    untilStopped(source);
+}
+
+void ContinuousCapture::receive(ByteSource &port)
+{
     ++running_;
     const auto captureEnded = qScopeGuard([this] { --running_; });
     runCapture(port, capture_, *this);
@@ -27,6 +40,7 @@ void ContinuousCapture::receive(seriallink::SerialPort &port)
 void ContinuousCapture::purged()
 {
     purgeTiming_.purged(clock_.nsecsElapsed());
+    host_.purged();
 }
 
 void ContinuousCapture::blockRead(const seriallink::RxBlock &block, int count)
@@ -34,7 +48,7 @@ void ContinuousCapture::blockRead(const seriallink::RxBlock &block, int count)
     purgeTiming_.blockRead(clock_.nsecsElapsed(), block, count);
 }
 
-void ContinuousCapture::untilStopped(seriallink::SerialPort &port)
+void ContinuousCapture::untilStopped(ByteSource &port)
 {
     purgeTiming_.forget();
     for (;;) {

@@ -12,6 +12,8 @@ class SerialPort;
 
 namespace spectrum {
 
+class ByteSource;
+
 // The captures of a program on its one capture state: a single capture,
 // captures back to back until a stop ("Автозапуск", the monitor's stream),
 // and captures nested in one another when a capture's events start another.
@@ -19,8 +21,8 @@ namespace spectrum {
 // plans, letting events run meanwhile.
 class ContinuousCapture : private CaptureObserver {
 public:
-    // Who runs the captures: sees each of them go (pending events, the first
-    // marker) and is told when one has ended, its samples complete.
+    // Who runs the captures: sees each of them go (pending events, the purge
+    // that starts it, the first marker) and is told when one has ended, its samples complete.
     class Host : public CaptureObserver {
     public:
         virtual void captureEnded() = 0;
@@ -49,6 +51,9 @@ public:
     // Captures back to back, letting events run after each, until the
     // capture state is stopped.
     void untilStopped(seriallink::SerialPort &port);
+    // The same on any source of the stream's bytes (a recording played back).
+    void receive(ByteSource &source);
+    void untilStopped(ByteSource &source);
 
 private:
     void pumpEvents() override { host_.pumpEvents(); }

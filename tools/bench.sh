@@ -18,7 +18,7 @@ fi
 jobs=$(nproc)
 [ "$jobs" -gt 2 ] || jobs=2
 cmake --build "$build_dir" -j"$jobs" \
-  --target km40sim rxpanel monitor spectrum_bench capture_bench startup_bench min_window soak_driver
+  --target km40sim rxpanel monitor spectrum_bench capture_bench startup_bench min_window soak_driver recording_bench
 
 export QT_QPA_PLATFORM=offscreen
 echo "# $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -28,3 +28,5 @@ echo "# capture_bench --seconds $seconds"
 "$build_dir/bench/capture_bench" --seconds "$seconds" 2> >(grep -v XDG_RUNTIME_DIR >&2)
 echo "# startup_bench"
 "$build_dir/bench/startup_bench" 2> >(grep -v XDG_RUNTIME_DIR >&2)
+echo "# recording_bench"
+"$build_dir/bench/recording_bench" 2> >(grep -v XDG_RUNTIME_DIR >&2)

@@ -3,6 +3,9 @@
 #include "plot/WaterfallHistory.h"
 #include "window/AutoScrollBars.h"
 
+#include "capture/RecordingPlayer.h"
+#include "capture/StreamRecorder.h"
+
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
 

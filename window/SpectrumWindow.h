@@ -30,6 +30,8 @@ class AutoScrollBars;
 class PlotTraces;
 class WaterfallHistory;
 class WaterfallWindow;
+class RecordingPlayer;
+class StreamRecorder;
 
 // The main window of either program: a window of absolutely placed controls
 // in the design font, with a spectrum plot under them and the capture that
@@ -87,6 +89,18 @@ public:
     // line. The monitor's keeps its colour; the console paints its by the tone.
     virtual void showStatus(const QString &text, seriallink::StatusTone tone);
 
+    // Recordings of the stream (the plot's menu, SpectrumWindowRecording.cpp).
+    // "Записать поток…" records every byte the port delivers until
+    // stopRecording(); "Открыть запись…" plays a recording into the captures
+    // instead of the port, which it closes.
+    bool startRecording(const QString &path);
+    void stopRecording();
+    bool recordingStream() const;
+    bool openRecording(const QString &path);
+    void closeRecording();
+    // The recording that plays instead of the port; null while the port feeds the captures.
+    RecordingPlayer *recordingPlayer() const { return player_.get(); }
+
 protected:
     // `background`: the colour of the desktop's palette the window is filled with.
     SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background);
@@ -113,20 +127,12 @@ protected:
     // called once the last control is made.
     void enableAutoScroll();
 
-    // One capture on the program's port, then its plot.
-    void Receive()
-    {
-        const DataFlowNote::Run run(dataFlow_);
-        captures_.receive(capturePort());
-    }
+    // One capture on the program's port (or the recording that plays), then its plot.
+    void Receive();
     bool mayStartAnotherCapture() const { return captures_.mayStartAnother(); }
     // Captures back to back, letting events run after each, until a stop
     // or the window's closing stops the capture state.
-    void captureUntilStopped()
-    {
-        const DataFlowNote::Run run(dataFlow_);
-        captures_.untilStopped(capturePort());
-    }
+    void captureUntilStopped();
 
     // A handler that may use the port, for connect(): a line that goes away
     // while handlers run is closed once the outermost of them has ended, so
@@ -184,6 +190,7 @@ private:
     // What the window does while one of its captures runs.
     void pumpEvents() override;
     void captureEnded() override;
+    void purged() override;
 
     // The port list and status line as discovery and selection see them.
     QString portText() const override;
@@ -261,6 +268,13 @@ private:
     std::unique_ptr<WaterfallHistory> waterfallHistory_;
     WaterfallWindow *waterfallWindow_ = nullptr;
     QAction *waterfallAction_ = nullptr;
+
+    // Recordings of the stream (SpectrumWindowRecording.cpp).
+    void addRecordingEntries(QMenu &menu);
+    void recordingEnded();
+    void recordingWriteFailed();
+    std::unique_ptr<StreamRecorder> recorder_;
+    std::unique_ptr<RecordingPlayer> player_;
 };
 
 } // namespace spectrum

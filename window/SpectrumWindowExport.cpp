@@ -64,6 +64,7 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
     }
     addPlotTraceEntries(menu);
     addWaterfallEntry(menu);
+    addRecordingEntries(menu);
     menu.addSeparator();
     menu.addAction(aboutAction_);
     menu.exec(event->globalPos());

@@ -7,6 +7,7 @@
 #include "window/EnterClicksButton.h"
 #include "window/FramePlacement.h"
 
+#include "capture/RecordingPlayer.h"
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortSelection.h"
 #include "seriallink/SerialPort.h"
@@ -103,6 +104,8 @@ void SpectrumWindow::showStatus(const QString &text, seriallink::StatusTone)
 
 void SpectrumWindow::ComboBox2Change()
 {
+    // A port chosen in the list ends the playback of a recording.
+    player_.reset();
     selectPort();
 }
 

@@ -1,0 +1,243 @@
+// A recording played into the captures: damaged or foreign files are refused
+// with one message, every whole frame comes out, pause holds, and the
+// recording's times follow its index or the line's rate.
+#include "capture/ContinuousCapture.h"
+#include "capture/RecordingPlayer.h"
+
+#include "RecordingFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+#include <unistd.h>
+
+using spectrum::ContinuousCapture;
+using spectrum::RecordingPlayer;
+
+namespace {
+
+struct CountingHost : ContinuousCapture::Host {
+    std::function<void()> onEnded;
+    void pumpEvents() override {}
+    void captureEnded() override
+    {
+        if (onEnded)
+            onEnded();
+    }
+};
+
+} // namespace
+
+class TestRecordingPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void damagedRecordingGivesOneMessage_data();
+    void damagedRecordingGivesOneMessage();
+    void asFastAsPossiblePlaysEveryFrame_data();
+    void asFastAsPossiblePlaysEveryFrame();
+    void pauseHolds();
+    void timesFollowIndexOrLine_data();
+    void timesFollowIndexOrLine();
+    void seekLeadsToTheCaptureThatBeganThen_data();
+    void seekLeadsToTheCaptureThatBeganThen();
+};
+
+void TestRecordingPlayer::damagedRecordingGivesOneMessage_data()
+{
+    using namespace recordingfiles;
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("index"); // empty: none
+    QTest::addColumn<bool>("directory");
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray frames = wholeFrames(3);
+    QTest::newRow("empty") << QByteArray() << QByteArray() << false << false << "пуста";
+    QTest::newRow("directory") << QByteArray() << QByteArray() << true << false << "это папка";
+    QTest::newRow("foreign bytes") << QByteArray(5000, 'x') << QByteArray() << false << false
+                                   << "нет ни одного маркера синхронизации";
+    QTest::newRow("truncated to part of a frame") << frames.left(400) << QByteArray() << false << false << "обрезана";
+    QTest::newRow("marker cut in two") << frames.left(20) + QByteArray(300, 'x') << QByteArray() << false << false
+                                       << "нет ни одного маркера синхронизации";
+    QTest::newRow("unreadable") << frames << QByteArray() << false << true << "Не удается прочитать";
+    QTest::newRow("index of another kind") << frames << QByteArray("offset,ms\n0,0\n") << false << false << "поврежден";
+    QTest::newRow("index past the recording's end")
+        << frames << QByteArray("km40-stream-index 1\nC 0 0\nR 99999 10\n") << false << false << "поврежден";
+    QTest::newRow("index out of order") << frames << QByteArray("km40-stream-index 1\nR 512 10\nR 256 20\n") << false
+                                        << false << "поврежден";
+}
+
+void TestRecordingPlayer::damagedRecordingGivesOneMessage()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, index);
+    QFETCH(bool, directory);
+    QFETCH(bool, unreadable);
+    QFETCH(QString, message);
+    if (unreadable && ::geteuid() == 0)
+        QSKIP("root reads every file");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stream.raw"));
+    if (directory)
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("stream.raw")));
+    else
+        QVERIFY(recordingfiles::write(path, contents));
+    if (!index.isEmpty())
+        QVERIFY(recordingfiles::write(path + QStringLiteral(".idx"), index));
+    if (unreadable)
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+
+    QString error;
+    const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QVERIFY(!player);
+    QVERIFY2(error.contains(message), qPrintable(error));
+    // One sentence that names the file.
+    QVERIFY2(error.contains(QStringLiteral("stream.raw")), qPrintable(error));
+    QCOMPARE(error.count(QLatin1Char('\n')), 0);
+}
+
+void TestRecordingPlayer::asFastAsPossiblePlaysEveryFrame_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("samplesPerFrame");
+    QTest::addColumn<int>("noise"); // bytes in front of the first frame
+    QTest::newRow("a few") << 3 << 600 << 77;
+    QTest::newRow("the first frame at the very start") << 3 << 600 << 0;
+    QTest::newRow("many, of odd lengths") << 40 << 517 << 1;
+    QTest::newRow("long frames") << 5 << 1500 << 300;
+}
+
+void TestRecordingPlayer::asFastAsPossiblePlaysEveryFrame()
+{
+    QFETCH(int, frames);
+    QFETCH(int, samplesPerFrame);
+    QFETCH(int, noise);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stream.raw"));
+    // Noise in front of the first frame, as a recording started mid-frame has.
+    QVERIFY(recordingfiles::write(path, QByteArray(noise, 'z') + recordingfiles::wholeFrames(frames, samplesPerFrame)));
+    QString error;
+    const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QVERIFY2(player, qPrintable(error));
+    QCOMPARE(player->framesIn(), frames);
+    player->setSpeed(0);
+
+    CountingHost host;
+    ContinuousCapture continuous(host);
+    QList<char> firstSamples;
+    host.onEnded = [&] {
+        if (continuous.frame().running())
+            firstSamples << char(continuous.frame().samples()[1]);
+    };
+    player->setEndHandler([&] { continuous.frame().stop(); });
+    continuous.untilStopped(*player);
+
+    // Frames out = frames in, in their order.
+    QList<char> expected;
+    for (int k = 0; k < frames; ++k)
+        expected << recordingfiles::rampSample(k, 0);
+    QCOMPARE(firstSamples, expected);
+    QVERIFY(player->atEnd());
+}
+
+void TestRecordingPlayer::pauseHolds()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stream.raw"));
+    QVERIFY(recordingfiles::write(path, recordingfiles::wholeFrames(2)));
+    QString error;
+    const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QVERIFY2(player, qPrintable(error));
+    player->setSpeed(0);
+    seriallink::RxBlock block{};
+    QCOMPARE(player->read(block), seriallink::RxBufferSize);
+
+    player->setPaused(true);
+    for (int n = 0; n < 3; ++n)
+        QCOMPARE(player->read(block), 0);
+    QCOMPARE(player->position(), qint64(seriallink::RxBufferSize));
+    QVERIFY(player->isOpen());
+
+    player->setPaused(false);
+    QCOMPARE(player->read(block), seriallink::RxBufferSize);
+    QCOMPARE(player->position(), qint64(2 * seriallink::RxBufferSize));
+}
+
+void TestRecordingPlayer::timesFollowIndexOrLine_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("ms");
+
+    QTest::newRow("line rate: start") << QByteArray() << qint64(0) << qint64(0);
+    QTest::newRow("line rate: one second") << QByteArray() << qint64(11520) << qint64(1000);
+    const QByteArray index("km40-stream-index 1\nC 0 0\nR 256 30\nR 512 60\nC 512 100\nR 700 130\n");
+    QTest::newRow("index: a read's end") << index << qint64(256) << qint64(30);
+    QTest::newRow("index: a capture begins after the read") << index << qint64(512) << qint64(100);
+    QTest::newRow("index: inside a read, from its start") << index << qint64(300) << qint64(30 + 44 * 1000 / 11520);
+}
+
+void TestRecordingPlayer::timesFollowIndexOrLine()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(qint64, offset);
+    QFETCH(qint64, ms);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stream.raw"));
+    QVERIFY(recordingfiles::write(path, recordingfiles::wholeFrames(20)));
+    if (!index.isEmpty())
+        QVERIFY(recordingfiles::write(path + QStringLiteral(".idx"), index));
+    QString error;
+    const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QVERIFY2(player, qPrintable(error));
+    QCOMPARE(player->hasIndex(), !index.isEmpty());
+    QCOMPARE(player->msAt(offset), ms);
+}
+
+void TestRecordingPlayer::seekLeadsToTheCaptureThatBeganThen_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<qint64>("position"); // after the purge that follows; -1: the end
+
+    const QByteArray index("km40-stream-index 1\nC 0 0\nR 256 30\nR 512 60\nC 512 100\nR 700 130\n");
+    QTest::newRow("index: the start") << index << qint64(0) << qint64(0);
+    QTest::newRow("index: the next capture") << index << qint64(50) << qint64(512);
+    QTest::newRow("index: past the last capture") << index << qint64(101) << qint64(-1);
+    const qint64 frameBytes = recordingfiles::frame(0).size();
+    // Without an index: one byte before the frame's status bytes.
+    QTest::newRow("line rate: the second frame") << QByteArray() << qint64(1) << frameBytes - 1;
+    QTest::newRow("line rate: the third frame")
+        << QByteArray() << frameBytes * 1000 / RecordingPlayer::LineBytesPerSecond + 1 << 2 * frameBytes - 1;
+    QTest::newRow("line rate: past the last whole frame") << QByteArray() << qint64(100'000) << qint64(-1);
+}
+
+void TestRecordingPlayer::seekLeadsToTheCaptureThatBeganThen()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(qint64, ms);
+    QFETCH(qint64, position);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stream.raw"));
+    QVERIFY(recordingfiles::write(path, recordingfiles::wholeFrames(5)));
+    if (!index.isEmpty())
+        QVERIFY(recordingfiles::write(path + QStringLiteral(".idx"), index));
+    QString error;
+    const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QVERIFY2(player, qPrintable(error));
+    seriallink::RxBlock block{};
+    player->setSpeed(0);
+    player->read(block); // somewhere else first
+
+    player->seekToMs(ms);
+    player->purge();
+    QCOMPARE(player->position(), position < 0 ? player->size() : position);
+}
+
+QTEST_GUILESS_MAIN(TestRecordingPlayer)
+#include "tst_recordingplayer.moc"

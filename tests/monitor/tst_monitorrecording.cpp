@@ -1,0 +1,149 @@
+// Recordings in the monitor: what the port delivered, recorded from the
+// window and played back into it, plots as it did live; a damaged or foreign
+// file gives one message and changes nothing.
+#include "monitor/MonitorWindow.h"
+
+#include "capture/RecordingPlayer.h"
+#include "plot/PlotExport.h"
+#include "tests/capture/RecordingFiles.h"
+#include "tests/support/FrameStreamer.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/RecordingWindow.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/WidgetQueries.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+
+#include <unistd.h>
+
+using monitor::MonitorWindow;
+
+class MonitorRecordingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void playbackPlotsAsLive();
+    void fullDiskEndsTheRecordingWithAMessage();
+    void damagedRecordingChangesNothing_data();
+    void damagedRecordingChangesNothing();
+};
+
+void MonitorRecordingTest::playbackPlotsAsLive()
+{
+    constexpr int Captures = 3;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.raw"));
+    FreePorts free{"COM1"};
+    RecordingWindow<MonitorWindow> form;
+    form.discoverPorts();
+    QVERIFY(form.port().isOpen());
+
+    QList<QImage> live;
+    {
+        FrameStreamer receiver(free.line("COM1").masterFd(), recordingfiles::frame(5, 700));
+        QVERIFY(form.startRecording(path));
+        QVERIFY(form.recordingStream());
+        for (int n = 0; n < Captures; ++n) {
+            form.Button1Click();
+            live << spectrum::plotImage(form.plot(), Qt::white);
+        }
+        form.stopRecording();
+        receiver.stop();
+    }
+    QCOMPARE(form.errors, QStringList());
+    QVERIFY(!form.recordingStream());
+
+    QVERIFY(form.openRecording(path));
+    QVERIFY(!form.port().isOpen());
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("site.raw"));
+    QVERIFY(form.recordingPlayer());
+    form.recordingPlayer()->setSpeed(10);
+    for (int n = 0; n < Captures; ++n) {
+        form.Button1Click();
+        QVERIFY2(spectrum::plotImage(form.plot(), Qt::white) == live[n], qPrintable(QString::number(n + 1)));
+    }
+    // The next capture meets the recording's end and stops.
+    form.Button1Click();
+    QVERIFY(form.recordingPlayer()->atEnd());
+    QCOMPARE(form.capturesRunning(), 0);
+    QCOMPARE(form.errors, QStringList());
+
+    // A port chosen again ends the playback.
+    form.closeRecording();
+    QVERIFY(!form.recordingPlayer());
+}
+
+void MonitorRecordingTest::initTestCase()
+{
+    std::setlocale(LC_MESSAGES, "C");
+}
+
+void MonitorRecordingTest::fullDiskEndsTheRecordingWithAMessage()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small disk needs root");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(folder));
+    SmallDisk disk(folder, 16);
+    if (!disk.mounted())
+        QSKIP("no tmpfs could be mounted here");
+    const QString path = folder + QStringLiteral("/site.raw");
+    FreePorts free{"COM1"};
+    RecordingWindow<MonitorWindow> form;
+    form.discoverPorts();
+    FrameStreamer receiver(free.line("COM1").masterFd(), recordingfiles::frame(5, 700));
+    QVERIFY(form.startRecording(path));
+
+    // Captures go on until the failed write has ended the recording.
+    QTRY_VERIFY_WITH_TIMEOUT((form.Button1Click(), !form.recordingStream()), 30000);
+    QCOMPARE(form.errors.size(), 1);
+    QVERIFY2(form.errors.first().contains(QStringLiteral("No space left on device")), qPrintable(form.errors.first()));
+    receiver.stop();
+
+    // What was written before plays.
+    QVERIFY(form.openRecording(path));
+    QCOMPARE(form.errors.size(), 1);
+}
+
+void MonitorRecordingTest::damagedRecordingChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("a directory") << QByteArray() << true;
+    QTest::newRow("foreign bytes") << QByteArray(3000, '\x7f') << false;
+    QTest::newRow("truncated") << recordingfiles::wholeFrames(2).left(300) << false;
+}
+
+void MonitorRecordingTest::damagedRecordingChangesNothing()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, directory);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.raw"));
+    if (directory)
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("site.raw")));
+    else
+        QVERIFY(recordingfiles::write(path, contents));
+    FreePorts free{"COM1"};
+    RecordingWindow<MonitorWindow> form;
+    form.discoverPorts();
+    const QString portText = comboBoxNamed(form, "ComboBox2")->currentText();
+
+    QVERIFY(!form.openRecording(path));
+    QCOMPARE(form.errors.size(), 1);
+    QVERIFY(form.errors.first().contains(QStringLiteral("site.raw")));
+    QCOMPARE(form.messages, QStringList());
+    QVERIFY(!form.recordingPlayer());
+    QVERIFY(form.port().isOpen());
+    QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), portText);
+}
+
+QTEST_MAIN(MonitorRecordingTest)
+#include "tst_monitorrecording.moc"
