@@ -44,11 +44,6 @@ void SpectrumWindow::purged()
         recorder_->captureBegins();
 }
 
-QString SpectrumWindow::chooseOpenFile(const QString &caption, const QString &filter)
-{
-    return QFileDialog::getOpenFileName(this, caption, QString(), filter);
-}
-
 bool SpectrumWindow::recordingStream() const
 {
     return recorder_ != nullptr;

@@ -4,7 +4,7 @@
 #include "monitor/MonitorWindow.h"
 
 #include "capture/RecordingPlayer.h"
-#include "plot/PlotExport.h"
+#include "plot/SpectrumPlot.h"
 #include "tests/capture/RecordingFiles.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
@@ -50,7 +50,7 @@ void MonitorRecordingTest::playbackPlotsAsLive()
         QVERIFY(form.recordingStream());
         for (int n = 0; n < Captures; ++n) {
             form.Button1Click();
-            live << spectrum::plotImage(form.plot(), Qt::white);
+            live << form.plot().layer();
         }
         form.stopRecording();
         receiver.stop();
@@ -65,7 +65,7 @@ void MonitorRecordingTest::playbackPlotsAsLive()
     form.recordingPlayer()->setSpeed(10);
     for (int n = 0; n < Captures; ++n) {
         form.Button1Click();
-        QVERIFY2(spectrum::plotImage(form.plot(), Qt::white) == live[n], qPrintable(QString::number(n + 1)));
+        QVERIFY2(form.plot().layer() == live[n], qPrintable(QString::number(n + 1)));
     }
     // The next capture meets the recording's end and stops.
     form.Button1Click();
