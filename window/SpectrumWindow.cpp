@@ -86,8 +86,10 @@ void SpectrumWindow::checkLine()
 void SpectrumWindow::handleLostLine()
 {
     capture().stop();
-    if (portUsers_ == 0)
+    if (portUsers_ == 0) {
+        lostPort_ = capturePort().portName();
         seriallink::closeLostLine(capturePort(), *this);
+    }
 }
 
 void SpectrumWindow::pumpEvents()

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 
 namespace seriallink {
+class PortFolderWatcher;
 class PortListBox;
 class SerialPort;
 } // namespace seriallink
@@ -181,6 +182,18 @@ private:
     int portUsers_ = 0;
     bool closed_ = false;
     AutoScrollBars *scrollBars_ = nullptr;
+
+    // Ports that follow the cable (SpectrumWindowHotPlug.cpp): the list
+    // gains and loses ports as devices come and go, and the port a hang-up
+    // took is opened again once its device is back.
+    void startFollowingPorts(const QStringList &entries);
+    void followPorts();
+    QStringList portItems() const override;
+    void insertPortItem(int index, const QString &name) override;
+    seriallink::PortFolderWatcher *portWatcher_ = nullptr;
+    QStringList followedPorts_; // the names the list may hold, in its order
+    QString lostPort_; // the port a hang-up closed, until reopened or another is picked
+
     QAction *savePlotAction_ = nullptr;
     QAction *copyPlotAction_ = nullptr;
     QAction *savePlotSamplesAction_ = nullptr;

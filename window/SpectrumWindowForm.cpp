@@ -59,6 +59,7 @@ void SpectrumWindow::attachPortList(seriallink::PortListBox *list, const QString
     statusLine_ = statusLine;
     capturePort().setMessageSink([this](const QString &text) { showMessageBox(MessageKind::Message, text); });
     discoveryPlan_ = plan;
+    startFollowingPorts(entries);
 }
 
 void SpectrumWindow::discoverPorts()
@@ -98,6 +99,7 @@ void SpectrumWindow::ComboBox2Change()
 
 bool SpectrumWindow::selectPort()
 {
+    lostPort_.clear();
     const seriallink::SelectionResult result = seriallink::selectPort(capturePort(), *this);
     if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
         return true;
