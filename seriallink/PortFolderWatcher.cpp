@@ -7,10 +7,15 @@ namespace seriallink {
 PortFolderWatcher::PortFolderWatcher(QObject *parent)
     : QObject(parent)
 {
+    const QString devices = QStringLiteral("/dev");
     const QString portsDir = qEnvironmentVariable(PortsDirVariable);
-    const QString folder = portsDir.isEmpty() ? QStringLiteral("/dev") : portsDir;
+    const QString folder = portsDir.isEmpty() ? devices : portsDir;
     if (watcher_.addPath(folder))
         folder_ = folder;
+    // A ports folder's links lead into /dev: a device that goes there
+    // changes what a link opens, the link itself stays.
+    if (folder != devices)
+        watcher_.addPath(devices);
     for (QTimer *look : {&firstLook_, &secondLook_}) {
         look->setSingleShot(true);
         connect(look, &QTimer::timeout, this, &PortFolderWatcher::portsMayHaveChanged);

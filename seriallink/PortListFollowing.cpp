@@ -45,6 +45,11 @@ bool deviceExists(const QByteArray &path)
     return ::stat(path.constData(), &info) == 0;
 }
 
+bool isOpenPort(const SerialPort &port, const QString &name)
+{
+    return port.isOpen() && port.portName().compare(name, Qt::CaseInsensitive) == 0;
+}
+
 // The device of `name` is there and nobody holds it.
 bool wouldOpen(const QString &name, const DeviceHolderSnapshot &holders)
 {
@@ -52,12 +57,13 @@ bool wouldOpen(const QString &name, const DeviceHolderSnapshot &holders)
     return path && deviceExists(*path) && PortClaim::probe(*path, &holders).refusal == OpenRefusal::None;
 }
 
-bool isOpenPort(const SerialPort &port, const QString &name)
-{
-    return port.isOpen() && port.portName().compare(name, Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
+
+bool portDeviceExists(const QString &portName)
+{
+    const std::optional<QByteArray> path = resolvePortPath(portName);
+    return path && deviceExists(*path);
+}
 
 PortListChanges followPortChanges(const SerialPort &port, PortListView &view, const QStringList &candidates,
                                   const DeviceHolderSnapshot &holders)
@@ -67,8 +73,7 @@ PortListChanges followPortChanges(const SerialPort &port, PortListView &view, co
         QStringList items = view.portItems();
         const qsizetype index = items.indexOf(name);
         if (index >= 0) {
-            const std::optional<QByteArray> path = resolvePortPath(name);
-            if (!isOpenPort(port, name) && !(path && deviceExists(*path))) {
+            if (!isOpenPort(port, name) && !portDeviceExists(name)) {
                 view.deletePortItem(int(index));
                 changes.removed << name;
             }

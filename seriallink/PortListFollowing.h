@@ -25,6 +25,9 @@ struct PortListChanges {
 PortListChanges followPortChanges(const SerialPort &port, PortListView &view, const QStringList &candidates,
                                   const DeviceHolderSnapshot &holders);
 
+// Whether the device that `portName` opens is there now.
+bool portDeviceExists(const QString &portName);
+
 // After a hang-up: once the device of `lostPort` (the name it was open by)
 // is back and would open, and the list still names that port, it is
 // selected again as a user's pick would (selectPort()): the status says

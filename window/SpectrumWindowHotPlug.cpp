@@ -9,8 +9,6 @@
 #include "seriallink/SerialPort.h"
 #include "window/PortListBox.h"
 
-#include <QTimer>
-
 namespace spectrum {
 
 void SpectrumWindow::startFollowingPorts(const QStringList &entries)
@@ -30,14 +28,22 @@ void SpectrumWindow::followPorts()
     // Not under a handler that uses the port (a capture letting events
     // run): the port is left alone until it has ended.
     if (portUsers_ > 0) {
-        QTimer::singleShot(seriallink::PortFolderWatcher::SecondLookMs, this, &SpectrumWindow::followPorts);
+        portWatcher_->lookAgainLater();
         return;
     }
     const seriallink::DeviceHolderSnapshot holders = seriallink::DeviceHolderSnapshot::take();
     seriallink::followPortChanges(capturePort(), *this, followedPorts_, holders);
+    if (lostPort_.isEmpty())
+        return;
     const PortInUse inUse(*this);
-    if (seriallink::reopenLostPort(capturePort(), *this, lostPort_, holders))
+    if (seriallink::reopenLostPort(capturePort(), *this, lostPort_, holders)) {
         lostPort_.clear();
+        return;
+    }
+    // A device that is back may not open at once: the system sets its
+    // permissions, a modem manager may probe it for a few seconds.
+    if (seriallink::portDeviceExists(lostPort_) && ++lostPortLooks_ <= MaxLostPortLooks)
+        portWatcher_->lookAgainLater();
 }
 
 QStringList SpectrumWindow::portItems() const

@@ -4,11 +4,13 @@
 // capture the hang-up ended stays ended.
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
+#include "seriallink/PortFolderWatcher.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -51,6 +53,7 @@ private slots:
     void listFollowsPlugAndUnplug();
     void lostPortComesBackByItself_data();
     void lostPortComesBackByItself();
+    void lostPortHeldWhenBackOpensOnceFree();
     void captureEndedByHangUpStaysEnded();
 };
 
@@ -107,6 +110,29 @@ void PortsFollowCableTest::lostPortComesBackByItself()
     // The device plugged in anew is the one open: a second open is refused.
     seriallink::SerialPort other;
     QCOMPARE(other.open(QStringLiteral("COM1")), seriallink::OpenRefusal::Busy);
+}
+
+void PortsFollowCableTest::lostPortHeldWhenBackOpensOnceFree()
+{
+    FreePorts ports{"COM1"};
+    monitor::MonitorWindow form;
+    form.discoverPorts();
+    form.show();
+    QLineEdit *status = editNamed(form, "Edit2");
+    pullOut(ports, "COM1");
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("COM порт не подключен"), Generous);
+
+    // Back, but another program has it first (a modem manager probing it):
+    // once that lets go, with no change in the folder, the port opens.
+    sim::PtyLine back;
+    seriallink::SerialPort other;
+    QCOMPARE(other.openDevice(QFile::encodeName(back.slavePath())), seriallink::OpenRefusal::None);
+    QVERIFY(back.linkAs(ports.dir.path(), QStringLiteral("COM1")));
+    QTest::qWait(2 * seriallink::PortFolderWatcher::SecondLookMs);
+    QCOMPARE(status->text(), QStringLiteral("COM порт не подключен"));
+    other.close();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Подключен порт COM1"), Generous);
+    QVERIFY(form.port().isOpen());
 }
 
 void PortsFollowCableTest::captureEndedByHangUpStaysEnded()
