@@ -99,8 +99,10 @@ void SpectrumWindow::ComboBox2Change()
 
 bool SpectrumWindow::selectPort()
 {
-    lostPort_.clear();
     const seriallink::SelectionResult result = seriallink::selectPort(capturePort(), *this);
+    // A lost port waits while the list names it and no other port is open.
+    if (capturePort().isOpen())
+        lostPort_.clear();
     if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
         return true;
     showMessageBox(MessageKind::Error, usertext::invalidIntegerMessage(result.numberText));

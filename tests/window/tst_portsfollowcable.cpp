@@ -103,6 +103,11 @@ void PortsFollowCableTest::lostPortComesBackByItself()
 
     pullOut(ports, "COM1");
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("COM порт не подключен"), Generous);
+    // Picking it again while it is away opens nothing and still waits for it.
+    QLineEdit *edit = comboBoxNamed(*form, "ComboBox2")->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("COM1"));
+    QCOMPARE(status->text(), QStringLiteral("COM порт не подключен"));
 
     ports.add(QStringLiteral("COM1"));
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Подключен порт COM1"), Generous);
