@@ -6,6 +6,7 @@
 // started as its main() starts it, in a child process of this bench
 // (startup_bench --child console|monitor), with no port present and with
 // every candidate port present as a pseudo-terminal. Median of several runs.
+// The start-up with every port present stands beside the one with none.
 //
 // Start-up beside the same-sized window empty (min_window) and with one label.
 //
@@ -185,11 +186,17 @@ int main(int argc, char *argv[])
         {"monitor_startup_ms_no_port", "monitor", noPorts.path()},
         {"monitor_startup_ms_30_ports", "monitor", allPorts.path()},
     };
+    QList<double> startupMs;
     for (const auto &[name, program, ports] : startups) {
         const double milliseconds = startupMilliseconds(program, ports);
+        startupMs << milliseconds;
         figure(name + "_to_min_window", milliseconds, floorMs);
         figure(name + "_to_one_label", milliseconds, labelMs);
     }
+    // What the ports present cost: one walk of /proc serves the whole
+    // discovery, so start-up with every port present stays near the one with none.
+    figure("rxpanel_startup_ms_99_ports_to_no_port", startupMs[1], startupMs[0]);
+    figure("monitor_startup_ms_30_ports_to_no_port", startupMs[3], startupMs[2]);
 
     // Peak memory of the real programs beside the floor.
     const QString self = QCoreApplication::applicationFilePath();

@@ -36,31 +36,29 @@ bool leadsIntoDev(int fdDirectory, const char *entry)
     return length >= 5 && std::memcmp(target, "/dev/", 5) == 0;
 }
 
-// Whether one of the open descriptors listed in `fdDirectory` is `device`;
-// the descriptor named `skipped` does not count.
-bool descriptorsHold(int fdDirectory, dev_t device, const char *skipped)
+// Calls `visit` for each descriptor listed in `fdDirectory` that is a
+// character device; false once `visit` asked to stop.
+bool visitDescriptors(int fdDirectory, pid_t pid, const std::function<bool(const OpenDevice &)> &visit)
 {
     DIR *descriptors = ::fdopendir(fdDirectory);
     if (!descriptors) {
         ::close(fdDirectory);
-        return false;
+        return true;
     }
-    bool found = false;
+    bool goOn = true;
     while (const dirent *entry = ::readdir(descriptors)) {
-        if (!isNumber(entry->d_name) || (skipped && std::strcmp(entry->d_name, skipped) == 0))
-            continue;
-        if (!leadsIntoDev(::dirfd(descriptors), entry->d_name))
+        if (!isNumber(entry->d_name) || !leadsIntoDev(::dirfd(descriptors), entry->d_name))
             continue;
         struct stat info {};
         // Following the descriptor's link gives the open file itself.
         if (::fstatat(::dirfd(descriptors), entry->d_name, &info, 0) == 0 && S_ISCHR(info.st_mode)
-            && info.st_rdev == device) {
-            found = true;
+            && !visit(OpenDevice{pid, std::atoi(entry->d_name), info.st_rdev})) {
+            goOn = false;
             break;
         }
     }
     ::closedir(descriptors);
-    return found;
+    return goOn;
 }
 
 } // namespace
@@ -92,36 +90,47 @@ QString programOfProcess(pid_t pid)
     return got > 0 ? QString::fromUtf8(name, got).trimmed() : QString();
 }
 
-std::optional<PortHolder> processHoldingDevice(dev_t device, int ownDescriptor, bool *incomplete)
+void walkOpenDevices(const std::function<bool(const OpenDevice &)> &visit, bool *incomplete)
 {
     const auto notedShortage = [incomplete] {
         if (incomplete && (errno == EMFILE || errno == ENFILE || errno == ENOMEM))
             *incomplete = true;
     };
-    const QByteArray ownProcess = QByteArray::number(::getpid());
-    const QByteArray ownEntry = QByteArray::number(ownDescriptor);
     DIR *processes = ::opendir("/proc");
     if (!processes) {
         notedShortage();
-        return std::nullopt;
+        return;
     }
-    std::optional<PortHolder> found;
     while (const dirent *entry = ::readdir(processes)) {
         if (!isNumber(entry->d_name))
             continue;
         const QByteArray fdPath = QByteArray(entry->d_name) + "/fd";
         const int fdDirectory = ::openat(::dirfd(processes), fdPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fdDirectory < 0)
+        if (fdDirectory < 0) {
             notedShortage();
-        const char *skipped = ownProcess == entry->d_name ? ownEntry.constData() : nullptr;
-        if (fdDirectory >= 0 && descriptorsHold(fdDirectory, device, skipped)) {
-            const pid_t pid = pid_t(std::atoi(entry->d_name));
-            found = PortHolder{pid, programOfProcess(pid)};
-            break;
+            continue;
         }
+        if (!visitDescriptors(fdDirectory, pid_t(std::atoi(entry->d_name)), visit))
+            break;
     }
     ::closedir(processes);
-    return found;
+}
+
+std::optional<PortHolder> processHoldingDevice(dev_t device, int ownDescriptor, bool *incomplete)
+{
+    const pid_t ownProcess = ::getpid();
+    std::optional<pid_t> holder;
+    walkOpenDevices(
+        [&](const OpenDevice &open) {
+            if (open.device != device || (open.pid == ownProcess && open.descriptor == ownDescriptor))
+                return true;
+            holder = open.pid;
+            return false;
+        },
+        incomplete);
+    if (!holder)
+        return std::nullopt;
+    return PortHolder{*holder, programOfProcess(*holder)};
 }
 
 } // namespace seriallink

@@ -2,6 +2,7 @@
 
 #include "seriallink/ConsoleDevices.h"
 #include "seriallink/DescriptorHeadroom.h"
+#include "seriallink/DeviceHolderSnapshot.h"
 #include "seriallink/DeviceHolders.h"
 #include "seriallink/OwnTerminal.h"
 #include "seriallink/PermissionHint.h"
@@ -108,25 +109,32 @@ PortClaim::~PortClaim()
     release();
 }
 
-OpenRefusal PortClaim::claim(const QByteArray &devicePath)
+OpenRefusal PortClaim::claim(const QByteArray &devicePath, const DeviceHolderSnapshot *holders)
 {
     release();
-    status_ = openChecked(devicePath, true);
+    status_ = openChecked(devicePath, true, holders);
     if (status_.refusal != OpenRefusal::None)
         release();
     return status_.refusal;
 }
 
-PortStatus PortClaim::probe(const QByteArray &devicePath)
+PortStatus PortClaim::probe(const QByteArray &devicePath, const DeviceHolderSnapshot *holders)
 {
     PortClaim probing;
-    const PortStatus found = probing.openChecked(devicePath, false);
+    const PortStatus found = probing.openChecked(devicePath, false, holders);
     probing.release();
     return found;
 }
 
-PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep)
+PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const DeviceHolderSnapshot *holders)
 {
+    const auto holderOf = [holders](dev_t device, int ownDescriptor, bool *incomplete) {
+        if (!holders)
+            return processHoldingDevice(device, ownDescriptor, incomplete);
+        if (incomplete && holders->incomplete())
+            *incomplete = true;
+        return holders->holderOf(device, ownDescriptor);
+    };
     // Every check below needs descriptors; one that cannot be made must not
     // let the port through.
     if (spareDescriptors(DescriptorsForAClaim) < DescriptorsForAClaim)
@@ -160,7 +168,7 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep)
         const int error = errno;
         PortStatus status = refusalForOpenError(devicePath, error);
         if (status.refusal == OpenRefusal::Busy)
-            if (const std::optional<PortHolder> holder = processHoldingDevice(before.st_rdev, -1))
+            if (const std::optional<PortHolder> holder = holderOf(before.st_rdev, -1, nullptr))
                 return busyWith(*holder);
         return status;
     }
@@ -170,9 +178,10 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep)
     if (!::isatty(fd_))
         return refused(OpenRefusal::NotATerminal, QStringLiteral("a character device that is no terminal"));
     // Looked for only now, among the devices that exist and open: the search
-    // through every process costs a few milliseconds.
+    // through every process costs a few milliseconds (a discovery's snapshot
+    // pays it once for all its ports).
     bool searchIncomplete = false;
-    if (const std::optional<PortHolder> holder = processHoldingDevice(opened.st_rdev, fd_, &searchIncomplete))
+    if (const std::optional<PortHolder> holder = holderOf(opened.st_rdev, fd_, &searchIncomplete))
         return busyWith(*holder);
     if (searchIncomplete)
         return refused(OpenRefusal::Missing,

@@ -10,6 +10,7 @@
 
 namespace seriallink {
 
+class DeviceHolderSnapshot;
 class PortLockFile;
 
 // Why a port did not open. The windows show every refusal as a missing port
@@ -47,7 +48,9 @@ public:
 
     // Opens `devicePath` (non-blocking, not as controlling terminal) once it
     // is known to be a free terminal that is neither a console nor our own.
-    OpenRefusal claim(const QByteArray &devicePath);
+    // Other holders are looked up in `holders` when given (a discovery's one
+    // walk of /proc), else by a walk of its own.
+    OpenRefusal claim(const QByteArray &devicePath, const DeviceHolderSnapshot *holders = nullptr);
     // What the last claim() found, with the detail of a refusal.
     const PortStatus &status() const { return status_; }
     // Gives everything back; the exclusive flag is cleared only if we set it.
@@ -61,10 +64,10 @@ public:
     // nobody holds and closes it again; never sets anything on the line,
     // never writes, and does not open a port that a lock file or another
     // process holds.
-    static PortStatus probe(const QByteArray &devicePath);
+    static PortStatus probe(const QByteArray &devicePath, const DeviceHolderSnapshot *holders = nullptr);
 
 private:
-    PortStatus openChecked(const QByteArray &devicePath, bool keep);
+    PortStatus openChecked(const QByteArray &devicePath, bool keep, const DeviceHolderSnapshot *holders);
     void takeExclusiveFlag();
 
     int fd_ = -1;

@@ -1,5 +1,6 @@
 #include "seriallink/PortInventory.h"
 
+#include "seriallink/DeviceHolderSnapshot.h"
 #include "seriallink/PortNames.h"
 #include "seriallink/PrintablePath.h"
 
@@ -67,19 +68,19 @@ void addUnlessMissing(PortInventory::Listing &listing, const PortEntry &entry)
         listing.ports += entry;
 }
 
-PortInventory::Listing listTable()
+PortInventory::Listing listTable(const DeviceHolderSnapshot &holders)
 {
     PortInventory::Listing listing;
     for (int number = 1; number <= HighestTablePort; ++number) {
         const QString name = QStringLiteral("COM%1").arg(number);
         const std::optional<QString> device = resolvePortName(name, QString());
         if (device && exists(QFile::encodeName(*device)))
-            addUnlessMissing(listing, PortInventory::inspect(name, QFile::encodeName(*device)));
+            addUnlessMissing(listing, PortInventory::inspect(name, QFile::encodeName(*device), &holders));
     }
     return listing;
 }
 
-PortInventory::Listing listFolder(const QByteArray &folder)
+PortInventory::Listing listFolder(const QByteArray &folder, const DeviceHolderSnapshot &holders)
 {
     PortInventory::Listing listing;
     DIR *entries = ::opendir(folder.constData());
@@ -100,7 +101,7 @@ PortInventory::Listing listFolder(const QByteArray &folder)
         if (portNumber(name) == INT_MAX || portFileName(name) != QString::fromLatin1(file))
             continue;
         if (exists(base + file))
-            addUnlessMissing(listing, PortInventory::inspect(name, base + file));
+            addUnlessMissing(listing, PortInventory::inspect(name, base + file, &holders));
     }
     ::closedir(entries);
     std::sort(listing.ports.begin(), listing.ports.end(),
@@ -113,12 +114,13 @@ PortInventory::Listing listFolder(const QByteArray &folder)
 PortInventory::Listing PortInventory::listPorts()
 {
     const QByteArray folder = qgetenv(PortsDirVariable);
-    return folder.isEmpty() ? listTable() : listFolder(folder);
+    const DeviceHolderSnapshot holders = DeviceHolderSnapshot::take();
+    return folder.isEmpty() ? listTable(holders) : listFolder(folder, holders);
 }
 
-PortEntry PortInventory::inspect(const QString &name, const QByteArray &devicePath)
+PortEntry PortInventory::inspect(const QString &name, const QByteArray &devicePath, const DeviceHolderSnapshot *holders)
 {
-    const PortStatus status = PortClaim::probe(devicePath);
+    const PortStatus status = PortClaim::probe(devicePath, holders);
     PortEntry entry;
     entry.name = name;
     entry.device = devicePath;

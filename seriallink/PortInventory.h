@@ -12,6 +12,8 @@
 
 namespace seriallink {
 
+class DeviceHolderSnapshot;
+
 // A port as the user can name it, and what it is now.
 struct PortEntry {
     enum class State {
@@ -49,8 +51,10 @@ public:
     // whose device turns out missing when probed is left out.
     static Listing listPorts();
 
-    // One port by its name and the device path it opens.
-    static PortEntry inspect(const QString &name, const QByteArray &devicePath);
+    // One port by its name and the device path it opens; other holders are
+    // looked up in `holders` when given (one walk of /proc for a listing).
+    static PortEntry inspect(const QString &name, const QByteArray &devicePath,
+                             const DeviceHolderSnapshot *holders = nullptr);
 
     // "free", "busy", "refused", "not a terminal", "console", "missing":
     // the words of the text and JSON output.

@@ -1,5 +1,6 @@
 #include "seriallink/PortSelection.h"
 
+#include "seriallink/DeviceHolderSnapshot.h"
 #include "seriallink/SerialPort.h"
 #include "usertext/IntegerText.h"
 
@@ -36,10 +37,28 @@ private:
     QStringList devices_;
 };
 
+// The port uses `holders` for as long as this lives.
+class SnapshotInUse {
+public:
+    SnapshotInUse(SerialPort &port, const DeviceHolderSnapshot &holders)
+        : port_(port)
+    {
+        port_.useHolderSnapshot(&holders);
+    }
+    ~SnapshotInUse() { port_.useHolderSnapshot(nullptr); }
+    SnapshotInUse(const SnapshotInUse &) = delete;
+    SnapshotInUse &operator=(const SnapshotInUse &) = delete;
+
+private:
+    SerialPort &port_;
+};
+
 } // namespace
 
 void discoverPorts(SerialPort &port, PortListView &view, const DiscoveryPlan &plan)
 {
+    const DeviceHolderSnapshot holders = DeviceHolderSnapshot::take();
+    const SnapshotInUse oneWalk(port, holders);
     // Descending, so that item COMm stays at index m-1 for every m below n
     // while item n-1 is removed.
     RefusedDevices refused;

@@ -29,6 +29,14 @@ public:
     // Opening `devices` was refused for lack of permission: the window says
     // which device and how to get access, in one message box.
     virtual void reportPermissionRefused(const QStringList &devices) { Q_UNUSED(devices); }
+    // The list's entries in order, empty ones included; and one more entry
+    // put at `index` (the port list following hot-plug).
+    virtual QStringList portItems() const { return {}; }
+    virtual void insertPortItem(int index, const QString &name)
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(name);
+    }
 };
 
 struct DiscoveryPlan {
@@ -39,7 +47,8 @@ struct DiscoveryPlan {
 // Start-up: prunes the port list to the ports that open (item COMn stands at
 // index n-1), then opens the lowest port that opens and says so. When none
 // opened and some were refused for lack of permission, the view hears of
-// those once, after the status line.
+// those once, after the status line. Other holders of the ports are looked
+// for in one walk of /proc for the whole discovery.
 void discoverPorts(SerialPort &port, PortListView &view, const DiscoveryPlan &plan);
 
 enum class SelectionOutcome {

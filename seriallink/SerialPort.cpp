@@ -78,7 +78,7 @@ OpenRefusal SerialPort::openClaimed(const QByteArray &device, const QString &giv
 {
     close();
     lastDevice_ = device;
-    claim_.claim(device);
+    claim_.claim(device, holders_);
     lastStatus_ = claim_.status();
     if (lastStatus_.refusal != OpenRefusal::None) {
         if (lastStatus_.refusal == OpenRefusal::PermissionDenied)

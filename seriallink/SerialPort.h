@@ -40,6 +40,11 @@ public:
 
     void setMessageSink(MessageSink sink) { showMessage_ = std::move(sink); }
 
+    // While set, opens look for other holders of a port in `holders` (one
+    // walk of /proc for a whole discovery) instead of walking /proc each;
+    // null goes back to a walk per open. The snapshot must outlive its use.
+    void useHolderSnapshot(const DeviceHolderSnapshot *holders) { holders_ = holders; }
+
     // Sees the bytes of every read as they arrived, before anyone scans them
     // (a recording of the line). It must not touch the port.
     using ReceiveTap = std::function<void(QByteArrayView bytes)>;
@@ -137,6 +142,7 @@ private:
     bool lineLost_ = false;
     MessageSink showMessage_;
     ReceiveTap receiveTap_;
+    const DeviceHolderSnapshot *holders_ = nullptr;
 };
 
 // The console's port: the receiving side plus the one-byte write of its

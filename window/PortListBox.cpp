@@ -1,6 +1,6 @@
 #include "window/PortListBox.h"
 
-#include "seriallink/PortNames.h"
+#include "seriallink/PortDescription.h"
 
 #include <QSignalBlocker>
 
@@ -22,10 +22,24 @@ void PortListBox::setPortItems(const QStringList &names)
     clear();
     for (const QString &name : names) {
         addItem(name);
-        if (const std::optional<QString> device = resolvePortName(name))
-            setItemData(count() - 1, *device, Qt::ToolTipRole);
+        describeItem(count() - 1);
     }
     setEditText(text);
+}
+
+void PortListBox::insertItemQuietly(int index, const QString &name)
+{
+    const QString text = currentText();
+    const QSignalBlocker programChange(this);
+    insertItem(index, name);
+    describeItem(index);
+    setEditText(text);
+}
+
+void PortListBox::describeItem(int index)
+{
+    const QString description = seriallink::portDescription(itemText(index));
+    setItemData(index, description.isEmpty() ? QVariant() : QVariant(description), Qt::ToolTipRole);
 }
 
 void PortListBox::setTextQuietly(const QString &text)
@@ -47,6 +61,9 @@ void PortListBox::removeItemQuietly(int index)
 void PortListBox::showPopup()
 {
     textChangedSinceActivation_ = false;
+    // The devices behind the names may have changed since (plugged in anew).
+    for (int index = 0; index < count(); ++index)
+        describeItem(index);
     QComboBox::showPopup();
 }
 

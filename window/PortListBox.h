@@ -14,8 +14,11 @@ class PortListBox : public QComboBox {
 public:
     explicit PortListBox(QWidget *parent = nullptr);
 
-    // Fills the list; each item shows the device it stands for as a tooltip.
+    // Fills the list; each item shows the device it stands for as a tooltip
+    // (seriallink::portDescription(), read again each time the list drops down).
     void setPortItems(const QStringList &names);
+    // Puts an item at `index` without touching the text.
+    void insertItemQuietly(int index, const QString &name);
     void setTextQuietly(const QString &text);
     // Removes an item without touching the text; an index past the end is ignored.
     void removeItemQuietly(int index);
@@ -26,6 +29,7 @@ signals:
     void userChangedText();
 
 private:
+    void describeItem(int index);
     void onEditTextChanged();
     void onTextActivated();
 

@@ -20,6 +20,7 @@ class QLineEdit;
 class QMenu;
 
 namespace seriallink {
+class PortFolderWatcher;
 class PortListBox;
 class SerialPort;
 } // namespace seriallink
@@ -251,6 +252,21 @@ private:
     int portUsers_ = 0;
     bool closed_ = false;
     AutoScrollBars *scrollBars_ = nullptr;
+
+    // Ports that follow the cable (SpectrumWindowHotPlug.cpp): the list
+    // gains and loses ports as devices come and go, and the port a hang-up
+    // took is opened again once its device is back.
+    void startFollowingPorts(const QStringList &entries);
+    void followPorts();
+    QStringList portItems() const override;
+    void insertPortItem(int index, const QString &name) override;
+    seriallink::PortFolderWatcher *portWatcher_ = nullptr;
+    QStringList followedPorts_; // the names the list may hold, in its order
+    QString lostPort_; // the port a hang-up closed, until reopened or another is picked
+    // Looks at a lost port's device that is back but does not open yet.
+    static constexpr int MaxLostPortLooks = 10;
+    int lostPortLooks_ = 0;
+
     QAction *savePlotAction_ = nullptr;
     QAction *copyPlotAction_ = nullptr;
     QAction *savePlotSamplesAction_ = nullptr;

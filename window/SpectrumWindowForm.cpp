@@ -70,6 +70,7 @@ void SpectrumWindow::attachPortList(seriallink::PortListBox *list, const QString
     statusLine->setAttribute(Qt::WA_TransparentForMouseEvents);
     capturePort().setMessageSink([this](const QString &text) { showMessageBox(MessageKind::Message, text); });
     discoveryPlan_ = plan;
+    startFollowingPorts(entries);
 }
 
 void SpectrumWindow::discoverPorts()
@@ -112,6 +113,9 @@ void SpectrumWindow::ComboBox2Change()
 bool SpectrumWindow::selectPort()
 {
     const seriallink::SelectionResult result = seriallink::selectPort(capturePort(), *this);
+    // A lost port waits while the list names it and no other port is open.
+    if (capturePort().isOpen())
+        lostPort_.clear();
     if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
         return true;
     showMessageBox(MessageKind::Error, usertext::invalidIntegerMessage(result.numberText));

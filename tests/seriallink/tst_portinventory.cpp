@@ -1,6 +1,7 @@
 // The port list of the command line: which ports a user can name, what state
 // each is in and who holds a busy one, what a USB device says of itself, and
 // paths made safe to print.
+#include "seriallink/PortDescription.h"
 #include "seriallink/PortInventory.h"
 #include "seriallink/PortLockFile.h"
 #include "seriallink/PrintablePath.h"
@@ -164,6 +165,14 @@ void PortInventoryTest::usbIdentityFromSysfs()
     const QList<PortEntry> listed = PortInventory::listPorts().ports;
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed[0].usb, identity);
+
+    // The port list's tooltip: the device, and what a USB device says of itself.
+    const QString description = portDescription(QStringLiteral("COM1"));
+    QString expected = QStringLiteral("Устройство: %1/com1 → %2").arg(ports.dir.path(), ports.line("COM1").slavePath());
+    if (found)
+        expected += QStringLiteral("\nПроизводитель: 0483 (Кварц-М)\nИзделие: 5740 (KM40 receiver)"
+                                   "\nСерийный номер: A1B2C3");
+    QCOMPARE(description, expected);
 }
 
 void PortInventoryTest::printablePaths_data()

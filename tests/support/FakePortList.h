@@ -31,6 +31,8 @@ public:
         tones << tone;
     }
     void reportPermissionRefused(const QStringList &devices) override { refusedReports << devices; }
+    QStringList portItems() const override { return items; }
+    void insertPortItem(int index, const QString &name) override { items.insert(index, name); }
 
     QStringList items;
     QString text;

@@ -93,7 +93,8 @@ void PortListBoxTest::itemsShowTheirDevice()
     PortsDir dir;
     PortListBox box;
     box.setPortItems(comItems(2) + QStringList{QString()});
-    QCOMPARE(box.itemData(1, Qt::ToolTipRole).toString(), dir.path() + QStringLiteral("/com2"));
+    QCOMPARE(box.itemData(1, Qt::ToolTipRole).toString(),
+             QStringLiteral("Устройство: ") + dir.path() + QStringLiteral("/com2"));
     QVERIFY(box.itemData(2, Qt::ToolTipRole).toString().isEmpty());
 }
 

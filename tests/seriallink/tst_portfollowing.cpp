@@ -1,0 +1,239 @@
+// Ports that follow the cable: the watcher of the ports folder, the port
+// list gaining and losing ports while a window is open, the lost port opened
+// again once its device is back, and the one walk of /proc that serves a
+// whole discovery.
+#include "seriallink/DeviceHolderSnapshot.h"
+#include "seriallink/PortFolderWatcher.h"
+#include "seriallink/PortListFollowing.h"
+#include "seriallink/PortSelection.h"
+#include "seriallink/SerialPort.h"
+#include "tests/support/FakePortList.h"
+#include "tests/support/FreePorts.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace seriallink;
+
+namespace {
+
+QStringList comNames(int count)
+{
+    QStringList names;
+    for (int n = 1; n <= count; ++n)
+        names << QStringLiteral("COM%1").arg(n);
+    return names;
+}
+
+PortListChanges follow(const SerialPort &port, FakePortList &view, int candidates = 20)
+{
+    return followPortChanges(port, view, comNames(candidates), DeviceHolderSnapshot::take());
+}
+
+} // namespace
+
+class PortFollowingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void watcherTellsOfNewAndRemovedFiles();
+    void appearingPortTakesItsPlace_data();
+    void appearingPortTakesItsPlace();
+    void goneOrHeldPortsStayOut();
+    void vanishedPortLeavesUnlessOpen();
+    void lostPortReopensWhenBack_data();
+    void lostPortReopensWhenBack();
+    void snapshotNamesOtherHolders();
+    void discoveryWithSnapshotStillSeesHolders();
+};
+
+void PortFollowingTest::watcherTellsOfNewAndRemovedFiles()
+{
+    PortsDir dir;
+    PortFolderWatcher watcher;
+    QCOMPARE(watcher.folder(), dir.path());
+    QSignalSpy told(&watcher, &PortFolderWatcher::portsMayHaveChanged);
+
+    sim::PtyLine line;
+    QVERIFY(line.linkAs(dir.path(), QStringLiteral("COM4")));
+    QVERIFY(told.wait(5000));
+    // A burst is told again a second later, once the device has settled.
+    QVERIFY(told.wait(5000));
+
+    told.clear();
+    line.unlink();
+    QVERIFY(told.wait(5000));
+}
+
+void PortFollowingTest::appearingPortTakesItsPlace_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("appearing");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString blank;
+    QTest::newRow("between") << QStringList{"COM1", "COM5"} << "COM3" << QStringList{"COM1", "COM3", "COM5"};
+    QTest::newRow("first") << QStringList{"COM2"} << "COM1" << QStringList{"COM1", "COM2"};
+    QTest::newRow("last") << QStringList{"COM1", "COM2"} << "COM12" << QStringList{"COM1", "COM2", "COM12"};
+    QTest::newRow("into an empty list") << QStringList{} << "COM7" << QStringList{"COM7"};
+    // The monitor's list ends in two empty entries.
+    QTest::newRow("before the empty entries")
+        << QStringList{"COM1", blank, blank} << "COM18" << QStringList{"COM1", "COM18", blank, blank};
+}
+
+void PortFollowingTest::appearingPortTakesItsPlace()
+{
+    QFETCH(QStringList, items);
+    QFETCH(QString, appearing);
+    QFETCH(QStringList, expected);
+
+    FreePorts ports;
+    for (const QString &name : std::as_const(items)) {
+        if (!name.isEmpty())
+            ports.add(name);
+    }
+    FakePortList view(items);
+    SerialPort port;
+    QCOMPARE(follow(port, view).added, QStringList());
+
+    ports.add(appearing);
+    const PortListChanges changes = follow(port, view);
+    QCOMPARE(changes.added, QStringList{appearing});
+    QCOMPARE(view.items, expected);
+    QCOMPARE(view.text, QStringLiteral("COM1"));
+}
+
+void PortFollowingTest::goneOrHeldPortsStayOut()
+{
+    FreePorts ports{"COM2", "COM3"};
+    FakePortList view({});
+    // COM2 is held by another open (this program's other port); COM3 is
+    // beyond the names the list may hold; COM4 leads nowhere.
+    SerialPort other;
+    QCOMPARE(other.open(QStringLiteral("COM2")), OpenRefusal::None);
+    QVERIFY(QFile::link(QStringLiteral("/nonexistent/tty"), ports.dir.path() + QStringLiteral("/com4")));
+    SerialPort port;
+    QCOMPARE(follow(port, view, 2).added, QStringList());
+    QCOMPARE(follow(port, view, 4).added, QStringList{QStringLiteral("COM3")});
+    QCOMPARE(view.items, QStringList{QStringLiteral("COM3")});
+}
+
+void PortFollowingTest::vanishedPortLeavesUnlessOpen()
+{
+    FreePorts ports{"COM1", "COM2", "COM3"};
+    FakePortList view(comNames(3), QStringLiteral("COM2"));
+    SerialPort port;
+    QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Opened);
+
+    // The open port's device is pulled out: its line hangs up, but until the
+    // window has closed it, it stays in the list.
+    ports.line("COM2").hangUp();
+    ports.line("COM3").hangUp();
+    PortListChanges changes = follow(port, view);
+    QCOMPARE(changes.removed, QStringList{QStringLiteral("COM3")});
+    QCOMPARE(view.items, QStringList({"COM1", "COM2"}));
+
+    QVERIFY(port.checkLine());
+    closeLostLine(port, view);
+    changes = follow(port, view);
+    QCOMPARE(changes.removed, QStringList{QStringLiteral("COM2")});
+    QCOMPARE(view.items, QStringList{QStringLiteral("COM1")});
+    // The port list's text stays: the user sees which port was lost.
+    QCOMPARE(view.text, QStringLiteral("COM2"));
+}
+
+void PortFollowingTest::lostPortReopensWhenBack_data()
+{
+    QTest::addColumn<QString>("textMeanwhile");
+    QTest::addColumn<bool>("reopens");
+
+    QTest::newRow("same port") << QStringLiteral("COM2") << true;
+    QTest::newRow("user chose another") << QStringLiteral("COM1") << false;
+}
+
+void PortFollowingTest::lostPortReopensWhenBack()
+{
+    QFETCH(QString, textMeanwhile);
+    QFETCH(bool, reopens);
+
+    FreePorts ports{"COM1", "COM2"};
+    FakePortList view(comNames(2), QStringLiteral("COM2"));
+    SerialPort port;
+    QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Opened);
+    const QString lost = port.portName();
+
+    ports.line("COM2").hangUp();
+    QVERIFY(port.checkLine());
+    closeLostLine(port, view);
+    QCOMPARE(view.status, QStringLiteral("COM порт не подключен"));
+    // Not back yet.
+    QVERIFY(!reopenLostPort(port, view, lost, DeviceHolderSnapshot::take()));
+    QVERIFY(!port.isOpen());
+
+    view.text = textMeanwhile;
+    sim::PtyLine &back = ports.add(QStringLiteral("COM2"));
+    QCOMPARE(reopenLostPort(port, view, lost, DeviceHolderSnapshot::take()), reopens);
+    QCOMPARE(port.isOpen(), reopens);
+    if (!reopens) {
+        QCOMPARE(view.status, QStringLiteral("COM порт не подключен"));
+        return;
+    }
+    QCOMPARE(view.status, QStringLiteral("Подключен порт COM2"));
+    QCOMPARE(view.tones.last(), StatusTone::Neutral);
+    QVERIFY(port.rtsRaised());
+    // It is the new device that is open: what it sends arrives.
+    back.send("\x55\xAA");
+    RxBlock block{};
+    QCOMPARE(port.read(block), 2);
+    // Once open it is not opened again.
+    QVERIFY(!reopenLostPort(port, view, lost, DeviceHolderSnapshot::take()));
+}
+
+void PortFollowingTest::snapshotNamesOtherHolders()
+{
+    sim::PtyLine line;
+    const int first = ::open(QFile::encodeName(line.slavePath()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(first >= 0);
+    struct stat info {};
+    QCOMPARE(::fstat(first, &info), 0);
+
+    const DeviceHolderSnapshot holders = DeviceHolderSnapshot::take();
+    const std::optional<PortHolder> seen = holders.holderOf(info.st_rdev, -1);
+    QVERIFY(seen);
+    QCOMPARE(seen->pid, ::getpid());
+    QVERIFY(!seen->program.isEmpty());
+    // Its own descriptor does not count for a claim that holds it.
+    QVERIFY(!holders.holderOf(info.st_rdev, first));
+    ::close(first);
+    // Taken before the close: the snapshot still says so; a new one does not.
+    QVERIFY(holders.holderOf(info.st_rdev, -1));
+    QVERIFY(!DeviceHolderSnapshot::take().holderOf(info.st_rdev, -1));
+}
+
+void PortFollowingTest::discoveryWithSnapshotStillSeesHolders()
+{
+    // A port that another descriptor holds (a program that takes no lock)
+    // is left out of a discovery that walks /proc once for all ports.
+    FreePorts ports{"COM1", "COM2", "COM3"};
+    const int holder =
+        ::open(QFile::encodeName(ports.line("COM1").slavePath()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    SerialPort port;
+    FakePortList view(comNames(3));
+    discoverPorts(port, view, {3, false});
+    ::close(holder);
+    QCOMPARE(view.items, QStringList({"COM2", "COM3"}));
+    QCOMPARE(view.text, QStringLiteral("COM2"));
+    QCOMPARE(view.status, QStringLiteral("Подключен порт COM2"));
+    QCOMPARE(port.portName(), QStringLiteral("COM2"));
+    // The snapshot served only the discovery: a later open walks again.
+    QCOMPARE(port.open(QStringLiteral("COM1")), OpenRefusal::None);
+}
+
+QTEST_GUILESS_MAIN(PortFollowingTest)
+#include "tst_portfollowing.moc"

@@ -1,0 +1,169 @@
+// Ports that follow the cable, in both windows: a port plugged in while the
+// window is open joins its list, one pulled out leaves it, and the port a
+// hang-up closed is opened again, without a click, once it is back; a
+// capture the hang-up ended stays ended.
+#include "monitor/MonitorWindow.h"
+#include "rxpanel/ConsoleWindow.h"
+#include "seriallink/PortFolderWatcher.h"
+#include "tests/support/FrameStreamer.h"
+#include "tests/support/FreePorts.h"
+#include "tests/support/WidgetQueries.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int Generous = 10000;
+
+std::unique_ptr<spectrum::SpectrumWindow> makeWindow(bool console)
+{
+    if (console)
+        return std::make_unique<rxpanel::ConsoleWindow>();
+    return std::make_unique<monitor::MonitorWindow>();
+}
+
+QStringList namedEntries(QComboBox *box)
+{
+    QStringList names = entriesOf(box);
+    names.removeAll(QString());
+    return names;
+}
+
+// The cable pulled: the line hangs up and its device leaves the ports folder.
+void pullOut(FreePorts &ports, const char *name)
+{
+    ports.line(name).hangUp();
+    ports.dir.unlink(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class PortsFollowCableTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listFollowsPlugAndUnplug_data();
+    void listFollowsPlugAndUnplug();
+    void lostPortComesBackByItself_data();
+    void lostPortComesBackByItself();
+    void lostPortHeldWhenBackOpensOnceFree();
+    void captureEndedByHangUpStaysEnded();
+};
+
+void PortsFollowCableTest::listFollowsPlugAndUnplug_data()
+{
+    QTest::addColumn<bool>("console");
+    QTest::newRow("console") << true;
+    QTest::newRow("monitor") << false;
+}
+
+void PortsFollowCableTest::listFollowsPlugAndUnplug()
+{
+    QFETCH(bool, console);
+    FreePorts ports{"COM2", "COM9"};
+    const std::unique_ptr<spectrum::SpectrumWindow> form = makeWindow(console);
+    form->discoverPorts();
+    form->show();
+    QComboBox *list = comboBoxNamed(*form, "ComboBox2");
+    QCOMPARE(namedEntries(list), QStringList({"COM2", "COM9"}));
+
+    ports.add(QStringLiteral("COM5"));
+    QTRY_COMPARE_WITH_TIMEOUT(namedEntries(list), QStringList({"COM2", "COM5", "COM9"}), Generous);
+    QVERIFY(list->itemData(1, Qt::ToolTipRole).toString().contains(ports.line("COM5").slavePath()));
+
+    // Pulled out: gone from the list, the open port once the window has closed it.
+    pullOut(ports, "COM5");
+    pullOut(ports, "COM2");
+    QTRY_COMPARE_WITH_TIMEOUT(namedEntries(list), QStringList({"COM9"}), Generous);
+    QCOMPARE(editNamed(*form, "Edit2")->text(), QStringLiteral("COM порт не подключен"));
+    QCOMPARE(list->currentText(), QStringLiteral("COM2"));
+}
+
+void PortsFollowCableTest::lostPortComesBackByItself_data()
+{
+    listFollowsPlugAndUnplug_data();
+}
+
+void PortsFollowCableTest::lostPortComesBackByItself()
+{
+    QFETCH(bool, console);
+    FreePorts ports{"COM1", "COM3"};
+    const std::unique_ptr<spectrum::SpectrumWindow> form = makeWindow(console);
+    form->discoverPorts();
+    form->show();
+    QLineEdit *status = editNamed(*form, "Edit2");
+    QCOMPARE(status->text(), QStringLiteral("Подключен порт COM1"));
+
+    pullOut(ports, "COM1");
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("COM порт не подключен"), Generous);
+    // Picking it again while it is away opens nothing and still waits for it.
+    QLineEdit *edit = comboBoxNamed(*form, "ComboBox2")->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("COM1"));
+    QCOMPARE(status->text(), QStringLiteral("COM порт не подключен"));
+
+    ports.add(QStringLiteral("COM1"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Подключен порт COM1"), Generous);
+    QCOMPARE(comboBoxNamed(*form, "ComboBox2")->currentText(), QStringLiteral("COM1"));
+    // The device plugged in anew is the one open: a second open is refused.
+    seriallink::SerialPort other;
+    QCOMPARE(other.open(QStringLiteral("COM1")), seriallink::OpenRefusal::Busy);
+}
+
+void PortsFollowCableTest::lostPortHeldWhenBackOpensOnceFree()
+{
+    FreePorts ports{"COM1"};
+    monitor::MonitorWindow form;
+    form.discoverPorts();
+    form.show();
+    QLineEdit *status = editNamed(form, "Edit2");
+    pullOut(ports, "COM1");
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("COM порт не подключен"), Generous);
+
+    // Back, but another program has it first (a modem manager probing it):
+    // once that lets go, with no change in the folder, the port opens.
+    sim::PtyLine back;
+    seriallink::SerialPort other;
+    QCOMPARE(other.openDevice(QFile::encodeName(back.slavePath())), seriallink::OpenRefusal::None);
+    QVERIFY(back.linkAs(ports.dir.path(), QStringLiteral("COM1")));
+    QTest::qWait(2 * seriallink::PortFolderWatcher::SecondLookMs);
+    QCOMPARE(status->text(), QStringLiteral("COM порт не подключен"));
+    other.close();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Подключен порт COM1"), Generous);
+    QVERIFY(form.port().isOpen());
+}
+
+void PortsFollowCableTest::captureEndedByHangUpStaysEnded()
+{
+    FreePorts ports{"COM1"};
+    monitor::MonitorWindow form;
+    form.discoverPorts();
+    form.show();
+    FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x0A));
+
+    QTimer::singleShot(300, &form, [&] {
+        receiver.stop();
+        pullOut(ports, "COM1");
+    });
+    // A bound for a hang-up that went unnoticed.
+    QTimer::singleShot(Generous, &form, [&] { buttonNamed(form, "Button2")->click(); });
+    buttonNamed(form, "Button3")->click(); // "Автозапуск": returns once the capture has ended
+    QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("COM порт не подключен"));
+
+    ports.add(QStringLiteral("COM1"));
+    QTRY_COMPARE_WITH_TIMEOUT(editNamed(form, "Edit2")->text(), QStringLiteral("Подключен порт COM1"), Generous);
+    QVERIFY(form.port().isOpen());
+    QCOMPARE(form.capturesRunning(), 0);
+    QVERIFY(buttonNamed(form, "Button3")->isEnabled());
+    QVERIFY(!buttonNamed(form, "Button2")->isEnabled());
+}
+
+QTEST_MAIN(PortsFollowCableTest)
+#include "tst_portsfollowcable.moc"
