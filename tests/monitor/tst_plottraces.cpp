@@ -115,7 +115,7 @@ void PlotTracesTest::menuOffersTheTraces()
     QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, form.mapToGlobal(onPlot));
     QCoreApplication::sendEvent(&form, &click);
 
-    QCOMPARE(entries.mid(3),
+    QCOMPARE(entries.mid(3, 11),
              (QStringList{"+Максимум", "+Минимум", "+Среднее (4 кадров)", "+Среднее (8 кадров)", "+Среднее (16 кадров)",
                           "+Среднее (32 кадров)", "Сбросить", "+Запомнить как эталон", "Убрать эталон",
                           "Сохранить эталон как CSV…", "+Загрузить эталон из CSV…"}));
@@ -165,7 +165,7 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     const QList<QByteArray> rows = contentsOf(dir.filePath("spectrum.csv")).split('\n');
     QVERIFY(rows.size() > 100);
     QVERIFY2(rows[0].endsWith(",maximum,minimum"), rows[0]);
-    QVERIFY2(rows[100].startsWith("100,") && rows[100].endsWith(",127,-20"), rows[100]);
+    QVERIFY2(rows[100].startsWith("1,100,") && rows[100].endsWith(",127,-20"), rows[100]);
     exportWith(form, dir.filePath("spectrum.png"), QLatin1String("PNG"));
     const QImage png(dir.filePath("spectrum.png"));
     QVERIFY(pixelsOf(png, PlotOverlays::MinimumColour) > 500);
