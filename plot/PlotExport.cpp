@@ -1,5 +1,8 @@
 #include "plot/PlotExport.h"
 
+#include <QBuffer>
+#include <QImageWriter>
+
 #include "capture/SampleTable.h"
 
 #include <QStringList>
@@ -27,6 +30,18 @@ QString exportCaption(const QString &program, const QString &port, const QString
         parts << model;
     parts << time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     return parts.join(QStringLiteral(" · "));
+}
+
+bool encodePng(const QImage &image, const QString &fileName, QByteArray *png, QString *error)
+{
+    png->clear();
+    QBuffer buffer(png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter encoder(&buffer, "PNG");
+    if (encoder.write(image))
+        return true;
+    *error = QStringLiteral("%1: %2").arg(fileName, encoder.errorString());
+    return false;
 }
 
 } // namespace spectrum

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -22,5 +23,9 @@ QString exportFileName(const QDateTime &time, const QString &suffix);
 // The picture's caption: "km40-monitor · COM3 · 16.12.2026 17:45:01", the
 // model after the port where one is given.
 QString exportCaption(const QString &program, const QString &port, const QString &model, const QDateTime &time);
+
+// `image` as PNG file contents; false with "fileName: reason" in `error`
+// when the encoder fails.
+bool encodePng(const QImage &image, const QString &fileName, QByteArray *png, QString *error);
 
 } // namespace spectrum

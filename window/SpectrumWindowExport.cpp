@@ -12,7 +12,6 @@
 #include "window/PlotShortcutKeys.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -20,7 +19,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QMenu>
 
 namespace spectrum {
@@ -110,14 +108,11 @@ void SpectrumWindow::savePlotImage()
     if (fileName.isEmpty())
         return;
     QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter encoder(&buffer, "PNG");
-    if (!encoder.write(plotPicture())) {
-        showMessageBox(MessageKind::Error, QStringLiteral("%1: %2").arg(fileName, encoder.errorString()));
-        return;
-    }
-    writeExport(fileName, png);
+    QString error;
+    if (encodePng(plotPicture(), fileName, &png, &error))
+        writeExport(fileName, png);
+    else
+        showMessageBox(MessageKind::Error, error);
 }
 
 void SpectrumWindow::copyPlotImage()
@@ -133,9 +128,9 @@ void SpectrumWindow::savePlotSamples()
     const QString fileName =
         chooseExportFile(savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
     if (!fileName.isEmpty())
-        writeExport(fileName, appendTraceColumns(plotSamplesCsv(plot_, captures_.lastJumperByte(),
-                                                                captures_.lastButtonByte()),
-                                                 plotTraceColumns()));
+        writeExport(fileName,
+                    appendTraceColumns(plotSamplesCsv(plot_, captures_.lastJumperByte(), captures_.lastButtonByte()),
+                                       plotTraceColumns()));
 }
 
 } // namespace spectrum

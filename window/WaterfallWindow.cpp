@@ -2,14 +2,13 @@
 
 #include "outputfile/OutputFile.h"
 #include "plot/ColourMap.h"
+#include "plot/PlotExport.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QImageWriter>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -80,15 +79,8 @@ void WaterfallWindow::savePicture()
     if (fileName.isEmpty())
         return;
     QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter encoder(&buffer, "PNG");
-    if (!encoder.write(picture())) {
-        showError(QStringLiteral("%1: %2").arg(fileName, encoder.errorString()));
-        return;
-    }
     QString error;
-    if (!outputfile::writeWholeFile(fileName, png, &error))
+    if (!encodePng(picture(), fileName, &png, &error) || !outputfile::writeWholeFile(fileName, png, &error))
         showError(error);
 }
 
