@@ -119,7 +119,9 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
         QTimer::singleShot(600, buttonNamed(form, "Button2"), &QPushButton::click);
         buttonNamed(form, "Button3")->click();
     }
+    // A fast line can fill the history in the run: count what was added.
     const int afterRun = history.size();
+    const quint64 addedAfterRun = history.added();
     QVERIFY2(afterRun > 2, QByteArray::number(afterRun));
     const QImage lines = waterfall->image().toImage();
     QCOMPARE(lines.pixel(0, 0), colourOf(0x20));
@@ -137,14 +139,14 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     QVERIFY(!waterfall->isVisible());
     QVERIFY(form.isVisible());
     QCOMPARE(form.grab().toImage(), mainBefore);
-    QCOMPARE(history.size(), afterRun);
+    QCOMPARE(history.added(), addedAfterRun);
 
     // Captures while it is closed are kept; opened again, it shows them.
     {
         FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x40));
         form.Button1Click();
     }
-    QCOMPARE(history.size(), afterRun + 1);
+    QCOMPARE(history.added(), addedAfterRun + 1);
     form.showWaterfall();
     QCOMPARE(form.waterfallWindow(), waterfall);
     QVERIFY(QTest::qWaitForWindowExposed(waterfall));
