@@ -26,7 +26,8 @@ constexpr int AxisKilohertz = 24;
 constexpr int LabelledKilohertz[] = {5, 10, 15, 20};
 constexpr int ScaleGap = 10;
 constexpr int ScaleWidth = 14;
-constexpr int ScaleLevelStep = 20;
+constexpr int ScaleValueMax = 120;
+constexpr int ScaleValueStep = 40;
 const QColor AxisColour(0x80, 0x80, 0x80);
 } // namespace
 
@@ -228,10 +229,12 @@ void WaterfallWindow::paintColourScale(QPainter &painter) const
         painter.fillRect(bar.left(), bar.top() + y, bar.width(), 1, QColor::fromRgb(ColourMap::colour(index)));
     }
     const QFontMetrics metrics(font());
-    for (int level = 0; level <= ColourMap::MaxLevel; level += ScaleLevelStep) {
+    // Marked in the values the readout and the CSV give: -120 at the top.
+    for (int value = ScaleValueMax; value >= -ScaleValueMax; value -= ScaleValueStep) {
+        const int level = 127 - value;
         const int y = bar.top() + span - int(std::lround(double(level) * span / ColourMap::MaxLevel));
         painter.drawLine(bar.right() + 1, y, bar.right() + TickLength, y);
-        painter.drawText(bar.right() + TickLength + 3, y + metrics.ascent() / 2, QString::number(level));
+        painter.drawText(bar.right() + TickLength + 3, y + metrics.ascent() / 2, QString::number(value));
     }
 }
 

@@ -124,9 +124,9 @@ void WaterfallTest::colourMapRunsDarkToBright()
     for (int index = 2; index < ColourMap::Size; ++index)
         QVERIFY2(luminance(ColourMap::colour(index)) > luminance(ColourMap::colour(index - 2)),
                  qPrintable(QStringLiteral("entry %1").arg(index)));
-    for (int level = 1; level <= ColourMap::MaxLevel; ++level)
+    for (int level = 2; level <= ColourMap::MaxLevel; ++level)
         QVERIFY2(luminance(ColourMap::colour(ColourMap::indexOfLevel(level)))
-                     > luminance(ColourMap::colour(ColourMap::indexOfLevel(level - 1))),
+                     > luminance(ColourMap::colour(ColourMap::indexOfLevel(level - 2))),
                  qPrintable(QStringLiteral("level %1").arg(level)));
 }
 
@@ -134,13 +134,15 @@ void WaterfallTest::sampleColoursFollowThePlotsLevel_data()
 {
     QTest::addColumn<int>("sample");
     QTest::addColumn<int>("index");
-    // 00h..7Fh plot 0..127 units above the zero level; 80h..FFh below it.
-    QTest::newRow("00h, the zero level") << 0x00 << 0;
-    QTest::newRow("01h") << 0x01 << 2;
-    QTest::newRow("40h, half way") << 0x40 << 129;
-    QTest::newRow("7Fh, the top") << 0x7F << 255;
+    // The plot's whole height: 80h at the bottom, FFh and 00h at the zero
+    // level half way up, 7Fh at the top.
     QTest::newRow("80h, the bottom") << 0x80 << 0;
-    QTest::newRow("FFh, just below zero") << 0xFF << 0;
+    QTest::newRow("9Dh, a noise floor below zero") << 0x9D << 29;
+    QTest::newRow("FFh, just below zero") << 0xFF << 128;
+    QTest::newRow("00h, the zero level") << 0x00 << 128;
+    QTest::newRow("01h") << 0x01 << 129;
+    QTest::newRow("40h") << 0x40 << 192;
+    QTest::newRow("7Fh, the top") << 0x7F << 255;
 }
 
 void WaterfallTest::sampleColoursFollowThePlotsLevel()
@@ -189,7 +191,7 @@ void WaterfallTest::imageShowsNewestOnTop()
     image.setSize(QSize(64, 5));
     const QImage shown = image.toImage();
     QCOMPARE(shown.size(), QSize(64, 5));
-    const QRgb expected[] = {ColourMap::colour(255), ColourMap::colour(129), ColourMap::colour(0),
+    const QRgb expected[] = {ColourMap::colour(255), ColourMap::colour(192), ColourMap::colour(128),
                              WaterfallImage::EmptyColour, WaterfallImage::EmptyColour};
     for (int y = 0; y < 5; ++y)
         for (int x : {0, 31, 63})
