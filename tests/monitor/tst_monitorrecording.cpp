@@ -28,6 +28,7 @@ class MonitorRecordingTest : public QObject {
 private slots:
     void initTestCase();
     void playbackPlotsAsLive();
+    void goToTimePlaysFromThen();
     void fullDiskEndsTheRecordingWithAMessage();
     void damagedRecordingChangesNothing_data();
     void damagedRecordingChangesNothing();
@@ -76,6 +77,63 @@ void MonitorRecordingTest::playbackPlotsAsLive()
     // A port chosen again ends the playback.
     form.closeRecording();
     QVERIFY(!form.recordingPlayer());
+}
+
+void MonitorRecordingTest::goToTimePlaysFromThen()
+{
+    // Frame n goes out during second n of the recording, so that each time
+    // has a plot of its own.
+    constexpr int Captures = 3;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.raw"));
+    FreePorts free{"COM1"};
+    RecordingWindow<MonitorWindow> form;
+    form.discoverPorts();
+    QVERIFY(form.port().isOpen());
+    QList<QImage> live;
+    QVERIFY(form.startRecording(path));
+    for (int n = 0; n < Captures; ++n) {
+        if (n > 0)
+            QTest::qWait(1100);
+        FrameStreamer receiver(free.line("COM1").masterFd(), recordingfiles::frame(n, 700));
+        form.Button1Click();
+        receiver.stop();
+        live << form.plot().layer();
+    }
+    form.stopRecording();
+    QVERIFY(live[0] != live[1] && live[1] != live[2]);
+
+    QVERIFY(form.openRecording(path));
+    form.recordingPlayer()->setSpeed(0);
+    const QList<std::pair<QString, int>> visits = {{QStringLiteral("0:02"), 2},
+                                                   {QStringLiteral("0:00"), 0},
+                                                   {QStringLiteral(" 0:01 "), 1},
+                                                   {QStringLiteral("1"), 1}};
+    for (const auto &[typed, capture] : visits) {
+        form.typedTime = typed;
+        form.goToRecordingTime();
+        form.Button1Click();
+        QVERIFY2(form.plot().layer() == live[capture], qPrintable(typed));
+    }
+    // The dialog names the recording's length.
+    QVERIFY2(form.timeLabels.last().contains(QStringLiteral("0:02")), qPrintable(form.timeLabels.last()));
+
+    // Past the end the next capture meets the end; cancelled or not a time,
+    // nothing moves, and only the latter says so.
+    form.typedTime = QStringLiteral("9:00");
+    form.goToRecordingTime();
+    form.Button1Click();
+    QVERIFY(form.recordingPlayer()->atEnd());
+    form.Button1Click(); // played to its end: from the start again
+    QVERIFY(form.plot().layer() == live[0]);
+    const qint64 position = form.recordingPlayer()->position();
+    for (const QString &typed : {QString(), QStringLiteral("abc")}) {
+        form.typedTime = typed;
+        form.goToRecordingTime();
+        QCOMPARE(form.recordingPlayer()->position(), position);
+    }
+    QCOMPARE(form.errors.size(), 1);
+    QVERIFY2(form.errors.first().contains(QStringLiteral("abc")), qPrintable(form.errors.first()));
 }
 
 void MonitorRecordingTest::initTestCase()
