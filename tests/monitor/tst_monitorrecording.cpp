@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <clocale>
 
@@ -115,6 +116,21 @@ void MonitorRecordingTest::goToTimePlaysFromThen()
         form.Button1Click();
         QVERIFY2(form.plot().layer() == live[capture], qPrintable(typed));
     }
+    // Gone to during a capture, the time waits for the next one: the capture
+    // under way ends with the frame it began.
+    form.typedTime = QStringLiteral("0:00");
+    form.goToRecordingTime();
+    form.recordingPlayer()->setPaused(true);
+    QTimer::singleShot(0, &form, [&form] {
+        form.typedTime = QStringLiteral("0:02");
+        form.goToRecordingTime();
+        form.recordingPlayer()->setPaused(false);
+    });
+    form.Button1Click();
+    QVERIFY(form.plot().layer() == live[0]);
+    form.Button1Click();
+    QVERIFY(form.plot().layer() == live[2]);
+
     // The dialog names the recording's length.
     QVERIFY2(form.timeLabels.last().contains(QStringLiteral("0:02")), qPrintable(form.timeLabels.last()));
 
