@@ -12,7 +12,10 @@
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetQueries.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +25,34 @@
 #include <unistd.h>
 
 using monitor::MonitorWindow;
+
+namespace {
+
+// Opens the plot's menu as a right click on the plot does and triggers the
+// entry `caption`; false when the menu has no such enabled entry.
+bool triggerPlotMenuEntry(MonitorWindow &form, const QString &caption)
+{
+    bool triggered = false;
+    QTimer::singleShot(0, &form, [&triggered, caption] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            if (action->text() == caption && action->isEnabled()) {
+                menu->close();
+                action->trigger();
+                triggered = true;
+                return;
+            }
+        menu->close();
+    });
+    const QPoint onPlot = form.plot().area().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, form.mapToGlobal(onPlot));
+    QCoreApplication::sendEvent(&form, &click);
+    return triggered;
+}
+
+} // namespace
 
 class MonitorRecordingTest : public QObject {
     Q_OBJECT
@@ -106,6 +137,13 @@ void MonitorRecordingTest::goToTimePlaysFromThen()
 
     QVERIFY(form.openRecording(path));
     form.recordingPlayer()->setSpeed(0);
+    // The plot's menu offers the entry while a recording is open.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.typedTime = QStringLiteral("0:01");
+    QVERIFY(triggerPlotMenuEntry(form, QStringLiteral("Перейти к времени…")));
+    form.Button1Click();
+    QVERIFY(form.plot().layer() == live[1]);
     const QList<std::pair<QString, int>> visits = {{QStringLiteral("0:02"), 2},
                                                    {QStringLiteral("0:00"), 0},
                                                    {QStringLiteral(" 0:01 "), 1},
