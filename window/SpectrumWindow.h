@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QContextMenuEvent;
@@ -101,6 +102,10 @@ public:
     void closeRecording();
     // The recording that plays instead of the port; null while the port feeds the captures.
     RecordingPlayer *recordingPlayer() const { return player_.get(); }
+    // "Перейти к времени…": asks for a time into the recording (askPlaybackTime)
+    // and plays on from the first capture that began then; a capture under
+    // way ends first, and the next one starts there.
+    void goToRecordingTime();
 
 protected:
     // `background`: the colour of the desktop's palette the window is filled with.
@@ -167,6 +172,9 @@ protected:
     virtual QString chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter);
     // Asks which file to open; empty when the user cancelled.
     virtual QString chooseOpenFile(const QString &caption, const QString &filter);
+    // Asks for a time into the recording, offering `current`; a null string
+    // when the user cancelled. Tests override it to type the time.
+    virtual QString askPlaybackTime(const QString &caption, const QString &label, const QString &current);
 
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -291,6 +299,9 @@ private:
     void recordingWriteFailed();
     std::unique_ptr<StreamRecorder> recorder_;
     std::unique_ptr<RecordingPlayer> player_;
+    // A time the user went to while a capture was under way, in ms: taken up
+    // by the next capture's purge.
+    std::optional<qint64> pendingSeekMs_;
 };
 
 } // namespace spectrum

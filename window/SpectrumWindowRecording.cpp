@@ -2,6 +2,7 @@
 // port delivers, and plays a recording into the captures instead of the port.
 #include "window/SpectrumWindow.h"
 
+#include "capture/PlaybackTime.h"
 #include "capture/RecordingPlayer.h"
 #include "capture/StreamRecorder.h"
 #include "seriallink/SerialPort.h"
@@ -9,6 +10,7 @@
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QTimer>
 
@@ -17,6 +19,7 @@ namespace spectrum {
 namespace {
 const QString RecordCaption = QStringLiteral("Записать поток…");
 const QString OpenCaption = QStringLiteral("Открыть запись…");
+const QString GoToTimeCaption = QStringLiteral("Перейти к времени…");
 const QString RecordingFilter = QStringLiteral("Запись потока (*.raw);;Все файлы (*)");
 } // namespace
 
@@ -42,6 +45,48 @@ void SpectrumWindow::purged()
 {
     if (recorder_)
         recorder_->captureBegins();
+    if (player_ && pendingSeekMs_) {
+        // The player has just moved on for this capture: it starts at the
+        // time the user went to instead.
+        player_->seekToMs(*pendingSeekMs_);
+        player_->purge();
+    }
+    pendingSeekMs_.reset();
+}
+
+QString SpectrumWindow::askPlaybackTime(const QString &caption, const QString &label, const QString &current)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, caption, label, QLineEdit::Normal, current, &ok);
+    return ok ? text : QString();
+}
+
+void SpectrumWindow::goToRecordingTime()
+{
+    if (!player_)
+        return;
+    const qint64 lengthMs = player_->msAt(player_->size());
+    const QString typed = askPlaybackTime(
+        GoToTimeCaption,
+        QStringLiteral("Время от начала записи (мин:сек), длина записи %1:").arg(playbacktime::format(lengthMs)),
+        playbacktime::format(player_->msAt(player_->position())));
+    if (typed.isNull() || !player_)
+        return;
+    const std::optional<qint64> ms = playbacktime::parse(typed);
+    if (!ms) {
+        showMessageBox(MessageKind::Error,
+                       QStringLiteral("«%1» — не время. Введите минуты и секунды, например 12:30.").arg(typed));
+        return;
+    }
+    if (capturesRunning() > 0) {
+        pendingSeekMs_ = *ms;
+    } else {
+        pendingSeekMs_.reset();
+        player_->seekToMs(*ms);
+    }
+    showStatus(QStringLiteral("Запись «%1»: переход к %2")
+                   .arg(QFileInfo(player_->path()).fileName(), playbacktime::format(std::min(*ms, lengthMs))),
+               seriallink::StatusTone::Neutral);
 }
 
 bool SpectrumWindow::recordingStream() const
@@ -92,6 +137,7 @@ bool SpectrumWindow::openRecording(const QString &path)
     }
     capturePort().close();
     player_ = std::move(player);
+    pendingSeekMs_.reset();
     player_->setEndHandler([this] { recordingEnded(); });
     setPortText(QFileInfo(path).fileName());
     return true;
@@ -152,6 +198,7 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
         speed->setChecked(player_->speed() == factor);
         group->addAction(speed);
     }
+    menu.addAction(GoToTimeCaption, this, &SpectrumWindow::goToRecordingTime);
     QAction *pause = menu.addAction(QStringLiteral("Пауза"), this, [this](bool paused) {
         if (player_)
             player_->setPaused(paused);

@@ -12,9 +12,13 @@
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetQueries.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <clocale>
 
@@ -22,12 +26,41 @@
 
 using monitor::MonitorWindow;
 
+namespace {
+
+// Opens the plot's menu as a right click on the plot does and triggers the
+// entry `caption`; false when the menu has no such enabled entry.
+bool triggerPlotMenuEntry(MonitorWindow &form, const QString &caption)
+{
+    bool triggered = false;
+    QTimer::singleShot(0, &form, [&triggered, caption] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            if (action->text() == caption && action->isEnabled()) {
+                menu->close();
+                action->trigger();
+                triggered = true;
+                return;
+            }
+        menu->close();
+    });
+    const QPoint onPlot = form.plot().area().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, form.mapToGlobal(onPlot));
+    QCoreApplication::sendEvent(&form, &click);
+    return triggered;
+}
+
+} // namespace
+
 class MonitorRecordingTest : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void playbackPlotsAsLive();
+    void goToTimePlaysFromThen();
     void fullDiskEndsTheRecordingWithAMessage();
     void damagedRecordingChangesNothing_data();
     void damagedRecordingChangesNothing();
@@ -76,6 +109,85 @@ void MonitorRecordingTest::playbackPlotsAsLive()
     // A port chosen again ends the playback.
     form.closeRecording();
     QVERIFY(!form.recordingPlayer());
+}
+
+void MonitorRecordingTest::goToTimePlaysFromThen()
+{
+    // Frame n goes out during second n of the recording, so that each time
+    // has a plot of its own.
+    constexpr int Captures = 3;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.raw"));
+    FreePorts free{"COM1"};
+    RecordingWindow<MonitorWindow> form;
+    form.discoverPorts();
+    QVERIFY(form.port().isOpen());
+    QList<QImage> live;
+    QVERIFY(form.startRecording(path));
+    for (int n = 0; n < Captures; ++n) {
+        if (n > 0)
+            QTest::qWait(1100);
+        FrameStreamer receiver(free.line("COM1").masterFd(), recordingfiles::frame(n, 700));
+        form.Button1Click();
+        receiver.stop();
+        live << form.plot().layer();
+    }
+    form.stopRecording();
+    QVERIFY(live[0] != live[1] && live[1] != live[2]);
+
+    QVERIFY(form.openRecording(path));
+    form.recordingPlayer()->setSpeed(0);
+    // The plot's menu offers the entry while a recording is open.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.typedTime = QStringLiteral("0:01");
+    QVERIFY(triggerPlotMenuEntry(form, QStringLiteral("Перейти к времени…")));
+    form.Button1Click();
+    QVERIFY(form.plot().layer() == live[1]);
+    const QList<std::pair<QString, int>> visits = {{QStringLiteral("0:02"), 2},
+                                                   {QStringLiteral("0:00"), 0},
+                                                   {QStringLiteral(" 0:01 "), 1},
+                                                   {QStringLiteral("1"), 1}};
+    for (const auto &[typed, capture] : visits) {
+        form.typedTime = typed;
+        form.goToRecordingTime();
+        form.Button1Click();
+        QVERIFY2(form.plot().layer() == live[capture], qPrintable(typed));
+    }
+    // Gone to during a capture, the time waits for the next one: the capture
+    // under way ends with the frame it began.
+    form.typedTime = QStringLiteral("0:00");
+    form.goToRecordingTime();
+    form.recordingPlayer()->setPaused(true);
+    QTimer::singleShot(0, &form, [&form] {
+        form.typedTime = QStringLiteral("0:02");
+        form.goToRecordingTime();
+        form.recordingPlayer()->setPaused(false);
+    });
+    form.Button1Click();
+    QVERIFY(form.plot().layer() == live[0]);
+    form.Button1Click();
+    QVERIFY(form.plot().layer() == live[2]);
+
+    // The dialog names the recording's length.
+    QVERIFY2(form.timeLabels.last().contains(QStringLiteral("0:02")), qPrintable(form.timeLabels.last()));
+
+    // Past the end the next capture meets the end; cancelled or not a time,
+    // nothing moves, and only the latter says so.
+    form.typedTime = QStringLiteral("9:00");
+    form.goToRecordingTime();
+    form.Button1Click();
+    QVERIFY(form.recordingPlayer()->atEnd());
+    form.Button1Click(); // played to its end: from the start again
+    QVERIFY(form.plot().layer() == live[0]);
+    const qint64 position = form.recordingPlayer()->position();
+    for (const QString &typed : {QString(), QStringLiteral("abc")}) {
+        form.typedTime = typed;
+        form.goToRecordingTime();
+        QCOMPARE(form.recordingPlayer()->position(), position);
+    }
+    QCOMPARE(form.errors.size(), 1);
+    QVERIFY2(form.errors.first().contains(QStringLiteral("abc")), qPrintable(form.errors.first()));
 }
 
 void MonitorRecordingTest::initTestCase()

@@ -6,7 +6,8 @@
 
 // Either program's window with its message boxes and its save dialog
 // recorded instead of shown: the texts by kind, and the names the dialog
-// suggested. The dialog answers `saveFileName`.
+// suggested. The dialog answers `saveFileName`; the time dialog answers
+// `typedTime` (null: cancelled) and keeps the labels it showed.
 //
 // No Q_OBJECT: moc reads no class templates, and this one adds no signals,
 // slots or properties to the window it wraps.
@@ -20,6 +21,8 @@ public:
     QStringList warnings;
     QString saveFileName;
     QStringList suggestedNames;
+    QString typedTime;
+    QStringList timeLabels;
 
 protected:
     void showMessageBox(MessageKind kind, const QString &text) override
@@ -41,5 +44,11 @@ protected:
     {
         suggestedNames << suggested;
         return saveFileName;
+    }
+
+    QString askPlaybackTime(const QString &, const QString &label, const QString &) override
+    {
+        timeLabels << label;
+        return typedTime;
     }
 };
