@@ -7,6 +7,12 @@
 // "Автозапуск" takes at the line's rate stands beside a bare Qt reader that
 // only takes the same stream off the line.
 //
+// At the line's rate each program runs once more with every survey tool on:
+// the maximum, the minimum and the mean of 32 over the plot and the
+// waterfall's window open at its largest (1 000 lines 1920 pixels across),
+// its captures per second beside the sustained ideal and its CPU beside the
+// bare reader.
+//
 //   capture_bench [--seconds S] [--program console|monitor|both] [--sim PATH]
 //
 // Run it with QT_QPA_PLATFORM=offscreen. CPU figures are of this process
@@ -18,9 +24,13 @@
 #include "bench/SimulatorProcess.h"
 
 #include "capture/FrameCapture.h"
+#include "plot/WaterfallHistory.h"
 #include "seriallink/SerialPort.h"
 #include "sim/AnalyzerStream.h"
+#include "window/PlotTraces.h"
+#include "window/WaterfallWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -87,7 +97,22 @@ struct AutostartFigures {
     double cpuPerSecond = 0;
 };
 
-AutostartFigures runAutostart(bench::Program program, const QString &simulator, int rate, double seconds)
+// Peak and minimum hold, the mean of 32 and the waterfall at its largest.
+void turnSurveyToolsOn(spectrum::SpectrumWindow &window)
+{
+    window.traces().maximumAction()->trigger();
+    window.traces().minimumAction()->trigger();
+    window.traces().meanAction(3)->trigger();
+    window.showWaterfall();
+    using Margins = spectrum::WaterfallWindow;
+    window.waterfallWindow()->resize(Margins::LeftMargin + 1920 + Margins::RightMargin,
+                                     Margins::TopMargin + spectrum::WaterfallHistory::DefaultCapacity
+                                         + Margins::BottomMargin);
+    QCoreApplication::processEvents();
+}
+
+AutostartFigures runAutostart(bench::Program program, const QString &simulator, int rate, double seconds,
+                              bool survey = false)
 {
     QStringList options{QStringLiteral("--rate"), QString::number(rate)};
     if (program == bench::Program::Monitor)
@@ -103,6 +128,8 @@ AutostartFigures runAutostart(bench::Program program, const QString &simulator, 
         std::fprintf(stderr, "capture_bench: %s\n", qPrintable(window.failure()));
         return {};
     }
+    if (survey)
+        turnSurveyToolsOn(window.window());
     bench::AutostartRun run(window.window(), window.startButton(), window.stopButton());
     const bench::AutostartRun::Result result = run.run(seconds);
     return {result.captures / result.wallSeconds, result.cpuSeconds / result.wallSeconds};
@@ -159,6 +186,12 @@ int main(int argc, char *argv[])
             else
                 figure(name + "_cpu_s_per_s", run.cpuPerSecond);
         }
+        const double framesPerSecond = double(LineRate) / frameLength;
+        const AutostartFigures survey = runAutostart(program, simulator, LineRate, seconds, true);
+        ok = ok && survey.capturesPerSecond > 0;
+        const QByteArray name = QByteArray(bench::ProgramWindow::name(program)) + "_survey_rate_x1";
+        figure(name + "_captures_per_s", survey.capturesPerSecond, framesPerSecond / framesPerCapture);
+        figure(name + "_cpu_s_per_s", survey.cpuPerSecond, bareCpu);
     }
     return ok ? 0 : 1;
 }

@@ -8,11 +8,18 @@
 // The waterfall at its largest, 1 000 captures 1920 pixels across: a capture's
 // row added and the waterfall's window repainted, beside the same bare raster;
 // the memory of its history and image beside the 10 MB it may take.
+//
+// A capture with every survey tool on: the maximum, the minimum and the mean
+// of 32 taken in and laid over the plot, the plot repainted, and the
+// waterfall's row added and its window at its largest repainted, beside the
+// same bare raster.
 #include "capture/FrameCapture.h"
 #include "plot/SpectrumPlot.h"
 #include "plot/WaterfallHistory.h"
+#include "window/PlotTraces.h"
 #include "window/WaterfallWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
@@ -220,6 +227,43 @@ int main(int argc, char *argv[])
         waterfall.historyChanged();
         QCoreApplication::processEvents(); // its repaint
     });
+
+    // Every survey tool on, as the windows lay the traces over the plot.
+    spectrum::PlotTraces traces;
+    traces.maximumAction()->trigger();
+    traces.minimumAction()->trigger();
+    traces.meanAction(3)->trigger(); // 32 captures
+    const QFont legendFont = waterfall.font();
+    const auto surveyCapture = [&](const spectrum::SampleArray &samples) {
+        traces.addCapture(samples);
+        plot.setOverlays(traces.overlays(legendFont));
+        window.repaint(plot.plot(samples));
+        ++waterfallRow;
+        history.add(samples, CaptureMs * (1000 + waterfallRow));
+        waterfall.historyChanged();
+        QCoreApplication::processEvents(); // the waterfall's repaint
+    };
+    // Held traces start afresh for each kind of trace: the worst trace's
+    // extremes would otherwise stay held in the typical runs.
+    traces.resetAction()->trigger();
+    const double surveyTypicalUs = perPlot(300, [&] {
+        surveyCapture(typical);
+        surveyCapture(flat);
+    });
+    traces.resetAction()->trigger();
+    const double surveyWorstUs = perPlot(200, [&] {
+        surveyCapture(extremes);
+        surveyCapture(flat);
+    });
+    // The same traces over the plot, the waterfall's window closed.
+    waterfall.hide();
+    traces.resetAction()->trigger();
+    const double overlaysTypicalUs = perPlot(300, [&] {
+        surveyCapture(typical);
+        surveyCapture(flat);
+    });
+    plot.setOverlays({});
+
     const double waterfallBytes = double(history.bytesHeld() + waterfall.image().bytesHeld());
     constexpr double WaterfallLimitBytes = 10e6;
 
@@ -231,6 +275,9 @@ int main(int argc, char *argv[])
     figure("waterfall_row_repaint_us", waterfallUs, bareTypicalUs);
     // What a capture costs with the waterfall's window open beside the plot.
     figure("plot_and_waterfall_us", plotTypicalUs + waterfallUs, bareTypicalUs);
+    figure("plot_overlays_repaint_typical_us", overlaysTypicalUs, bareTypicalUs);
+    figure("survey_capture_typical_us", surveyTypicalUs, bareTypicalUs);
+    figure("survey_capture_worst_us", surveyWorstUs, bareWorstUs);
     std::printf("waterfall_1000x%d_memory_mb %.2f limit %.1f ratio %.3f\n", waterfall.image().size().width(),
                 waterfallBytes / 1e6, WaterfallLimitBytes / 1e6, waterfallBytes / WaterfallLimitBytes);
     return sink == -1 ? 1 : 0;
