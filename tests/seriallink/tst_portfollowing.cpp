@@ -171,6 +171,9 @@ void PortFollowingTest::lostPortReopensWhenBack()
     QVERIFY(port.checkLine());
     closeLostLine(port, view);
     QCOMPARE(view.status, QStringLiteral("COM порт не подключен"));
+    // The device is gone, as an unplugged one is: a link left to the old
+    // pseudo-terminal could meet another test's new one under its number.
+    ports.dir.unlink(QStringLiteral("COM2"));
     // Not back yet.
     QVERIFY(!reopenLostPort(port, view, lost, DeviceHolderSnapshot::take()));
     QVERIFY(!port.isOpen());
