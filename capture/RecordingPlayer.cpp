@@ -45,6 +45,13 @@ std::unique_ptr<RecordingPlayer> RecordingPlayer::open(const QString &path, QStr
     }
     if (!player->scan(error) || !player->loadIndex(error))
         return nullptr;
+    // Without an index a frame is whole once the next marker follows it; with
+    // one, each recorded capture is, however it ended (a capture that stops
+    // after its last whole block never sees the next marker).
+    if (player->framesIn() < 1) {
+        error = QStringLiteral("Запись «%1» обрезана: в ней нет ни одного целого кадра.").arg(path);
+        return nullptr;
+    }
     return player;
 }
 
@@ -76,10 +83,6 @@ bool RecordingPlayer::scan(QString &error)
     }
     if (markers.isEmpty()) {
         error = QStringLiteral("«%1» — не запись потока: в файле нет ни одного маркера синхронизации.").arg(path());
-        return false;
-    }
-    if (markers.size() < 2) {
-        error = QStringLiteral("Запись «%1» обрезана: в ней нет ни одного целого кадра.").arg(path());
         return false;
     }
     for (const qint64 at : std::as_const(markers))

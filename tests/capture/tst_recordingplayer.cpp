@@ -39,6 +39,7 @@ private slots:
     void damagedRecordingGivesOneMessage();
     void asFastAsPossiblePlaysEveryFrame_data();
     void asFastAsPossiblePlaysEveryFrame();
+    void indexedCaptureNeedsNoLaterMarker();
     void pauseHolds();
     void timesFollowIndexOrLine_data();
     void timesFollowIndexOrLine();
@@ -143,6 +144,45 @@ void TestRecordingPlayer::asFastAsPossiblePlaysEveryFrame()
         expected << recordingfiles::rampSample(k, 0);
     QCOMPARE(firstSamples, expected);
     QVERIFY(player->atEnd());
+}
+
+// A capture that ends after its last whole block, before the next frame's
+// marker arrives, is whole all the same: its recording plays it back.
+void TestRecordingPlayer::indexedCaptureNeedsNoLaterMarker()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stream.raw"));
+    // The purge lands mid-stream: noise comes before the frame.
+    constexpr int Noise = 50;
+    const QByteArray recorded = QByteArray(Noise, 'z') + recordingfiles::frame(3, 560);
+    QVERIFY(recordingfiles::write(path, recorded));
+    QByteArray index("km40-stream-index 1\nC 0 0\n");
+    for (qint64 end = 200; end < recorded.size(); end += 200)
+        index += "R " + QByteArray::number(end) + " 10\n";
+    index += "R " + QByteArray::number(recorded.size()) + " 20\n";
+    QVERIFY(recordingfiles::write(path + QStringLiteral(".idx"), index));
+
+    QString error;
+    const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QVERIFY2(player, qPrintable(error));
+    QCOMPARE(player->framesIn(), 1);
+    player->setSpeed(0);
+    CountingHost host;
+    ContinuousCapture continuous(host);
+    QList<QByteArray> played;
+    host.onEnded = [&] {
+        if (continuous.frame().running())
+            played << QByteArray(reinterpret_cast<const char *>(continuous.frame().samples().data()) + 1, 4);
+    };
+    player->setEndHandler([&] { continuous.frame().stop(); });
+    continuous.untilStopped(*player);
+    QCOMPARE(played.size(), 1);
+    QCOMPARE(played.first(), recorded.mid(Noise + 3 + spectrum::SyncMarkerLength, 4));
+
+    // Without its index the same bytes hold no whole frame.
+    QVERIFY(QFile::remove(path + QStringLiteral(".idx")));
+    QVERIFY(!RecordingPlayer::open(path, error));
+    QVERIFY2(error.contains(QStringLiteral("обрезана")), qPrintable(error));
 }
 
 void TestRecordingPlayer::pauseHolds()
