@@ -1,7 +1,6 @@
 #include "plot/SpectrumPlot.h"
 
 #include <QPainter>
-#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +31,8 @@ void SpectrumPlot::setDevicePixelRatio(qreal ratio)
                      int(std::ceil((design.bottom() + 1) * ratio_)) + margin);
     layer_ = QImage(QSize(end.x() - origin_.x(), end.y() - origin_.y()), QImage::Format_ARGB32_Premultiplied);
     layer_.fill(Qt::transparent);
+    if (!stamps_ || stamps_->penWidth() != penWidth())
+        stamps_ = std::make_unique<LineStamps>(penWidth());
     drawn_ = QRect();
     redraw();
 }
@@ -89,15 +90,23 @@ QRect SpectrumPlot::redraw()
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(drawn_, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        if (hasPlot_) {
-            const LayerMapping toLayer = [this](QPoint point) { return this->toLayer(point); };
+        if (hasPlot_)
             drawn = drawGrid(painter);
-            for (const OverlayTrace &trace : overlays_.under)
-                drawn |= drawOverlayTrace(painter, geometry_, trace, toLayer, penWidth());
-            drawn |= drawTrace(painter);
-            for (const OverlayTrace &trace : overlays_.over)
-                drawn |= drawOverlayTrace(painter, geometry_, trace, toLayer, penWidth());
+    }
+    if (hasPlot_) {
+        const LayerMapping toLayer = [this](QPoint point) { return this->toLayer(point); };
+        const auto drawOverlay = [&](const OverlayTrace &trace) {
+            const TraceSegments segments = overlaySegments(geometry_, trace, toLayer);
+            drawn |= stamps_->draw(layer_, segments.data(), int(segments.size()), trace.colour);
+        };
+        for (const OverlayTrace &trace : overlays_.under)
+            drawOverlay(trace);
+        drawn |= drawTrace();
+        for (const OverlayTrace &trace : overlays_.over)
+            drawOverlay(trace);
+        if (!overlays_.isEmpty()) {
+            QPainter painter(&layer_);
+            painter.setRenderHint(QPainter::Antialiasing, false);
             drawn |= drawLegend(painter, geometry_, overlays_.all(), overlays_.legendFont, toLayer, ratio_);
         }
     }
@@ -128,28 +137,15 @@ QRect SpectrumPlot::drawGrid(QPainter &painter) const
     return drawn;
 }
 
-QRect SpectrumPlot::drawTrace(QPainter &painter) const
+QRect SpectrumPlot::drawTrace()
 {
-    std::array<QLine, PlotGeometry::TraceSampleCount> segments;
-    int top = INT_MAX;
-    int bottom = INT_MIN;
-    for (std::size_t k = 0; k < segments.size(); ++k) {
-        segments[k] = QLine(toLayer(trace_[k].p1()), toLayer(trace_[k].p2()));
-        top = std::min({top, segments[k].y1(), segments[k].y2()});
-        bottom = std::max({bottom, segments[k].y1(), segments[k].y2()});
-    }
-    QPen pen{QColor::fromRgb(TraceColour)};
-    pen.setWidth(penWidth());
-    // Both end points of a segment are drawn, so the trace's last point shows.
-    pen.setCapStyle(Qt::SquareCap);
-    painter.setPen(pen);
     // Each segment on its own, in order: a polyline would join them
-    // differently and set pixels beyond the points.
-    painter.drawLines(segments.data(), int(segments.size()));
-
-    const int reach = penWidth();
-    return QRect(QPoint(segments.front().x1() - reach, top - reach),
-                 QPoint(segments.back().x2() + reach, bottom + reach));
+    // differently and set pixels beyond the points. Both end points of a
+    // segment are drawn (square caps), so the trace's last point shows.
+    std::array<QLine, PlotGeometry::TraceSampleCount> segments;
+    for (std::size_t k = 0; k < segments.size(); ++k)
+        segments[k] = QLine(toLayer(trace_[k].p1()), toLayer(trace_[k].p2()));
+    return stamps_->draw(layer_, segments.data(), int(segments.size()), TraceColour);
 }
 
 } // namespace spectrum

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plot/LineStamps.h"
 #include "plot/PlotGeometry.h"
 #include "plot/TraceOverlay.h"
 
@@ -8,6 +9,7 @@
 #include <QRect>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 class QPainter;
@@ -72,12 +74,14 @@ private:
     // it drew, in layer pixels.
     QRect redraw();
     QRect drawGrid(QPainter &painter) const;
-    QRect drawTrace(QPainter &painter) const;
+    QRect drawTrace();
 
     PlotGeometry geometry_;
     qreal ratio_ = 1;
     QPoint origin_;
     QImage layer_;
+    // The traces' segments, set pixel by pixel as the pen sets them.
+    std::unique_ptr<LineStamps> stamps_;
     QRect drawn_; // in layer pixels
     bool hasPlot_ = false;
     SampleArray samples_{};

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPen>
 
-#include <array>
 #include <cmath>
 
 namespace spectrum {
@@ -30,24 +29,16 @@ QPoint overlayPoint(const PlotGeometry &geometry, int k, const TraceValues &valu
                   geometry.zeroLevel() + int(std::lround(value * PlotScale)));
 }
 
-QRect drawOverlayTrace(QPainter &painter, const PlotGeometry &geometry, const OverlayTrace &trace,
-                       const LayerMapping &toLayer, int penWidth)
+TraceSegments overlaySegments(const PlotGeometry &geometry, const OverlayTrace &trace, const LayerMapping &toLayer)
 {
-    std::array<QLine, PlotGeometry::TraceSampleCount> segments;
+    TraceSegments segments;
     QPoint previous = toLayer(overlayPoint(geometry, 0, trace.values));
-    QRect reach(previous, previous);
     for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k) {
         const QPoint point = toLayer(overlayPoint(geometry, k, trace.values));
         segments[std::size_t(k - 1)] = QLine(previous, point);
-        reach = reach.united(QRect(point, point));
         previous = point;
     }
-    QPen pen{QColor::fromRgb(trace.colour)};
-    pen.setWidth(penWidth);
-    pen.setCapStyle(Qt::SquareCap);
-    painter.setPen(pen);
-    painter.drawLines(segments.data(), int(segments.size()));
-    return reach.adjusted(-penWidth, -penWidth, penWidth, penWidth);
+    return segments;
 }
 
 QRect drawLegend(QPainter &painter, const PlotGeometry &geometry, const std::vector<OverlayTrace> &traces,

@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QLine>
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -52,10 +54,10 @@ QPoint overlayPoint(const PlotGeometry &geometry, int k, const TraceValues &valu
 // Maps a design point to a layer's device pixels.
 using LayerMapping = std::function<QPoint(QPoint)>;
 
-// Draws the trace with a pen of `penWidth` device pixels, segment by segment
-// as the live trace is drawn; returns the layer pixels it may have set.
-QRect drawOverlayTrace(QPainter &painter, const PlotGeometry &geometry, const OverlayTrace &trace,
-                       const LayerMapping &toLayer, int penWidth);
+// The trace's segments in layer pixels, drawn one by one as the live
+// trace's are.
+using TraceSegments = std::array<QLine, PlotGeometry::TraceSampleCount>;
+TraceSegments overlaySegments(const PlotGeometry &geometry, const OverlayTrace &trace, const LayerMapping &toLayer);
 
 // Draws the legend of `traces` at the grid's top right corner, at `ratio`
 // device pixels to a design pixel; returns the layer pixels it covers.
