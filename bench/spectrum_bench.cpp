@@ -6,8 +6,12 @@
 // name value [reference ratio].
 //
 // The waterfall at its largest, 1 000 captures 1920 pixels across: a capture's
-// row added and the waterfall's window repainted, beside the same bare raster;
-// the memory of its history and image beside the 10 MB it may take.
+// row added and the waterfall's window repainted, beside the same bare raster.
+// Captures come 94 ms apart by their own clock, as at the line's rate, and the
+// window shows fresh lines at most every 250 ms of it, so the figure per
+// capture takes one showing in three; what one showing costs stands beside
+// it (captures a second apart, each shown). Then the memory of its history
+// and image beside the 10 MB it may take.
 //
 // A capture with every survey tool on: the maximum, the minimum and the mean
 // of 32 taken in and laid over the plot, the plot repainted, and the
@@ -31,6 +35,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Captures at the line's rate come 94 ms apart.
+constexpr qint64 CaptureMs = 94;
 
 template <typename Work>
 double microsecondsPerRun(int runs, Work &&work)
@@ -209,11 +216,12 @@ int main(int argc, char *argv[])
         bare.plotAndRepaint(flat);
     });
 
-    // Captures 94 ms apart, as at the line's rate.
-    constexpr qint64 CaptureMs = 94;
+    // The captures' clock.
+    qint64 captureClockMs = 0;
+    const auto nextCaptureMs = [&captureClockMs](qint64 stepMs = CaptureMs) { return captureClockMs += stepMs; };
     spectrum::WaterfallHistory history;
     for (int n = 0; n < spectrum::WaterfallHistory::DefaultCapacity; ++n)
-        history.add(n % 2 ? typical : flat, CaptureMs * n);
+        history.add(n % 2 ? typical : flat, nextCaptureMs());
     spectrum::WaterfallWindow waterfall(history);
     using Margins = spectrum::WaterfallWindow;
     waterfall.resize(Margins::LeftMargin + 1920 + Margins::RightMargin,
@@ -223,9 +231,16 @@ int main(int argc, char *argv[])
     int waterfallRow = 0;
     const double waterfallUs = microsecondsPerRun(300, [&] {
         ++waterfallRow;
-        history.add(waterfallRow % 2 ? typical : extremes, CaptureMs * (1000 + waterfallRow));
+        history.add(waterfallRow % 2 ? typical : extremes, nextCaptureMs());
         waterfall.historyChanged();
         QCoreApplication::processEvents(); // its repaint
+    });
+    // Every capture shown: a second apart.
+    const double waterfallShowUs = microsecondsPerRun(100, [&] {
+        ++waterfallRow;
+        history.add(waterfallRow % 2 ? typical : extremes, nextCaptureMs(1000));
+        waterfall.historyChanged();
+        QCoreApplication::processEvents();
     });
 
     // Every survey tool on, as the windows lay the traces over the plot.
@@ -238,8 +253,7 @@ int main(int argc, char *argv[])
         traces.addCapture(samples);
         plot.setOverlays(traces.overlays(legendFont));
         window.repaint(plot.plot(samples));
-        ++waterfallRow;
-        history.add(samples, CaptureMs * (1000 + waterfallRow));
+        history.add(samples, nextCaptureMs());
         waterfall.historyChanged();
         QCoreApplication::processEvents(); // the waterfall's repaint
     };
@@ -273,6 +287,7 @@ int main(int argc, char *argv[])
     figure("plot_repaint_worst_us", plotWorstUs, bareWorstUs);
     std::printf("plot_repaint_worst_to_1ms %.3f\n", plotWorstUs / 1000);
     figure("waterfall_row_repaint_us", waterfallUs, bareTypicalUs);
+    figure("waterfall_one_showing_us", waterfallShowUs, bareTypicalUs);
     // What a capture costs with the waterfall's window open beside the plot.
     figure("plot_and_waterfall_us", plotTypicalUs + waterfallUs, bareTypicalUs);
     figure("plot_overlays_repaint_typical_us", overlaysTypicalUs, bareTypicalUs);

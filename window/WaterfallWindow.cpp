@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 #include <utility>
@@ -43,6 +44,13 @@ WaterfallWindow::WaterfallWindow(const WaterfallHistory &history, QWidget *paren
     saveAction_->setShortcut(QKeySequence::Save);
     addAction(saveAction_);
     connect(saveAction_, &QAction::triggered, this, &WaterfallWindow::savePicture);
+    showTimer_ = new QTimer(this);
+    showTimer_->setSingleShot(true);
+    showTimer_->setInterval(ShowIntervalMs);
+    connect(showTimer_, &QTimer::timeout, this, [this] {
+        if (isVisible() && image_.rowsBehind() > 0)
+            showFreshLines();
+    });
 }
 
 QImage WaterfallWindow::picture()
@@ -95,6 +103,29 @@ void WaterfallWindow::historyChanged()
     // A hidden window catches up when shown again.
     if (!isVisible())
         return;
+    if (image_.rowsBehind() > 0 && !freshLinesAreDue()) {
+        if (!showTimer_->isActive())
+            showTimer_->start();
+        return;
+    }
+    showFreshLines();
+}
+
+bool WaterfallWindow::freshLinesAreDue() const
+{
+    const WaterfallHistory &history = image_.history();
+    if (!lastShownTime_ || history.isEmpty())
+        return true;
+    const qint64 newest = history.time(0);
+    // A clock set back shows them at once too.
+    return newest < *lastShownTime_ || newest - *lastShownTime_ >= ShowIntervalMs;
+}
+
+void WaterfallWindow::showFreshLines()
+{
+    showTimer_->stop();
+    if (!image_.history().isEmpty())
+        lastShownTime_ = image_.history().time(0);
     const quint64 fresh = image_.rowsBehind();
     image_.update();
     const QRect lines = linesRect();

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QAction;
+class QTimer;
 
 namespace spectrum {
 
@@ -25,10 +26,16 @@ public:
     static constexpr int RightMargin = 64; // the colour scale
     static constexpr int BottomMargin = 34; // the frequency axis
     static constexpr int TimeLabelSpacing = 60; // captures
+    // Fresh lines reach the screen at most this often, by the captures' own
+    // clock: showing them moves every line on screen down (7.7 MB in a
+    // window of 1 000 lines 1920 pixels across), which costs as much as
+    // drawing a plot. Lines that come sooner are shown with the next ones,
+    // or once this time has passed.
+    static constexpr int ShowIntervalMs = 250;
 
     explicit WaterfallWindow(const WaterfallHistory &history, QWidget *parent = nullptr);
 
-    // The history has new rows.
+    // The history has new rows; they show at once or within ShowIntervalMs.
     void historyChanged();
 
     // Where the lines are drawn, in the window.
@@ -62,8 +69,12 @@ private:
     void paintColourScale(QPainter &painter) const;
     void paintReadout(QPainter &painter) const;
     void moveCursorTo(std::optional<QPoint> position);
+    bool freshLinesAreDue() const;
+    void showFreshLines();
 
     WaterfallImage image_;
+    QTimer *showTimer_ = nullptr;
+    std::optional<qint64> lastShownTime_; // of the newest line shown
     QAction *saveAction_ = nullptr;
     std::optional<QPoint> cursor_; // in the window, over the lines
 };

@@ -123,6 +123,9 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     const int afterRun = history.size();
     const quint64 addedAfterRun = history.added();
     QVERIFY2(afterRun > 2, QByteArray::number(afterRun));
+    // The last lines of a fast run reach the window within its show interval.
+    QTRY_COMPARE_WITH_TIMEOUT(waterfall->image().rowsBehind(), quint64(0),
+                              4 * spectrum::WaterfallWindow::ShowIntervalMs);
     const QImage lines = waterfall->image().toImage();
     QCOMPARE(lines.pixel(0, 0), colourOf(0x20));
     // Below the run, the single capture and then nothing, where the window

@@ -26,15 +26,19 @@ namespace {
 
 const qint64 FirstCaptureTime = QDateTime(QDate(2026, 12, 16), QTime(9, 0, 0)).toMSecsSinceEpoch();
 
-// Capture n: every sample (n mod 128), n minutes after the first.
-void addCaptures(WaterfallHistory &history, int from, int count)
+// Capture n: every sample (n mod 128), n × `spacingMs` (a minute unless
+// told) after the first.
+void addCaptures(WaterfallHistory &history, int from, int count, qint64 spacingMs = 60'000)
 {
     for (int n = from; n < from + count; ++n) {
         SampleArray samples{};
         samples.fill(std::uint8_t(n % 128));
-        history.add(samples, FirstCaptureTime + 60'000 * qint64(n));
+        history.add(samples, FirstCaptureTime + spacingMs * qint64(n));
     }
 }
+
+// Captures at the line's rate: 94 ms apart.
+constexpr qint64 LineRateSpacingMs = 94;
 
 void moveMouse(QWidget &widget, QPoint position)
 {
@@ -76,6 +80,7 @@ private slots:
     void linesFillTheWindowAtAnySize_data();
     void linesFillTheWindowAtAnySize();
     void followsTheHistoryWhileShownAndCatchesUpWhenShownAgain();
+    void linesAtTheLineRateShowTogether();
     void screenShowsWhatAFreshDrawingShows_data();
     void screenShowsWhatAFreshDrawingShows();
     void readoutFollowsTheMouse();
@@ -137,13 +142,45 @@ void WaterfallWindowTest::followsTheHistoryWhileShownAndCatchesUpWhenShownAgain(
     QCOMPARE(window.image().toImage().pixel(0, 35), colourOf(0));
 }
 
+// At the line's rate a capture comes every 94 ms: the lines reach the screen
+// in groups at most ShowIntervalMs apart on the captures' clock, and the last
+// ones once that time has passed, when no more come.
+void WaterfallWindowTest::linesAtTheLineRateShowTogether()
+{
+    WaterfallHistory history;
+    WaterfallWindow window(history);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto topLine = [&window] { return window.image().toImage().pixel(0, 0); };
+    const auto colourOf = [](int n) { return ColourMap::sampleColours()[std::size_t(n % 128)]; };
+
+    // Capture n comes n × 94 ms after the first: 0 shows at once, 1 and 2
+    // wait, 3 is 282 ms after the last shown and brings them all.
+    const QList<quint64> behindAfter{0, 1, 2, 0, 1, 2, 0};
+    for (int n = 0; n < behindAfter.size(); ++n) {
+        addCaptures(history, n, 1, LineRateSpacingMs);
+        window.historyChanged();
+        QCOMPARE(window.image().rowsBehind(), behindAfter[n]);
+        QCOMPARE(topLine(), colourOf(n - int(behindAfter[n])));
+    }
+    // The line rate stops: what waits shows by itself.
+    addCaptures(history, 7, 1, LineRateSpacingMs);
+    window.historyChanged();
+    QCOMPARE(window.image().rowsBehind(), quint64(1));
+    QTRY_COMPARE_WITH_TIMEOUT(window.image().rowsBehind(), quint64(0), 4 * WaterfallWindow::ShowIntervalMs);
+    QCOMPARE(topLine(), colourOf(7));
+    QCOMPARE(window.image().toImage().pixel(0, 7), colourOf(0));
+}
+
 void WaterfallWindowTest::screenShowsWhatAFreshDrawingShows_data()
 {
     QTest::addColumn<QList<int>>("batches");
+    QTest::addColumn<qint64>("spacingMs");
     // 150 captures pass several time labels and fill the window's 150 lines.
-    QTest::newRow("one at a time") << QList<int>(150, 1);
-    QTest::newRow("several at once") << QList<int>{3, 7, 1, 60, 2, 59, 30};
-    QTest::newRow("more than the window's lines at once") << QList<int>{5, 400, 1};
+    QTest::newRow("one at a time") << QList<int>(150, 1) << qint64(60'000);
+    QTest::newRow("several at once") << QList<int>{3, 7, 1, 60, 2, 59, 30} << qint64(60'000);
+    QTest::newRow("more than the window's lines at once") << QList<int>{5, 400, 1} << qint64(60'000);
+    QTest::newRow("one at a time at the line's rate") << QList<int>(150, 1) << LineRateSpacingMs;
 }
 
 // New captures move what is on screen down instead of drawing it all again:
@@ -151,6 +188,7 @@ void WaterfallWindowTest::screenShowsWhatAFreshDrawingShows_data()
 void WaterfallWindowTest::screenShowsWhatAFreshDrawingShows()
 {
     QFETCH(QList<int>, batches);
+    QFETCH(qint64, spacingMs);
     WaterfallHistory history;
     WaterfallWindow window(history);
     window.resize(700, WaterfallWindow::TopMargin + 150 + WaterfallWindow::BottomMargin);
@@ -158,11 +196,13 @@ void WaterfallWindowTest::screenShowsWhatAFreshDrawingShows()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     int added = 0;
     for (int batch : batches) {
-        addCaptures(history, added, batch);
+        addCaptures(history, added, batch, spacingMs);
         added += batch;
         window.historyChanged();
         QCoreApplication::processEvents();
     }
+    QTRY_COMPARE_WITH_TIMEOUT(window.image().rowsBehind(), quint64(0), 4 * WaterfallWindow::ShowIntervalMs);
+    QCoreApplication::processEvents();
     const QImage onScreen = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(onScreen.size(), fresh.size());
