@@ -60,15 +60,20 @@ std::vector<dev_t> devicesInProcConsoles(const QByteArray &text)
     return devices;
 }
 
+std::vector<dev_t> kernelConsoleDevices()
+{
+    std::vector<dev_t> devices{makedev(5, 1), makedev(4, 0)}; // /dev/console, /dev/tty0
+    const std::vector<dev_t> listed = devicesInProcConsoles(readSystemFile("/proc/consoles"));
+    devices.insert(devices.end(), listed.begin(), listed.end());
+    const std::vector<dev_t> active = activeConsoleDevices();
+    devices.insert(devices.end(), active.begin(), active.end());
+    return devices;
+}
+
 bool isKernelConsole(dev_t device)
 {
-    if (device == makedev(5, 1) || device == makedev(4, 0)) // /dev/console, /dev/tty0
-        return true;
-    const std::vector<dev_t> listed = devicesInProcConsoles(readSystemFile("/proc/consoles"));
-    if (std::find(listed.begin(), listed.end(), device) != listed.end())
-        return true;
-    const std::vector<dev_t> active = activeConsoleDevices();
-    return std::find(active.begin(), active.end(), device) != active.end();
+    const std::vector<dev_t> consoles = kernelConsoleDevices();
+    return std::find(consoles.begin(), consoles.end(), device) != consoles.end();
 }
 
 } // namespace seriallink

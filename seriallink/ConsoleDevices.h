@@ -16,6 +16,8 @@ namespace seriallink {
 // Consoles are those that /proc/consoles lists, those that
 // /sys/class/tty/console/active names, and /dev/console and /dev/tty0 themselves.
 bool isKernelConsole(dev_t device);
+// Every console device as the kernel lists them now.
+std::vector<dev_t> kernelConsoleDevices();
 
 // The device numbers listed in the text of /proc/consoles: each line ends in
 // the device's "major:minor".

@@ -1,6 +1,10 @@
 #include "seriallink/DeviceHolderSnapshot.h"
 
+#include "seriallink/ConsoleDevices.h"
 #include "seriallink/DeviceHolders.h"
+#include "seriallink/OwnTerminal.h"
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -15,7 +19,19 @@ DeviceHolderSnapshot DeviceHolderSnapshot::take()
             return true;
         },
         &snapshot.incomplete_);
+    snapshot.consoles_ = kernelConsoleDevices();
+    snapshot.ownTerminals_ = ownTerminalDevices();
     return snapshot;
+}
+
+bool DeviceHolderSnapshot::isKernelConsole(dev_t device) const
+{
+    return std::find(consoles_.begin(), consoles_.end(), device) != consoles_.end();
+}
+
+bool DeviceHolderSnapshot::isOwnTerminal(dev_t device) const
+{
+    return std::find(ownTerminals_.begin(), ownTerminals_.end(), device) != ownTerminals_.end();
 }
 
 std::optional<PortHolder> DeviceHolderSnapshot::holderOf(dev_t device, int ownDescriptor) const

@@ -5,6 +5,7 @@
 #include <QMultiHash>
 
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -14,7 +15,9 @@ namespace seriallink {
 // serves every port of a discovery, where each claim would otherwise walk it
 // again (a few milliseconds each). A process that opens a port after the
 // walk is not in it; the port's file lock, exclusive flag and lock file
-// still keep such a port from being shared.
+// still keep such a port from being shared. With it, the terminals that are
+// never ports, the kernel's consoles and this program's own, are looked up
+// once for the discovery too, instead of once for each port.
 class DeviceHolderSnapshot {
 public:
     static DeviceHolderSnapshot take();
@@ -26,6 +29,10 @@ public:
     // short): a device may be held unseen.
     bool incomplete() const { return incomplete_; }
 
+    // As isKernelConsole() and isOwnTerminal() answered when it was taken.
+    bool isKernelConsole(dev_t device) const;
+    bool isOwnTerminal(dev_t device) const;
+
 private:
     struct Holder {
         pid_t pid;
@@ -33,6 +40,8 @@ private:
     };
     QMultiHash<dev_t, Holder> holders_;
     bool incomplete_ = false;
+    std::vector<dev_t> consoles_;
+    std::vector<dev_t> ownTerminals_;
 };
 
 } // namespace seriallink

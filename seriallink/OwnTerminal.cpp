@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -45,26 +47,33 @@ dev_t controllingTerminalFromDevTty()
     return known ? dev_t(device) : 0;
 }
 
-bool sameTerminal(dev_t encoded, dev_t device)
+// The kernel reports tty_nr and TIOCGDEV in its own 32-bit encoding.
+dev_t decodedTerminal(dev_t encoded)
 {
-    // The kernel reports tty_nr and TIOCGDEV in its own 32-bit encoding.
-    return encoded != 0 && makedev((encoded >> 8) & 0xfff, (encoded & 0xff) | ((encoded >> 12) & 0xfff00)) == device;
+    return makedev((encoded >> 8) & 0xfff, (encoded & 0xff) | ((encoded >> 12) & 0xfff00));
 }
 
 } // namespace
 
-bool isOwnTerminal(dev_t device)
+std::vector<dev_t> ownTerminalDevices()
 {
-    if (device == makedev(5, 0)) // /dev/tty
-        return true;
-    if (sameTerminal(controllingTerminalFromProc(), device) || sameTerminal(controllingTerminalFromDevTty(), device))
-        return true;
+    std::vector<dev_t> devices{makedev(5, 0)}; // /dev/tty
+    for (const dev_t encoded : {controllingTerminalFromProc(), controllingTerminalFromDevTty()}) {
+        if (encoded != 0)
+            devices.push_back(decodedTerminal(encoded));
+    }
     for (int fd = 0; fd <= 2; ++fd) {
         struct stat info {};
-        if (::isatty(fd) && ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == device)
-            return true;
+        if (::isatty(fd) && ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode))
+            devices.push_back(info.st_rdev);
     }
-    return false;
+    return devices;
+}
+
+bool isOwnTerminal(dev_t device)
+{
+    const std::vector<dev_t> own = ownTerminalDevices();
+    return std::find(own.begin(), own.end(), device) != own.end();
 }
 
 } // namespace seriallink

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <sys/types.h>
 
 namespace seriallink {
@@ -10,5 +12,7 @@ namespace seriallink {
 // /dev/tty report it), and the terminals on standard input, output and error.
 // Writing a command there would type into the user's shell.
 bool isOwnTerminal(dev_t device);
+// Those terminals' device numbers, as they are now.
+std::vector<dev_t> ownTerminalDevices();
 
 } // namespace seriallink

@@ -151,9 +151,9 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
     // Opening it would make a new pseudo-terminal, with nobody on the other end.
     if (before.st_rdev == makedev(5, 2)) // /dev/ptmx, /dev/pts/ptmx
         return refused(OpenRefusal::NotATerminal, QStringLiteral("the pseudo-terminal multiplexer"));
-    if (isKernelConsole(before.st_rdev))
+    if (holders ? holders->isKernelConsole(before.st_rdev) : isKernelConsole(before.st_rdev))
         return refused(OpenRefusal::Console, QStringLiteral("a kernel console"));
-    if (isOwnTerminal(before.st_rdev))
+    if (holders ? holders->isOwnTerminal(before.st_rdev) : isOwnTerminal(before.st_rdev))
         return refused(OpenRefusal::Console, QStringLiteral("this program's own terminal"));
 
     lock_ = std::make_unique<PortLockFile>(canonicalPath(devicePath));

@@ -2,6 +2,7 @@
 // console is a port, the line is left as found, a refused permission is told.
 #include "seriallink/ConsoleDevices.h"
 #include "seriallink/DescriptorHeadroom.h"
+#include "seriallink/DeviceHolderSnapshot.h"
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortInventory.h"
 #include "seriallink/PortLockFile.h"
@@ -376,11 +377,21 @@ void PortClaimTest::kernelConsoleIsNeverOpened()
         QVERIFY(!opens(port, QStringLiteral("COM2")));
         QCOMPARE(port.lastStatus().refusal, OpenRefusal::Console);
     }
-    // Whatever the kernel lists as its console now.
+    // A discovery's listing looks the consoles up once, in its snapshot.
+    const PortInventory::Listing listing = PortInventory::listPorts();
+    QVERIFY(!listing.ports.empty());
+    QCOMPARE(listing.ports.front().name, QStringLiteral("COM1"));
+    QCOMPARE(listing.ports.front().state, PortEntry::State::Console);
+    // Whatever the kernel lists as its console now, asked directly and of a
+    // discovery's snapshot.
+    const DeviceHolderSnapshot snapshot = DeviceHolderSnapshot::take();
+    QVERIFY(snapshot.isKernelConsole(makedev(5, 1)));
     QFile listed(QStringLiteral("/proc/consoles"));
     if (listed.open(QIODevice::ReadOnly)) {
-        for (dev_t device : devicesInProcConsoles(listed.readAll()))
+        for (dev_t device : devicesInProcConsoles(listed.readAll())) {
             QVERIFY(isKernelConsole(device));
+            QVERIFY(snapshot.isKernelConsole(device));
+        }
     }
 }
 
