@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace spectrum {
@@ -10,6 +11,13 @@ namespace {
 quint64 shapeKey(QPoint step)
 {
     return (quint64(quint32(step.x())) << 32) | quint32(step.y());
+}
+
+// The pixels from one end to the other, both included.
+QRect endsOf(const QLine &line)
+{
+    return QRect(QPoint(std::min(line.x1(), line.x2()), std::min(line.y1(), line.y2())),
+                 QPoint(std::max(line.x1(), line.x2()), std::max(line.y1(), line.y2())));
 }
 
 bool isDirectTarget(const QImage &image)
@@ -74,6 +82,10 @@ QRect LineStamps::draw(QImage &image, const QLine *lines, int count, QRgb colour
     QRect reach;
     placed_.resize(std::size_t(count));
     for (int i = 0; i < count; ++i) {
+        // Nothing is learnt of a segment that runs off the image: its shape
+        // could be of any size.
+        if (!room.contains(endsOf(lines[i])))
+            return drawWithPainter(image, lines, count, colour);
         const Stamp &stamp = stampFor(lines[i].p2() - lines[i].p1());
         const QRect placed = stamp.bounds.translated(lines[i].p1());
         if (!stamp.exact || !room.contains(placed))
@@ -107,7 +119,7 @@ QRect LineStamps::drawWithPainter(QImage &image, const QLine *lines, int count, 
         painter.drawLines(lines, count);
     }
     for (int i = 0; i < count; ++i)
-        reach |= QRect(lines[i].p1(), lines[i].p2()).normalized();
+        reach |= endsOf(lines[i]);
     const int margin = pen_.width() + 1;
     return reach.adjusted(-margin, -margin, margin, margin) & image.rect();
 }

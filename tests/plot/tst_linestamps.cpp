@@ -166,6 +166,7 @@ void TestLineStamps::edgesAndSeeThroughColoursAreLeftToThePainter_data()
     QTest::newRow("past the bottom") << QLine(10, 50, 12, 90) << Trace << true;
     QTest::newRow("past the left edge") << QLine(0, 20, 2, 40) << Trace << true;
     QTest::newRow("on the bottom row") << QLine(5, 58, 7, 58) << Trace << false;
+    QTest::newRow("far off the image") << QLine(10, 20, 12, 2'000'000'000) << Trace << true;
     QTest::newRow("see-through colour") << QLine(10, 10, 12, 40) << QRgb(0x80004000) << true;
 }
 
@@ -183,8 +184,10 @@ void TestLineStamps::edgesAndSeeThroughColoursAreLeftToThePainter()
     stamps.draw(stamped, lines.data(), int(lines.size()), colour);
     paintLines(byPainter, lines, 2, colour);
     QVERIFY2(stamped == byPainter, qPrintable(firstDifference(stamped, byPainter)));
-    // A trace that needs the painter once is the painter's throughout.
+    // A trace that needs the painter once is the painter's throughout; no
+    // shape is learnt of a segment that leaves the image.
     QCOMPARE(stamps.segmentsLeftToPainter(), painted ? lines.size() : std::size_t(0));
+    QVERIFY(stamps.shapeCount() <= lines.size());
 }
 
 void TestLineStamps::drawnAreaCoversEveryPixelSet()
