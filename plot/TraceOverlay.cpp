@@ -56,9 +56,10 @@ QRect drawLegend(QPainter &painter, const PlotGeometry &geometry, const std::vec
     const int swatch = qRound(SwatchLength * ratio);
     const int gap = qRound(SwatchGap * ratio);
     const int lineHeight = metrics.height();
-    const QPoint corner = toLayer(QPoint(PlotGeometry::GridRight - LegendMargin, geometry.gridTop() + LegendMargin));
-    const QRect box(corner.x() - (swatch + gap + textWidth), corner.y(), swatch + gap + textWidth,
-                    lineHeight * int(traces.size()));
+    // The top left corner: the windows show the grid's left end whole, while
+    // the monitor's client area ends some 20 pixels short of its right end.
+    const QPoint corner = toLayer(QPoint(PlotGeometry::GridLeft + LegendMargin, geometry.gridTop() + LegendMargin));
+    const QRect box(corner.x(), corner.y(), swatch + gap + textWidth, lineHeight * int(traces.size()));
 
     painter.setFont(deviceFont);
     const int penWidth = std::max(1, qRound(ratio));

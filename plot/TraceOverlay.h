@@ -31,7 +31,7 @@ struct OverlayTrace {
 
 // What a plot draws besides its grid and live trace: `under` before the live
 // trace, `over` after it, and a legend naming them all in the grid's top
-// right corner. Empty: the plot is the live trace alone.
+// left corner. Empty: the plot is the live trace alone.
 struct PlotOverlays {
     static constexpr QRgb MaximumColour = 0xFFDC0000; // red
     static constexpr QRgb MinimumColour = 0xFF0000E6; // blue
@@ -59,7 +59,7 @@ using LayerMapping = std::function<QPoint(QPoint)>;
 using TraceSegments = std::array<QLine, PlotGeometry::TraceSampleCount>;
 TraceSegments overlaySegments(const PlotGeometry &geometry, const OverlayTrace &trace, const LayerMapping &toLayer);
 
-// Draws the legend of `traces` at the grid's top right corner, at `ratio`
+// Draws the legend of `traces` at the grid's top left corner, at `ratio`
 // device pixels to a design pixel; returns the layer pixels it covers.
 QRect drawLegend(QPainter &painter, const PlotGeometry &geometry, const std::vector<OverlayTrace> &traces,
                  const QFont &font, const LayerMapping &toLayer, qreal ratio);

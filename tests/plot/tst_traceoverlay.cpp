@@ -98,15 +98,19 @@ void TraceOverlayTest::overlaysLieUnderAndOver()
     plot.refresh();
     QCOMPARE(pixelAt(plot, QPoint(x, yOf(-10))), SpectrumPlot::TraceColour);
 
-    // The legend's swatches, one of each colour named, in the top right
+    // The legend's swatches, one of each colour named, in the top left
     // corner: above every trace of this plot.
-    const QPoint corner(qRound(PlotGeometry::GridRight * ratio), qRound(Geometry.gridTop() * ratio));
-    const QRect cornerArea(corner - plot.layerOrigin() - QPoint(qRound(120 * ratio), 0),
-                           QSize(qRound(120 * ratio), qRound(60 * ratio)));
+    const QPoint corner(qRound(PlotGeometry::GridLeft * ratio), qRound(Geometry.gridTop() * ratio));
+    const QRect cornerArea(corner - plot.layerOrigin(), QSize(qRound(120 * ratio), qRound(60 * ratio)));
     const QImage legend = plot.layer().copy(cornerArea);
     QVERIFY(pixelsOf(legend, PlotOverlays::ReferenceColour) > 0);
     QVERIFY(pixelsOf(legend, PlotOverlays::MinimumColour) > 0);
     QVERIFY(pixelsOf(legend, PlotOverlays::MaximumColour) == 0);
+    // All of it where the monitor's client area, 1041 pixels wide, shows it.
+    const int monitorClientWidth = 1041;
+    const QRect beyond(QPoint(qRound(monitorClientWidth * ratio), corner.y()) - plot.layerOrigin(),
+                       QSize(plot.layer().width(), qRound(60 * ratio)));
+    QCOMPARE(pixelsOf(plot.layer().copy(beyond), QColor(Qt::black).rgb()), 0);
 }
 
 void TraceOverlayTest::overlaysLeaveNothingBehind()
