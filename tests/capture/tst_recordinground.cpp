@@ -7,9 +7,9 @@
 #include "capture/StreamRecorder.h"
 #include "seriallink/SerialPort.h"
 
-#include "RecordingFiles.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/OpenedPort.h"
+#include "tests/support/RecordingFiles.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QDir>

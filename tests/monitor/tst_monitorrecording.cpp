@@ -5,9 +5,9 @@
 
 #include "capture/RecordingPlayer.h"
 #include "plot/SpectrumPlot.h"
-#include "tests/capture/RecordingFiles.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/RecordingFiles.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetQueries.h"

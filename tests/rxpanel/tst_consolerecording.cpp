@@ -3,10 +3,10 @@
 #include "capture/RecordingPlayer.h"
 #include "plot/SpectrumPlot.h"
 #include "rxpanel/ConsoleWindow.h"
-#include "tests/capture/RecordingFiles.h"
 #include "tests/support/ConsoleAnalyzerView.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/RecordingFiles.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/WidgetQueries.h"
 
