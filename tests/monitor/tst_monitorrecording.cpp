@@ -9,7 +9,7 @@
 #include "tests/support/FreePorts.h"
 #include "tests/support/RecordingFiles.h"
 #include "tests/support/RecordingWindow.h"
-#include "tests/support/SmallDisk.h"
+#include "tests/support/SmallDiskFolder.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QApplication>
@@ -199,13 +199,11 @@ void MonitorRecordingTest::fullDiskEndsTheRecordingWithAMessage()
 {
     if (::geteuid() != 0)
         QSKIP("mounting a small disk needs root");
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("disk"));
-    QVERIFY(QDir().mkpath(folder));
-    SmallDisk disk(folder, 16);
+    const SmallDiskFolder disk(16);
+    QVERIFY(disk.made());
     if (!disk.mounted())
         QSKIP("no tmpfs could be mounted here");
-    const QString path = folder + QStringLiteral("/site.raw");
+    const QString path = disk.filePath(QStringLiteral("site.raw"));
     FreePorts free{"COM1"};
     RecordingWindow<MonitorWindow> form;
     form.discoverPorts();
