@@ -9,6 +9,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/PixelCounts.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetQueries.h"
@@ -65,20 +66,6 @@ QAction *actionNamed(const QWidget &window, const QString &part)
         if (action->text().contains(part))
             return action;
     return nullptr;
-}
-
-bool isText(QRgb pixel)
-{
-    return qRed(pixel) < 96 && qGreen(pixel) < 96 && qBlue(pixel) < 96;
-}
-
-int textPixels(const QImage &image, const QRect &rect)
-{
-    int count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            count += isText(image.pixel(x, y));
-    return count;
 }
 
 const QRegularExpression DatedName(QStringLiteral("^km40-spectrum-\\d{8}-\\d{6}\\.(png|csv)$"));

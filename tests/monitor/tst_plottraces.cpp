@@ -5,6 +5,7 @@
 #include "monitor/MonitorWindow.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/PixelCounts.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/WidgetQueries.h"
 #include "window/PlotTraces.h"
@@ -66,15 +67,6 @@ QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-int pixelsOf(const QImage &image, QRgb colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == colour;
-    return count;
 }
 
 } // namespace
