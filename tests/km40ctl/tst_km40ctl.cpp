@@ -1,6 +1,7 @@
 // km40ctl end to end: each command against km40sim, its output, its exit
 // status, and the port refusals; the raw recording and its replay.
 #include "tests/km40ctl/SimAndCtl.h"
+#include "tests/support/FileContents.h"
 
 #include "seriallink/SerialPort.h"
 
@@ -60,12 +61,6 @@ QList<QByteArray> wholeFrames(const QByteArray &recording)
     for (qsizetype i = 0; i + 1 < starts.size(); ++i)
         frames << recording.mid(starts[i], starts[i + 1] - starts[i]);
     return frames;
-}
-
-QByteArray contentsOf(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

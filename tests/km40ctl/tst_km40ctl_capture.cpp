@@ -3,6 +3,7 @@
 // a stall, a signal, a closed pipe. Whatever ends it, the whole frames so far
 // stay in the file and the port is free at once.
 #include "tests/km40ctl/SimAndCtl.h"
+#include "tests/support/FileContents.h"
 
 #include "plot/PlotGeometry.h"
 #include "sim/PtyLine.h"
@@ -80,12 +81,6 @@ int rampUp(int k)
 int rampDown(int k)
 {
     return (255 - k * 3) & 0xFF;
-}
-
-QByteArray contentsOf(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The CSV's rows after the header, each split into its fields.

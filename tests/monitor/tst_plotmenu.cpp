@@ -7,6 +7,7 @@
 #include "capture/SampleTable.h"
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/PixelCounts.h"
@@ -37,12 +38,6 @@
 #include <optional>
 
 namespace {
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Below the zero level by 158 pixels: the flat trace runs through the labels
 // under the grid ("5" … "20", "kHz").
