@@ -1,6 +1,7 @@
 // km40ctl end to end: each command against km40sim, its output, its exit
 // status, and the port refusals; the raw recording and its replay.
 #include "tests/km40ctl/SimAndCtl.h"
+#include "tests/km40ctl/SyncMarker.h"
 #include "tests/support/FileContents.h"
 
 #include "seriallink/SerialPort.h"
@@ -40,14 +41,6 @@ private:
 };
 
 namespace {
-
-QByteArray syncMarker()
-{
-    QByteArray marker;
-    for (char byte = 0x03; byte <= 0x1F; ++byte)
-        marker += byte;
-    return marker;
-}
 
 // The whole frames of a recording, each from its status bytes to the next
 // frame's: the parts between its first and its last sync marker.

@@ -3,6 +3,7 @@
 // a stall, a signal, a closed pipe. Whatever ends it, the whole frames so far
 // stay in the file and the port is free at once.
 #include "tests/km40ctl/SimAndCtl.h"
+#include "tests/km40ctl/SyncMarker.h"
 #include "tests/support/FileContents.h"
 
 #include "plot/PlotGeometry.h"
@@ -49,14 +50,6 @@ namespace {
 
 constexpr int Plotted = 510;
 constexpr int SamplesSent = 512;
-
-QByteArray syncMarker()
-{
-    QByteArray marker;
-    for (char byte = 0x03; byte <= 0x1F; ++byte)
-        marker += byte;
-    return marker;
-}
 
 // One frame as the receiver sends it: jumper byte, button byte, a spare
 // byte, the marker, then `samples` samples made by `sample(k)` for k = 1...
