@@ -4,7 +4,7 @@
 #include "capture/ContinuousCapture.h"
 #include "capture/RecordingPlayer.h"
 
-#include "RecordingFiles.h"
+#include "tests/support/RecordingFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

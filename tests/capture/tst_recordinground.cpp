@@ -7,12 +7,11 @@
 #include "capture/StreamRecorder.h"
 #include "seriallink/SerialPort.h"
 
-#include "RecordingFiles.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/OpenedPort.h"
-#include "tests/support/SmallDisk.h"
+#include "tests/support/RecordingFiles.h"
+#include "tests/support/SmallDiskFolder.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,13 +140,11 @@ void TestRecordingRound::fullDiskKeepsWhatWasWritten()
 {
     if (::geteuid() != 0)
         QSKIP("mounting a small disk needs root");
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("disk"));
-    QVERIFY(QDir().mkpath(folder));
-    SmallDisk disk(folder, 16);
+    const SmallDiskFolder disk(16);
+    QVERIFY(disk.made());
     if (!disk.mounted())
         QSKIP("no tmpfs could be mounted here");
-    const QString path = folder + QStringLiteral("/stream.raw");
+    const QString path = disk.filePath(QStringLiteral("stream.raw"));
 
     OpenedPort<seriallink::SerialPort> opened;
     QVERIFY(opened.isOpen());

@@ -4,6 +4,7 @@
 // minimising and after being covered; the scroll bars on small and scaled
 // screens; the plot on the clipboard.
 #include "tests/desktop/DesktopProgram.h"
+#include "tests/desktop/ProgramOnDesktop.h"
 #include "tests/desktop/VirtualDesktop.h"
 #include "tests/support/PlotPixels.h"
 
@@ -125,6 +126,16 @@ QRect textIn(const QImage &shot, QRect area)
     return bounds;
 }
 
+// startAutostart(), then "Стоп" and a second for the plot to stand.
+bool plotThenStop(DesktopProgram &window, Program program, int scale = 1)
+{
+    if (!startAutostart(window, program, scale))
+        return false;
+    window.click(scaledTraits(program, scale).stop);
+    QThread::msleep(1000);
+    return true;
+}
+
 // Where a frame of `size` at `corner` has to stand to be seen whole.
 QPoint expectedCorner(QPoint corner, QSize size, QSize screen)
 {
@@ -173,11 +184,10 @@ void DesktopTest::placementAndFrame()
     QFETCH(Program, program);
     QFETCH(QSize, screen);
     QFETCH(QSize, designedSize);
-    VirtualDesktop desktop(screen);
-    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
     const ProgramTraits traits = traitsOf(program);
-    DesktopProgram window(desktop, traits.path, traits.simulatorOptions);
-    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
+    ProgramOnDesktop started(screen, traits.path, traits.simulatorOptions);
+    QVERIFY2(started.failure().isEmpty(), qPrintable(started.failure()));
+    DesktopProgram &window = started.window();
 
     const QRect frame = window.frame();
     const QMargins extents = window.frameExtents();
@@ -212,10 +222,9 @@ void DesktopTest::closingByTheWindowManagerDuringAutostart_data()
 void DesktopTest::closingByTheWindowManagerDuringAutostart()
 {
     QFETCH(Program, program);
-    VirtualDesktop desktop({1920, 1080});
-    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
-    DesktopProgram window(desktop, traitsOf(program).path, traitsOf(program).simulatorOptions);
-    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
+    ProgramOnDesktop started({1920, 1080}, traitsOf(program).path, traitsOf(program).simulatorOptions);
+    QVERIFY2(started.failure().isEmpty(), qPrintable(started.failure()));
+    DesktopProgram &window = started.window();
     QVERIFY2(startAutostart(window, program), "no plot from \"Автозапуск\"");
 
     window.closeByWindowManager();
@@ -233,13 +242,10 @@ void DesktopTest::plotKeptAfterMinimisingAndCovering()
 {
     QFETCH(Program, program);
     const ProgramTraits traits = traitsOf(program);
-    VirtualDesktop desktop({1920, 1080});
-    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
-    DesktopProgram window(desktop, traits.path, traits.simulatorOptions);
-    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
-    QVERIFY2(startAutostart(window, program), "no plot from \"Автозапуск\"");
-    window.click(traits.stop);
-    QThread::msleep(1000);
+    ProgramOnDesktop started({1920, 1080}, traits.path, traits.simulatorOptions);
+    QVERIFY2(started.failure().isEmpty(), qPrintable(started.failure()));
+    DesktopProgram &window = started.window();
+    QVERIFY2(plotThenStop(window, program), "no plot from \"Автозапуск\"");
     const QImage plotted = plotBand(window.grab(), traits);
     QVERIFY(tracePixels(window.grab(), traits) > 200);
 
@@ -251,7 +257,7 @@ void DesktopTest::plotKeptAfterMinimisingAndCovering()
 
     const QRect client = window.clientArea();
     QProcess cover;
-    cover.setProcessEnvironment(desktop.environment());
+    cover.setProcessEnvironment(started.desktop().environment());
     cover.start(QStringLiteral(DESKTOPHELPER_PATH),
                 {QStringLiteral("cover"), QString::number(client.x() + 200),
                  QString::number(client.y() + traits.plotTop), QStringLiteral("500"), QStringLiteral("150")});
@@ -264,10 +270,9 @@ void DesktopTest::plotKeptAfterMinimisingAndCovering()
 
 void DesktopTest::monitorScrollBars()
 {
-    VirtualDesktop desktop({1920, 1080});
-    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
-    DesktopProgram window(desktop, traitsOf(Program::Monitor).path, {QStringLiteral("--analyzer")});
-    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
+    ProgramOnDesktop started({1920, 1080}, traitsOf(Program::Monitor).path, {QStringLiteral("--analyzer")});
+    QVERIFY2(started.failure().isEmpty(), qPrintable(started.failure()));
+    DesktopProgram &window = started.window();
     const QSize designed = window.clientArea().size();
 
     // Before the first plot the strip along x 784..799 is plain background;
@@ -315,18 +320,14 @@ void DesktopTest::smallScreenScrollsToTheAxisRow()
     QFETCH(QSize, screen);
     QFETCH(int, scale);
     QFETCH(bool, down);
-    VirtualDesktop desktop(screen);
-    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
     QProcessEnvironment scaled;
     scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-    const ProgramTraits traits = scaledTraits(program, scale);
-    DesktopProgram window(desktop, traits.path, traits.simulatorOptions, scaled);
-    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
+    ProgramOnDesktop started(screen, traitsOf(program).path, traitsOf(program).simulatorOptions, scaled);
+    QVERIFY2(started.failure().isEmpty(), qPrintable(started.failure()));
+    DesktopProgram &window = started.window();
     QVERIFY(QRect(QPoint(0, 0), screen).contains(window.frame()));
 
-    QVERIFY2(startAutostart(window, program, scale), "no plot from \"Автозапуск\"");
-    window.click(traits.stop);
-    QThread::msleep(1000);
+    QVERIFY2(plotThenStop(window, program, scale), "no plot from \"Автозапуск\"");
 
     // A bar along the bottom and, where the height is short too, one along
     // the right, each known by its arrows; the rest of the client area is
@@ -365,20 +366,16 @@ void DesktopTest::ctrlCPutsThePlotOnTheClipboard_data()
 void DesktopTest::ctrlCPutsThePlotOnTheClipboard()
 {
     QFETCH(Program, program);
-    const ProgramTraits traits = traitsOf(program);
-    VirtualDesktop desktop({1920, 1080});
-    QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
-    DesktopProgram window(desktop, traits.path, traits.simulatorOptions);
-    QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
-    QVERIFY2(startAutostart(window, program), "no plot from \"Автозапуск\"");
-    window.click(traits.stop);
-    QThread::msleep(1000);
+    ProgramOnDesktop started({1920, 1080}, traitsOf(program).path, traitsOf(program).simulatorOptions);
+    QVERIFY2(started.failure().isEmpty(), qPrintable(started.failure()));
+    DesktopProgram &window = started.window();
+    QVERIFY2(plotThenStop(window, program), "no plot from \"Автозапуск\"");
 
     window.typeKeys(QStringLiteral("ctrl+c"));
     QByteArray formats;
     for (int attempt = 0; attempt < 25 && !formats.contains("image "); ++attempt) {
         QThread::msleep(200);
-        formats = desktop.tool(QStringLiteral(DESKTOPHELPER_PATH), {QStringLiteral("clipboard")});
+        formats = started.desktop().tool(QStringLiteral(DESKTOPHELPER_PATH), {QStringLiteral("clipboard")});
     }
     const QList<QByteArray> lines = formats.split('\n');
     QVERIFY2(lines.contains("image/png"), formats.constData());

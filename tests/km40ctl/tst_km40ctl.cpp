@@ -1,6 +1,8 @@
 // km40ctl end to end: each command against km40sim, its output, its exit
 // status, and the port refusals; the raw recording and its replay.
 #include "tests/km40ctl/SimAndCtl.h"
+#include "tests/km40ctl/SyncMarker.h"
+#include "tests/support/FileContents.h"
 
 #include "seriallink/SerialPort.h"
 
@@ -40,14 +42,6 @@ private:
 
 namespace {
 
-QByteArray syncMarker()
-{
-    QByteArray marker;
-    for (char byte = 0x03; byte <= 0x1F; ++byte)
-        marker += byte;
-    return marker;
-}
-
 // The whole frames of a recording, each from its status bytes to the next
 // frame's: the parts between its first and its last sync marker.
 QList<QByteArray> wholeFrames(const QByteArray &recording)
@@ -60,12 +54,6 @@ QList<QByteArray> wholeFrames(const QByteArray &recording)
     for (qsizetype i = 0; i + 1 < starts.size(); ++i)
         frames << recording.mid(starts[i], starts[i + 1] - starts[i]);
     return frames;
-}
-
-QByteArray contentsOf(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

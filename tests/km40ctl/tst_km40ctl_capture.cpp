@@ -3,6 +3,8 @@
 // a stall, a signal, a closed pipe. Whatever ends it, the whole frames so far
 // stay in the file and the port is free at once.
 #include "tests/km40ctl/SimAndCtl.h"
+#include "tests/km40ctl/SyncMarker.h"
+#include "tests/support/FileContents.h"
 
 #include "plot/PlotGeometry.h"
 #include "sim/PtyLine.h"
@@ -49,14 +51,6 @@ namespace {
 constexpr int Plotted = 510;
 constexpr int SamplesSent = 512;
 
-QByteArray syncMarker()
-{
-    QByteArray marker;
-    for (char byte = 0x03; byte <= 0x1F; ++byte)
-        marker += byte;
-    return marker;
-}
-
 // One frame as the receiver sends it: jumper byte, button byte, a spare
 // byte, the marker, then `samples` samples made by `sample(k)` for k = 1...
 QByteArray frame(std::uint8_t jumperByte, std::uint8_t buttonByte, int samples, int (*sample)(int))
@@ -80,12 +74,6 @@ int rampUp(int k)
 int rampDown(int k)
 {
     return (255 - k * 3) & 0xFF;
-}
-
-QByteArray contentsOf(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The CSV's rows after the header, each split into its fields.

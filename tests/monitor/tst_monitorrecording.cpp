@@ -5,18 +5,18 @@
 
 #include "capture/RecordingPlayer.h"
 #include "plot/SpectrumPlot.h"
-#include "tests/capture/RecordingFiles.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/RecordingFiles.h"
 #include "tests/support/RecordingWindow.h"
-#include "tests/support/SmallDisk.h"
+#include "tests/support/SmallDiskFolder.h"
 #include "tests/support/WidgetQueries.h"
+#include "tests/support/WindowRecording.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -69,17 +69,14 @@ private slots:
 void MonitorRecordingTest::playbackPlotsAsLive()
 {
     constexpr int Captures = 3;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("site.raw"));
-    FreePorts free{"COM1"};
-    RecordingWindow<MonitorWindow> form;
-    form.discoverPorts();
+    WindowRecording<MonitorWindow> recording;
+    RecordingWindow<MonitorWindow> &form = recording.form;
     QVERIFY(form.port().isOpen());
 
     QList<QImage> live;
     {
-        FrameStreamer receiver(free.line("COM1").masterFd(), recordingfiles::frame(5, 700));
-        QVERIFY(form.startRecording(path));
+        FrameStreamer receiver(recording.ports.line("COM1").masterFd(), recordingfiles::frame(5, 700));
+        QVERIFY(form.startRecording(recording.path));
         QVERIFY(form.recordingStream());
         for (int n = 0; n < Captures; ++n) {
             form.Button1Click();
@@ -91,7 +88,7 @@ void MonitorRecordingTest::playbackPlotsAsLive()
     QCOMPARE(form.errors, QStringList());
     QVERIFY(!form.recordingStream());
 
-    QVERIFY(form.openRecording(path));
+    QVERIFY(form.openRecording(recording.path));
     QVERIFY(!form.port().isOpen());
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("site.raw"));
     QVERIFY(form.recordingPlayer());
@@ -116,26 +113,15 @@ void MonitorRecordingTest::goToTimePlaysFromThen()
     // Frame n goes out during second n of the recording, so that each time
     // has a plot of its own.
     constexpr int Captures = 3;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("site.raw"));
-    FreePorts free{"COM1"};
-    RecordingWindow<MonitorWindow> form;
-    form.discoverPorts();
+    WindowRecording<MonitorWindow> recording;
+    RecordingWindow<MonitorWindow> &form = recording.form;
     QVERIFY(form.port().isOpen());
-    QList<QImage> live;
-    QVERIFY(form.startRecording(path));
-    for (int n = 0; n < Captures; ++n) {
-        if (n > 0)
-            QTest::qWait(1100);
-        FrameStreamer receiver(free.line("COM1").masterFd(), recordingfiles::frame(n, 700));
-        form.Button1Click();
-        receiver.stop();
-        live << form.plot().layer();
-    }
+    QVERIFY(form.startRecording(recording.path));
+    const QList<QImage> live = recording.captureOwnFrames(Captures, 1100, [&form] { form.Button1Click(); });
     form.stopRecording();
     QVERIFY(live[0] != live[1] && live[1] != live[2]);
 
-    QVERIFY(form.openRecording(path));
+    QVERIFY(form.openRecording(recording.path));
     form.recordingPlayer()->setSpeed(0);
     // The plot's menu offers the entry while a recording is open.
     form.show();
@@ -199,13 +185,11 @@ void MonitorRecordingTest::fullDiskEndsTheRecordingWithAMessage()
 {
     if (::geteuid() != 0)
         QSKIP("mounting a small disk needs root");
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("disk"));
-    QVERIFY(QDir().mkpath(folder));
-    SmallDisk disk(folder, 16);
+    const SmallDiskFolder disk(16);
+    QVERIFY(disk.made());
     if (!disk.mounted())
         QSKIP("no tmpfs could be mounted here");
-    const QString path = folder + QStringLiteral("/site.raw");
+    const QString path = disk.filePath(QStringLiteral("site.raw"));
     FreePorts free{"COM1"};
     RecordingWindow<MonitorWindow> form;
     form.discoverPorts();
@@ -237,18 +221,15 @@ void MonitorRecordingTest::damagedRecordingChangesNothing()
 {
     QFETCH(QByteArray, contents);
     QFETCH(bool, directory);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("site.raw"));
+    WindowRecording<MonitorWindow> recording;
     if (directory)
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("site.raw")));
+        QVERIFY(QDir(recording.dir.path()).mkdir(QStringLiteral("site.raw")));
     else
-        QVERIFY(recordingfiles::write(path, contents));
-    FreePorts free{"COM1"};
-    RecordingWindow<MonitorWindow> form;
-    form.discoverPorts();
+        QVERIFY(recordingfiles::write(recording.path, contents));
+    RecordingWindow<MonitorWindow> &form = recording.form;
     const QString portText = comboBoxNamed(form, "ComboBox2")->currentText();
 
-    QVERIFY(!form.openRecording(path));
+    QVERIFY(!form.openRecording(recording.path));
     QCOMPARE(form.errors.size(), 1);
     QVERIFY(form.errors.first().contains(QStringLiteral("site.raw")));
     QCOMPARE(form.messages, QStringList());

@@ -7,8 +7,10 @@
 #include "capture/SampleTable.h"
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/PixelCounts.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetQueries.h"
@@ -37,12 +39,6 @@
 
 namespace {
 
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Below the zero level by 158 pixels: the flat trace runs through the labels
 // under the grid ("5" … "20", "kHz").
 constexpr std::uint8_t ThroughTheLabels = 0x8A;
@@ -65,20 +61,6 @@ QAction *actionNamed(const QWidget &window, const QString &part)
         if (action->text().contains(part))
             return action;
     return nullptr;
-}
-
-bool isText(QRgb pixel)
-{
-    return qRed(pixel) < 96 && qGreen(pixel) < 96 && qBlue(pixel) < 96;
-}
-
-int textPixels(const QImage &image, const QRect &rect)
-{
-    int count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            count += isText(image.pixel(x, y));
-    return count;
 }
 
 const QRegularExpression DatedName(QStringLiteral("^km40-spectrum-\\d{8}-\\d{6}\\.(png|csv)$"));

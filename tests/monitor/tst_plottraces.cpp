@@ -3,8 +3,10 @@
 // mouse reads their values without leaving a mark; a reference goes to a CSV
 // and comes back, a damaged file gives one message and changes nothing.
 #include "monitor/MonitorWindow.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/PixelCounts.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/WidgetQueries.h"
 #include "window/PlotTraces.h"
@@ -60,21 +62,6 @@ void moveMouse(QWidget &form, QPoint point)
     QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(form.mapToGlobal(point)), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &move);
-}
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-int pixelsOf(const QImage &image, QRgb colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == colour;
-    return count;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "capture/SampleTable.h"
 #include "plot/PlotExport.h"
 #include "plot/PlotPicture.h"
+#include "tests/support/PixelCounts.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -71,20 +72,6 @@ SampleArray samplesThroughTheLabel()
     for (int k = FirstSampleThroughTheLabel; k <= LastSampleThroughTheLabel; ++k)
         samples[std::size_t(k)] = ThroughTheLabel;
     return samples;
-}
-
-bool isText(QRgb pixel)
-{
-    return qRed(pixel) < 96 && qGreen(pixel) < 96 && qBlue(pixel) < 96;
-}
-
-int textPixels(const QImage &image, const QRect &rect)
-{
-    int count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            count += isText(image.pixel(x, y));
-    return count;
 }
 
 // A rectangle of the picture's design pixels in its device pixels.

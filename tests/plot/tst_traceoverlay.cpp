@@ -3,6 +3,7 @@
 // the readout's sample and numbers at a given mouse position.
 #include "plot/PlotReadout.h"
 #include "plot/SpectrumPlot.h"
+#include "tests/support/PixelCounts.h"
 
 #include <QTest>
 
@@ -38,15 +39,6 @@ QRgb pixelAt(const SpectrumPlot &plot, QPoint point)
     const QPoint device =
         QPoint(qRound(point.x() * plot.devicePixelRatio()), qRound(point.y() * plot.devicePixelRatio()));
     return plot.layer().pixel(device - plot.layerOrigin());
-}
-
-int pixelsOf(const QImage &image, QRgb colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == colour;
-    return count;
 }
 
 } // namespace

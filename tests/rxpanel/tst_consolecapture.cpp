@@ -4,7 +4,6 @@
 #include "tests/support/ConsoleAnalyzerView.h"
 #include "tests/support/CpuClock.h"
 #include "tests/support/FrameStreamer.h"
-#include "tests/support/FreePorts.h"
 #include "tests/support/PlotPixels.h"
 #include "tests/support/SimulatorThread.h"
 #include "tests/support/WidgetQueries.h"
@@ -53,12 +52,9 @@ private slots:
 
 void ConsoleCaptureTest::startCapturesOneFrameAndPlotsIt()
 {
-    FreePorts ports{"COM1"};
-    ConsoleWindow form;
-    form.discoverPorts();
-    form.show();
-    enterAnalyzerView(form, ports.line("COM1"));
-    FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x01, 512, 0x0A));
+    ConsoleInAnalyzerView console;
+    ConsoleWindow &form = console.form;
+    FrameStreamer receiver(console.line().masterFd(), FrameStreamer::frame(0x00, 0x01, 512, 0x0A));
 
     QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label26"))->isHidden());
     const QList<QPushButton *> before = enabledButtons(form);
@@ -77,11 +73,8 @@ void ConsoleCaptureTest::startCapturesOneFrameAndPlotsIt()
 
 void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
 {
-    FreePorts ports{"COM1"}; // a silent line: the capture finds no frame
-    ConsoleWindow form;
-    form.discoverPorts();
-    form.show();
-    enterAnalyzerView(form, ports.line("COM1"));
+    ConsoleInAnalyzerView console; // a silent line: the capture finds no frame
+    ConsoleWindow &form = console.form;
 
     // Stopped before any frame, the capture plots the samples it holds.
     const std::uint8_t pattern[] = {0x00, 0x01, 0x0A, 0x7F, 0x80, 0xFE, 0xFF};
@@ -118,12 +111,9 @@ void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
 
 void ConsoleCaptureTest::autostartRunsUntilStop()
 {
-    FreePorts ports{"COM1"};
-    ConsoleWindow form;
-    form.discoverPorts();
-    form.show();
-    enterAnalyzerView(form, ports.line("COM1"));
-    FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
+    ConsoleInAnalyzerView console;
+    ConsoleWindow &form = console.form;
+    FrameStreamer receiver(console.line().masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
 
     QList<QPushButton *> whileRunning;
     bool portListEnabled = true;
@@ -145,12 +135,9 @@ void ConsoleCaptureTest::autostartRunsUntilStop()
 
 void ConsoleCaptureTest::closingDuringAutostartEndsIt()
 {
-    FreePorts ports{"COM1"};
-    ConsoleWindow form;
-    form.discoverPorts();
-    form.show();
-    enterAnalyzerView(form, ports.line("COM1"));
-    FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
+    ConsoleInAnalyzerView console;
+    ConsoleWindow &form = console.form;
+    FrameStreamer receiver(console.line().masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
 
     QTimer::singleShot(400, &form, [&] { form.close(); });
     buttonNamed(form, "Button3")->click(); // returns: the close has ended the loop
@@ -163,15 +150,12 @@ void ConsoleCaptureTest::closingDuringAutostartEndsIt()
 
 void ConsoleCaptureTest::hungUpReceiverLeavesTheWindowResponsive()
 {
-    FreePorts ports{"COM1"};
-    ConsoleWindow form;
-    form.discoverPorts();
-    form.show();
-    enterAnalyzerView(form, ports.line("COM1"));
+    ConsoleInAnalyzerView console;
+    ConsoleWindow &form = console.form;
 
     QElapsedTimer sinceHangUp;
     QTimer::singleShot(100, &form, [&] {
-        ports.line("COM1").hangUp();
+        console.line().hangUp();
         sinceHangUp.start();
     });
     QTimer::singleShot(5000, &form, [&] { buttonNamed(form, "Button4")->click(); }); // bounds the run if unnoticed

@@ -3,15 +3,11 @@
 #include "capture/RecordingPlayer.h"
 #include "plot/SpectrumPlot.h"
 #include "rxpanel/ConsoleWindow.h"
-#include "tests/capture/RecordingFiles.h"
 #include "tests/support/ConsoleAnalyzerView.h"
-#include "tests/support/FrameStreamer.h"
-#include "tests/support/FreePorts.h"
-#include "tests/support/RecordingWindow.h"
 #include "tests/support/WidgetQueries.h"
+#include "tests/support/WindowRecording.h"
 
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using rxpanel::ConsoleWindow;
@@ -26,28 +22,20 @@ private slots:
 void ConsoleRecordingTest::playbackPlotsAsLive()
 {
     constexpr int Captures = 3;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("site.raw"));
-    FreePorts ports{"COM1"};
-    RecordingWindow<ConsoleWindow> form;
-    form.discoverPorts();
+    WindowRecording<ConsoleWindow> recording;
+    RecordingWindow<ConsoleWindow> &form = recording.form;
     form.show();
-    enterAnalyzerView(form, ports.line("COM1"));
+    enterAnalyzerView(form, recording.ports.line("COM1"));
 
     // A frame of its own for each "Старт".
-    QList<QImage> live;
-    QVERIFY(form.startRecording(path));
-    for (int n = 0; n < Captures; ++n) {
-        FrameStreamer receiver(ports.line("COM1").masterFd(), recordingfiles::frame(n, 700));
-        buttonNamed(form, "Button5")->click();
-        receiver.stop();
-        live << form.plot().layer();
-    }
+    QVERIFY(form.startRecording(recording.path));
+    const QList<QImage> live =
+        recording.captureOwnFrames(Captures, 0, [&form] { buttonNamed(form, "Button5")->click(); });
     form.stopRecording();
     QCOMPARE(form.errors, QStringList());
     QVERIFY(live[0] != live[1] && live[1] != live[2]);
 
-    QVERIFY(form.openRecording(path));
+    QVERIFY(form.openRecording(recording.path));
     QCOMPARE(comboBoxNamed(form, "ComboBox2")->currentText(), QStringLiteral("site.raw"));
     QVERIFY(buttonNamed(form, "Button5")->isEnabled());
     form.recordingPlayer()->setSpeed(10);

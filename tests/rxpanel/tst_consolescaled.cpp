@@ -2,7 +2,6 @@
 // resolution and scaled up mixes lines of one and two pixels.
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/ConsoleAnalyzerView.h"
-#include "tests/support/FreePorts.h"
 #include "tests/support/PixelRuns.h"
 #include "tests/support/PlotPixels.h"
 #include "tests/support/WidgetQueries.h"
@@ -38,11 +37,8 @@ private slots:
 
 void ConsoleScaledTest::plotIsDrawnAtTheScreensResolution()
 {
-    FreePorts ports{"COM1"}; // a silent line: the capture plots what it holds
-    ConsoleWindow form;
-    form.discoverPorts();
-    form.show();
-    enterAnalyzerView(form, ports.line("COM1"));
+    ConsoleInAnalyzerView console; // a silent line: the capture plots what it holds
+    ConsoleWindow &form = console.form;
     spectrum::SampleArray held{};
     for (int k = 1; k <= 510; ++k)
         held[k] = 0x0A; // 13 above the zero level

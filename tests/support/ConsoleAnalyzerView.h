@@ -2,6 +2,7 @@
 
 #include "rxpanel/ConsoleWindow.h"
 #include "sim/PtyLine.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/ScriptedReceiver.h"
 #include "tests/support/WidgetQueries.h"
 
@@ -20,3 +21,19 @@ inline void enterAnalyzerView(rxpanel::ConsoleWindow &form, sim::PtyLine &line)
     buttonNamed(form, "Button8")->click();
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Режим анализатора включен"));
 }
+
+// The console on a free COM1, found, shown and brought into its analyzer
+// view as above; the test holds the receiver's side of the line.
+struct ConsoleInAnalyzerView {
+    ConsoleInAnalyzerView()
+    {
+        form.discoverPorts();
+        form.show();
+        enterAnalyzerView(form, line());
+    }
+
+    sim::PtyLine &line() { return ports.line("COM1"); }
+
+    FreePorts ports{"COM1"};
+    rxpanel::ConsoleWindow form;
+};

@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QString>
 
-// Recordings of the analyzer stream for the playback tests.
+// Recordings of the analyzer stream for the playback tests; needs the capture
+// library.
 namespace recordingfiles {
 
 inline QByteArray marker()
