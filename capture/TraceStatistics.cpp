@@ -16,12 +16,12 @@ void TraceStatistics::add(const SampleArray &samples)
 {
     const TraceValues values = traceValues(samples);
     if (frameCount_ == 0) {
-        maximum_ = values;
-        minimum_ = values;
+        highest_ = values;
+        lowest_ = values;
     } else {
         for (std::size_t i = 0; i < values.size(); ++i) {
-            maximum_[i] = std::max(maximum_[i], values[i]);
-            minimum_[i] = std::min(minimum_[i], values[i]);
+            highest_[i] = std::min(highest_[i], values[i]);
+            lowest_[i] = std::max(lowest_[i], values[i]);
         }
     }
     ++frameCount_;
@@ -33,8 +33,8 @@ void TraceStatistics::add(const SampleArray &samples)
 void TraceStatistics::reset()
 {
     frameCount_ = 0;
-    maximum_ = {};
-    minimum_ = {};
+    highest_ = {};
+    lowest_ = {};
     recent_.clear();
 }
 

@@ -16,8 +16,11 @@ using TraceValues = std::array<double, TraceLength>;
 TraceValues traceValues(const SampleArray &samples);
 
 // What the captures since the last reset had in common, sample by sample:
-// the highest value each sample reached, the lowest, and the mean over the
-// last few captures. Values are sampleValue's, as the plot's height uses.
+// where each sample stood highest on the plot, where lowest, and the mean
+// over the last few captures. Values are sampleValue's, as the plot's height
+// uses them: a level drawn higher (a stronger signal, as the axis reads)
+// has the smaller value, so the highest point a sample reached is its
+// smallest value.
 class TraceStatistics {
 public:
     static constexpr int DefaultAveragedFrames = 8;
@@ -38,8 +41,8 @@ public:
     bool isEmpty() const { return frameCount_ == 0; }
 
     // Meaningful once a capture was taken in; all zero before.
-    const TraceValues &maximum() const { return maximum_; }
-    const TraceValues &minimum() const { return minimum_; }
+    const TraceValues &highest() const { return highest_; }
+    const TraceValues &lowest() const { return lowest_; }
     // The mean of the last averagedFrames() captures, or of all captures
     // taken in while there are fewer.
     TraceValues mean() const;
@@ -47,8 +50,8 @@ public:
 private:
     int averagedFrames_ = DefaultAveragedFrames;
     int frameCount_ = 0;
-    TraceValues maximum_{};
-    TraceValues minimum_{};
+    TraceValues highest_{}; // the smallest values
+    TraceValues lowest_{}; // the largest
     // The last MaxAveragedFrames captures, newest at the back.
     std::deque<TraceValues> recent_;
 };

@@ -99,9 +99,9 @@ PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
     if (statistics_.isEmpty())
         return overlays;
     if (showsMaximum())
-        overlays.over.push_back({PlotOverlays::MaximumColour, maximum_->text(), "maximum", statistics_.maximum(), 0});
+        overlays.over.push_back({PlotOverlays::MaximumColour, maximum_->text(), "maximum", statistics_.highest(), 0});
     if (showsMinimum())
-        overlays.over.push_back({PlotOverlays::MinimumColour, minimum_->text(), "minimum", statistics_.minimum(), 0});
+        overlays.over.push_back({PlotOverlays::MinimumColour, minimum_->text(), "minimum", statistics_.lowest(), 0});
     if (averagedFrames() > 0)
         overlays.over.push_back({PlotOverlays::MeanColour, meanName(averagedFrames()),
                                  "mean" + QByteArray::number(averagedFrames()), statistics_.mean(), 2});

@@ -16,7 +16,8 @@ class QMenu;
 namespace spectrum {
 
 // The traces a surveying user lays over the live one, with the plot menu's
-// entries that choose them: the maximum and the minimum each sample reached,
+// entries that choose them: the highest and the lowest each sample stood on
+// the plot ("Максимум" and "Минимум": the strongest and the weakest level),
 // the mean of the last few captures, and a reference trace kept for
 // comparison. Holding starts afresh when the first of the held traces is
 // switched on and on "Сбросить"; captures taken while none is on are not

@@ -121,11 +121,11 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     traces.maximumAction()->trigger();
     traces.minimumAction()->trigger();
     QVERIFY(traces.statistics().isEmpty());
-    captureOnce(free, form, 0x14); // -20
+    captureOnce(free, form, 0x14); // -20: drawn above -5
     captureOnce(free, form, 0x05); // -5
     QCOMPARE(traces.statistics().frameCount(), 2);
-    QCOMPARE(traces.statistics().maximum()[99], -5.0);
-    QCOMPARE(traces.statistics().minimum()[99], -20.0);
+    QCOMPARE(traces.statistics().highest()[99], -20.0);
+    QCOMPARE(traces.statistics().lowest()[99], -5.0);
 
     captureRunning(free, form, 0x80); // 127, under "Автозапуск"
     QVERIFY(traces.statistics().frameCount() > 2);
@@ -137,7 +137,7 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     const QImage before = form.grab().toImage();
     const QPoint atSample100(spectrum::PlotGeometry::GridLeft + 200, form.plot().area().center().y());
     moveMouse(form, atSample100);
-    QCOMPARE(form.readoutLines(), (QStringList{"4.687500 кГц", "Текущий: 127", "Максимум: 127", "Минимум: -20"}));
+    QCOMPARE(form.readoutLines(), (QStringList{"4.687500 кГц", "Текущий: 127", "Максимум: -20", "Минимум: 127"}));
     QVERIFY(form.grab().toImage() != before);
     moveMouse(form, QPoint(spectrum::PlotGeometry::GridLeft - 5, atSample100.y()));
     QCOMPARE(form.readoutLines(), QStringList());
@@ -152,7 +152,7 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     const QList<QByteArray> rows = contentsOf(dir.filePath("spectrum.csv")).split('\n');
     QVERIFY(rows.size() > 100);
     QVERIFY2(rows[0].endsWith(",maximum,minimum"), rows[0]);
-    QVERIFY2(rows[100].startsWith("1,100,") && rows[100].endsWith(",127,-20"), rows[100]);
+    QVERIFY2(rows[100].startsWith("1,100,") && rows[100].endsWith(",-20,127"), rows[100]);
     exportWith(form, dir.filePath("spectrum.png"), QLatin1String("PNG"));
     const QImage png(dir.filePath("spectrum.png"));
     QVERIFY(pixelsOf(png, PlotOverlays::MinimumColour) > 500);
@@ -162,8 +162,8 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     QVERIFY(traces.statistics().isEmpty());
     QVERIFY(form.plot().overlays().over.empty());
     captureOnce(free, form, 0x0A);
-    QCOMPARE(traces.statistics().maximum()[0], -10.0);
-    QCOMPARE(traces.statistics().minimum()[0], -10.0);
+    QCOMPARE(traces.statistics().highest()[0], -10.0);
+    QCOMPARE(traces.statistics().lowest()[0], -10.0);
 }
 
 void PlotTracesTest::meanChoicesKeepTheCaptures()
