@@ -39,8 +39,8 @@ DesktopProgram::DesktopProgram(const VirtualDesktop &desktop, const QString &pro
         failure_ = program + QStringLiteral(" did not start");
     else if (!findWindow())
         failure_ = program + QStringLiteral(" showed no window");
-    else if (!waitUntilSettled())
-        failure_ = program + QStringLiteral("'s window did not come to rest");
+    else if (const QString moves = waitUntilSettled(); !moves.isEmpty())
+        failure_ = program + QStringLiteral("'s window did not come to rest: ") + moves;
 }
 
 DesktopProgram::~DesktopProgram()
@@ -111,22 +111,30 @@ bool DesktopProgram::isViewable() const
     return desktop_.tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window_}).contains("IsViewable");
 }
 
-bool DesktopProgram::waitUntilSettled()
+QString DesktopProgram::waitUntilSettled()
 {
     // The placement may correct the window once the frame is known; it is at
     // rest when framed and unchanged over a second.
     const QDeadlineTimer deadline(10000);
     QRect last;
     int steadyReads = 0;
+    QStringList seen; // for the failure: the frames as they were read
     while (!deadline.hasExpired()) {
         const QRect now = frame();
-        steadyReads = (now == last && !frameExtents().isNull()) ? steadyReads + 1 : 0;
+        const bool framed = !frameExtents().isNull();
+        steadyReads = (now == last && framed) ? steadyReads + 1 : 0;
         if (steadyReads == 5)
-            return true;
+            return {};
+        seen << QStringLiteral("%1,%2 %3x%4%5")
+                    .arg(now.x())
+                    .arg(now.y())
+                    .arg(now.width())
+                    .arg(now.height())
+                    .arg(framed ? QString() : QStringLiteral(" unframed"));
         last = now;
         QThread::msleep(200);
     }
-    return false;
+    return seen.join(QStringLiteral("; "));
 }
 
 void DesktopProgram::click(QPoint clientPosition, int times)

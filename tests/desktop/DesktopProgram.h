@@ -32,7 +32,8 @@ public:
     bool isViewable() const;
 
     // Waits until the window manager and the window stop moving it.
-    bool waitUntilSettled();
+    // Empty once the window is at rest; else the frames it was seen in.
+    QString waitUntilSettled();
 
     // Client positions in the screen's pixels.
     void click(QPoint clientPosition, int times = 1);

@@ -207,7 +207,8 @@ void DesktopTest::placementAndFrame()
         QTRY_VERIFY(!window.isViewable());
         window.restore();
         QTRY_VERIFY(window.isViewable());
-        QVERIFY(window.waitUntilSettled());
+        const QString moves = window.waitUntilSettled();
+        QVERIFY2(moves.isEmpty(), qPrintable(moves));
         QCOMPARE(window.frame(), frame);
     }
 }
@@ -340,16 +341,20 @@ void DesktopTest::smallScreenScrollsToTheAxisRow()
     QVERIFY2(textIn(before, leftArrow).isValid(), "no horizontal scroll bar");
     QCOMPARE(textIn(before, upArrow).isValid(), down);
     const QSize view = client - QSize(down ? bar : 0, bar);
-    // The bars' arrows: right, then down; twenty pixels a click.
-    window.click({view.width() - bar / 2, client.height() - bar / 2}, 12);
-    if (down)
-        window.click({client.width() - bar / 2, view.height() - bar / 2}, 12);
-    QThread::msleep(500);
-
     // "kHz" ends the axis row at the right: at the end of the scroll its
-    // text stands whole in the view's last columns.
+    // text stands whole in the view's last columns. The bars' arrows, right
+    // and then down, scroll twenty pixels a click: clicked a few times a
+    // round (a loaded X server may drop a click), far more than the scroll
+    // needs, until the text is there.
     const QRect lastColumns(view.width() - 40 * scale, 0, 40 * scale, view.height());
-    QTRY_VERIFY_WITH_TIMEOUT(textIn(window.grab(), lastColumns).width() >= 15 * scale, 5000);
+    const auto kHzShows = [&] { return textIn(window.grab(), lastColumns).width() >= 15 * scale; };
+    for (int round = 0; round < 6 && !kHzShows(); ++round) {
+        window.click({view.width() - bar / 2, client.height() - bar / 2}, 4);
+        if (down)
+            window.click({client.width() - bar / 2, view.height() - bar / 2}, 4);
+        QThread::msleep(300);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(kHzShows(), 5000);
     const QRect kHz = textIn(window.grab(), lastColumns);
     QVERIFY2(kHz.height() >= 6 * scale && kHz.height() <= 14 * scale, "not one row of text");
     QVERIFY(kHz.right() < view.width() && kHz.bottom() < view.height());
