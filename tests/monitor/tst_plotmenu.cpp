@@ -28,7 +28,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -82,15 +81,22 @@ private slots:
     void folderIsRememberedWhateverItsName_data();
     void folderIsRememberedWhateverItsName();
     void aboutNamesProgramVersionQtAndGuide();
+
+private:
+    QTemporaryDir config_; // the folder memory of this run alone
 };
 
 void PlotMenuTest::initTestCase()
 {
     // The system's texts in English, so that the rows can name them.
     std::setlocale(LC_MESSAGES, "C");
-    // The folder memory goes to a test location, fresh for each run.
-    QStandardPaths::setTestModeEnabled(true);
-    QFile::remove(spectrum::ExportFolder::defaultSettingsPath());
+    // The folder memory goes to a folder of this run's own, fresh: Qt's test
+    // location (~/.qttest) is one for every run of this test on the machine,
+    // so that two checkouts testing at once offered each other's folders.
+    QVERIFY(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+    QVERIFY(spectrum::ExportFolder::defaultSettingsPath().startsWith(config_.path() + QLatin1Char('/')));
+    QVERIFY(!QFile::exists(spectrum::ExportFolder::defaultSettingsPath()));
 }
 
 void PlotMenuTest::windowHasTheExportActions_data()

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -34,6 +35,35 @@ PortListChanges follow(const SerialPort &port, FakePortList &view, int candidate
 {
     return followPortChanges(port, view, comNames(candidates), DeviceHolderSnapshot::take());
 }
+
+// A device under a port whose link stays when the device is pulled out. The
+// port's link leads to an entry in a folder of this test's own, and that to
+// the pseudo-terminal; pulling the device out hangs the line up and removes
+// the entry, so the port's link dangles as one to an unplugged /dev/ttyUSB0
+// does. A link straight to /dev/pts/N would not stay dangling in a parallel
+// run: the kernel hands the freed number to the next terminal opened, maybe
+// another test's, and the port would count as present again.
+class PluggedDevice {
+public:
+    PluggedDevice(PortsDir &ports, const QString &name)
+        : entry_(devices_.filePath(name.toLower()))
+    {
+        linked_ = QFile::link(line_.slavePath(), entry_) && ports.link(name, entry_);
+    }
+
+    bool linked() const { return linked_; }
+    void pullOut()
+    {
+        line_.hangUp();
+        QFile::remove(entry_);
+    }
+
+private:
+    QTemporaryDir devices_;
+    QString entry_;
+    sim::PtyLine line_;
+    bool linked_ = false;
+};
 
 } // namespace
 
@@ -125,15 +155,18 @@ void PortFollowingTest::goneOrHeldPortsStayOut()
 
 void PortFollowingTest::vanishedPortLeavesUnlessOpen()
 {
-    FreePorts ports{"COM1", "COM2", "COM3"};
+    FreePorts ports{"COM1"};
+    PluggedDevice com2(ports.dir, QStringLiteral("COM2"));
+    PluggedDevice com3(ports.dir, QStringLiteral("COM3"));
+    QVERIFY(com2.linked() && com3.linked());
     FakePortList view(comNames(3), QStringLiteral("COM2"));
     SerialPort port;
     QCOMPARE(selectPort(port, view).outcome, SelectionOutcome::Opened);
 
     // The open port's device is pulled out: its line hangs up, but until the
     // window has closed it, it stays in the list.
-    ports.line("COM2").hangUp();
-    ports.line("COM3").hangUp();
+    com2.pullOut();
+    com3.pullOut();
     PortListChanges changes = follow(port, view);
     QCOMPARE(changes.removed, QStringList{QStringLiteral("COM3")});
     QCOMPARE(view.items, QStringList({"COM1", "COM2"}));
