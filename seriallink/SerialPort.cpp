@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -127,7 +129,20 @@ void SerialPort::configureLine()
         const QString systemText = QString::fromLocal8Bit(std::strerror(code));
         if (showMessage_)
             showMessage_(QStringLiteral("Error setting DCB, error = (%1)%2").arg(systemText.size()).arg(systemText));
+        return;
     }
+    lineSettings_ = tio;
+}
+
+void SerialPort::wakeWhenWaiting(int bytes)
+{
+    const cc_t wanted = cc_t(std::clamp(bytes, 1, MaxWakeCount));
+    if (!lineSettings_ || lineSettings_->c_cc[VMIN] == wanted)
+        return;
+    termios tio = *lineSettings_;
+    tio.c_cc[VMIN] = wanted;
+    if (::tcsetattr(portHandle_, TCSANOW, &tio) == 0)
+        lineSettings_ = tio;
 }
 
 int SerialPort::readReply()
@@ -144,20 +159,27 @@ int SerialPort::read(RxBlock &block)
     claim_.refreshLock();
     const auto deadline = Clock::now() + std::chrono::milliseconds(ReadTimeoutMs);
     while (count < RxBufferSize) {
-        const int left = millisecondsUntil(deadline);
-        if (left == 0)
-            break;
+        // The line reports readable only once the rest of the block waits,
+        // so a block costs one or two wake-ups instead of one for every
+        // piece the device delivers, and the read still ends when its last
+        // byte arrives.
+        wakeWhenWaiting(RxBufferSize - count);
         pollfd request{portHandle_, POLLIN, 0};
-        const int ready = ::poll(&request, 1, left);
+        const int ready = ::poll(&request, 1, millisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
-            break;
-        // A hung-up line may still hold bytes that arrived before: take them.
-        if (!(request.revents & POLLIN) || !readWaiting(block, count)) {
+        if (ready > 0 && (request.revents & POLLIN)) {
+            if (readWaiting(block, count))
+                continue;
             lineLost_ = true;
             break;
         }
+        // Timed out or hung up: what came, fewer bytes than the wake-up
+        // asked for, is still the read's.
+        takeStragglers(block, count);
+        if (ready != 0)
+            lineLost_ = true;
+        break;
     }
     const QByteArrayView received(block.data(), count);
     logWire(WireEvent::Received, received);
@@ -172,19 +194,31 @@ int SerialPort::read(RxBlock &block)
 
 bool SerialPort::readWaiting(RxBlock &block, int &count)
 {
-    for (;;) {
+    while (count < RxBufferSize) {
         const ssize_t got = ::read(portHandle_, block.data() + count, size_t(RxBufferSize - count));
         if (got > 0) {
             count += int(got);
-            return true;
+            // With a wake-up count set, a terminal hands out a few dozen
+            // bytes a read and says EAGAIN once nothing more waits. Without
+            // one, it would read 0 then, as at its end: one read it is.
+            if (!lineSettings_)
+                return true;
+            continue;
         }
         if (got < 0 && errno == EINTR)
             continue;
-        // Nothing although the line polled readable: with no minimum byte
-        // count set, a terminal reads 0 only at its end (hung up). EIO and
-        // the like mean the same.
+        // 0 from a terminal that does not block means its end (hung up); EIO
+        // and the like mean the same.
         return got < 0 && errno == EAGAIN;
     }
+    return true;
+}
+
+void SerialPort::takeStragglers(RxBlock &block, int &count)
+{
+    int waiting = 0;
+    if (count < RxBufferSize && ::ioctl(portHandle_, FIONREAD, &waiting) == 0 && waiting > 0)
+        readWaiting(block, count);
 }
 
 bool SerialPort::checkLine()
@@ -254,6 +288,7 @@ void SerialPort::releaseDevice()
     if (portHandle_ >= 0 && lineAsFound_)
         ::tcsetattr(portHandle_, TCSANOW, &*lineAsFound_);
     lineAsFound_.reset();
+    lineSettings_.reset();
     claim_.release();
     portHandle_ = -1;
 }

@@ -124,11 +124,18 @@ private:
     void clearModemLines();
     // Reads what is waiting into block[count..]; false when the line went away.
     bool readWaiting(RxBlock &block, int &count);
+    // Sets how many waiting bytes make the line poll readable (its minimum
+    // byte count, at most MaxWakeCount); reads never wait for it.
+    void wakeWhenWaiting(int bytes);
+    // Takes what waits below that count, if anything does.
+    void takeStragglers(RxBlock &block, int &count);
+    static constexpr int MaxWakeCount = 255;
     // Puts the line back as open() found it and lets go of the device.
     void releaseDevice();
 
     PortClaim claim_;
     std::optional<termios> lineAsFound_;
+    std::optional<termios> lineSettings_; // as configured, with the current wake-up count
     OpenRefusal openClaimed(const QByteArray &device, const QString &given);
     OpenRefusal refuseUnresolved(const QString &given);
 

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QTest>
 
+#include <fstream>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,6 +27,18 @@ bool openAs(SerialPort &port, const char *name)
         && port.handle() >= 0;
 }
 
+// How many read calls the calling thread has made so far.
+long readCalls()
+{
+    std::ifstream status("/proc/thread-self/io");
+    const std::string field = "syscr:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(field.size()));
+    }
+    return -1;
+}
+
 } // namespace
 
 class SerialPortTest : public QObject {
@@ -37,6 +52,7 @@ private slots:
     void readTakesAtMostOneBlock();
     void shortReadLeavesTheRestOfTheBuffer();
     void readWithNoPortOpenReturnsAtOnce();
+    void blockInPiecesIsTakenWhenWhole();
     void hungUpLineWaitsInsteadOfSpinning();
     void idleCheckFindsALineThatWentAway_data();
     void idleCheckFindsALineThatWentAway();
@@ -114,6 +130,36 @@ void SerialPortTest::readWithNoPortOpenReturnsAtOnce()
     QVERIFY(clock.elapsed() < SerialPort::ReadTimeoutMs / 2);
     QCOMPARE(opened_->port.replyDelivered(), 0);
     QCOMPARE(char(opened_->port.replyBuffer()[0]), 'l'); // the buffer is left as it was
+}
+
+void SerialPortTest::blockInPiecesIsTakenWhenWhole()
+{
+    // As a USB device delivers the stream: a block in 16-byte pieces, a
+    // millisecond apart.
+    QByteArray block(256, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i);
+    std::thread device([&] {
+        for (int piece = 0; piece < 16; ++piece) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            opened_->line.send(block.mid(piece * 16, 16));
+        }
+    });
+    const long readsBefore = readCalls();
+    if (readsBefore < 0)
+        QSKIP("this kernel counts no read calls");
+    QElapsedTimer clock;
+    clock.start();
+    const int count = opened_->port.readReply();
+    const qint64 elapsed = clock.elapsed();
+    const long reads = readCalls() - readsBefore;
+    device.join();
+
+    QCOMPARE(count, 256);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(opened_->port.replyBuffer().data()), count), block);
+    QVERIFY2(elapsed < SerialPort::ReadTimeoutMs, qPrintable(QString::number(elapsed)));
+    // Taken once the block is whole: a read for every piece would be 16.
+    QVERIFY2(reads <= 8, qPrintable(QStringLiteral("%1 reads").arg(reads)));
 }
 
 void SerialPortTest::hungUpLineWaitsInsteadOfSpinning()
