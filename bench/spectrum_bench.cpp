@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -101,10 +102,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
-        plot_.paint(painter);
+        plot_.paint(painter, event->region());
     }
 
 private:

@@ -31,13 +31,19 @@ void SpectrumPlot::setDevicePixelRatio(qreal ratio)
                      int(std::ceil((design.bottom() + 1) * ratio_)) + margin);
     layer_ = QImage(QSize(end.x() - origin_.x(), end.y() - origin_.y()), QImage::Format_ARGB32_Premultiplied);
     layer_.fill(Qt::transparent);
+    grid_ = layer_.copy();
+    {
+        QPainter painter(&grid_);
+        gridDrawn_ = drawGrid(painter) & grid_.rect();
+    }
+    gridShown_ = false;
+    covered_ = CoveredStrips(layer_.rect());
     if (!stamps_ || stamps_->penWidth() != penWidth())
         stamps_ = std::make_unique<LineStamps>(penWidth());
-    drawn_ = QRect();
     redraw();
 }
 
-QRect SpectrumPlot::plot(const SampleArray &samples)
+QRegion SpectrumPlot::plot(const SampleArray &samples)
 {
     samples_ = samples;
     QPoint previous = geometry_.tracePoint(0, samples);
@@ -47,19 +53,29 @@ QRect SpectrumPlot::plot(const SampleArray &samples)
         previous = point;
     }
     hasPlot_ = true;
-    const QRect before = drawn_;
-    return toClient(before.united(redraw()));
+    return toClient(redraw());
 }
 
-QRect SpectrumPlot::refresh()
+QRegion SpectrumPlot::refresh()
 {
-    const QRect before = drawn_;
-    return toClient(before.united(redraw()));
+    return toClient(redraw());
 }
 
 void SpectrumPlot::paint(QPainter &painter) const
 {
     painter.drawImage(QPointF(origin_) / ratio_, layer_);
+}
+
+void SpectrumPlot::paint(QPainter &painter, const QRegion &exposed) const
+{
+    // The painter blends an image at full speed only under a clip of one
+    // rect, and a plot's repaint is a row of strips.
+    for (const QRect &rect : exposed) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        paint(painter);
+        painter.restore();
+    }
 }
 
 int SpectrumPlot::penWidth() const
@@ -79,40 +95,59 @@ QRect SpectrumPlot::toClient(const QRect &layerRect) const
     return QRectF(QPointF(layerRect.topLeft() + origin_) / ratio_, QSizeF(layerRect.size()) / ratio_).toAlignedRect();
 }
 
-QRect SpectrumPlot::redraw()
+QRegion SpectrumPlot::toClient(const QRegion &layerRegion) const
 {
+    QRegion client;
+    for (const QRect &rect : layerRegion)
+        client += toClient(rect);
+    return client;
+}
+
+QRegion SpectrumPlot::redraw()
+{
+    if (!hasPlot_)
+        return QRegion();
     // Painted in device pixels; the ratio only tells the window's painter
     // how large the layer is.
     layer_.setDevicePixelRatio(1);
-    QRect drawn;
-    {
+    QRegion changed;
+    if (!gridShown_) {
+        layer_ = grid_.copy();
+        changed = gridDrawn_;
+        gridShown_ = true;
+    } else {
+        covered_.restore(layer_, grid_);
+    }
+    CoveredStrips covering(layer_.rect());
+    const auto drawLines = [&](const QLine *lines, int count, QRgb colour) {
+        covering.addLines(lines, count, penWidth());
+        stamps_->draw(layer_, lines, count, colour);
+    };
+    const LayerMapping toLayer = [this](QPoint point) { return this->toLayer(point); };
+    const auto drawOverlay = [&](const OverlayTrace &trace) {
+        const TraceSegments segments = overlaySegments(geometry_, trace, toLayer);
+        drawLines(segments.data(), int(segments.size()), trace.colour);
+    };
+    for (const OverlayTrace &trace : overlays_.under)
+        drawOverlay(trace);
+    // Each segment on its own, in order: a polyline would join them
+    // differently and set pixels beyond the points. Both end points of a
+    // segment are drawn (square caps), so the trace's last point shows.
+    std::array<QLine, PlotGeometry::TraceSampleCount> segments;
+    for (std::size_t k = 0; k < segments.size(); ++k)
+        segments[k] = QLine(toLayer(trace_[k].p1()), toLayer(trace_[k].p2()));
+    drawLines(segments.data(), int(segments.size()), TraceColour);
+    for (const OverlayTrace &trace : overlays_.over)
+        drawOverlay(trace);
+    if (!overlays_.isEmpty()) {
         QPainter painter(&layer_);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(drawn_, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (hasPlot_)
-            drawn = drawGrid(painter);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        covering.add(drawLegend(painter, geometry_, overlays_.all(), overlays_.legendFont, toLayer, ratio_));
     }
-    if (hasPlot_) {
-        const LayerMapping toLayer = [this](QPoint point) { return this->toLayer(point); };
-        const auto drawOverlay = [&](const OverlayTrace &trace) {
-            const TraceSegments segments = overlaySegments(geometry_, trace, toLayer);
-            drawn |= stamps_->draw(layer_, segments.data(), int(segments.size()), trace.colour);
-        };
-        for (const OverlayTrace &trace : overlays_.under)
-            drawOverlay(trace);
-        drawn |= drawTrace();
-        for (const OverlayTrace &trace : overlays_.over)
-            drawOverlay(trace);
-        if (!overlays_.isEmpty()) {
-            QPainter painter(&layer_);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            drawn |= drawLegend(painter, geometry_, overlays_.all(), overlays_.legendFont, toLayer, ratio_);
-        }
-    }
+    changed += covering.unitedWith(covered_);
+    covered_ = std::move(covering);
     layer_.setDevicePixelRatio(ratio_);
-    drawn_ = drawn & layer_.rect();
-    return drawn_;
+    return changed & layer_.rect();
 }
 
 QRect SpectrumPlot::drawGrid(QPainter &painter) const
@@ -135,17 +170,6 @@ QRect SpectrumPlot::drawGrid(QPainter &painter) const
     for (int j = 0; j < PlotGeometry::VerticalLineCount; ++j)
         drawStraight(geometry_.verticalLine(j));
     return drawn;
-}
-
-QRect SpectrumPlot::drawTrace()
-{
-    // Each segment on its own, in order: a polyline would join them
-    // differently and set pixels beyond the points. Both end points of a
-    // segment are drawn (square caps), so the trace's last point shows.
-    std::array<QLine, PlotGeometry::TraceSampleCount> segments;
-    for (std::size_t k = 0; k < segments.size(); ++k)
-        segments[k] = QLine(toLayer(trace_[k].p1()), toLayer(trace_[k].p2()));
-    return stamps_->draw(layer_, segments.data(), int(segments.size()), TraceColour);
 }
 
 } // namespace spectrum

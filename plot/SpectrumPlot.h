@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plot/CoveredStrips.h"
 #include "plot/LineStamps.h"
 #include "plot/PlotGeometry.h"
 #include "plot/TraceOverlay.h"
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QLine>
 #include <QRect>
+#include <QRegion>
 
 #include <array>
 #include <memory>
@@ -17,11 +19,12 @@ class QPainter;
 namespace spectrum {
 
 // The spectrum plot of a window, kept in a transparent layer that covers the
-// plot's area only: the grid and the trace's whole range. Every plot clears
-// what the previous one drew and draws the grid and then the trace (with
-// the overlays, if any, under and over it, and their legend); the
-// window's paint event blits the layer, so the plot survives covering,
-// minimising and other repaints.
+// plot's area only: the grid and the trace's whole range. Every plot puts
+// back the grid where the previous one drew and draws the trace (with the
+// overlays, if any, under and over it, and their legend), the same pixels
+// as clearing the layer and drawing it all anew; the window's paint event
+// blits the layer, so the plot survives covering, minimising and other
+// repaints.
 //
 // The layer is drawn at the screen's device pixel ratio: each design
 // position p lies at device pixel round(p × ratio), grid lines and trace are
@@ -43,11 +46,14 @@ public:
     qreal devicePixelRatio() const { return ratio_; }
 
     // Draws samples 1 to 510 over a fresh grid. Returns the client area
-    // that changed: what the previous plot drew and what this one drew.
-    QRect plot(const SampleArray &samples);
+    // that changed: what the previous plot drew and what this one drew
+    // (the grid too, the first time).
+    QRegion plot(const SampleArray &samples);
 
-    // For the window's paint event: draws the layer where it belongs.
+    // For the window's paint event: draws the layer where it belongs, or
+    // the part of it within `exposed` (in the painter's coordinates).
     void paint(QPainter &painter) const;
+    void paint(QPainter &painter, const QRegion &exposed) const;
 
     // Device pixels; pixel (0, 0) lies at layerOrigin() of the device.
     const QImage &layer() const { return layer_; }
@@ -62,7 +68,7 @@ public:
     const PlotOverlays &overlays() const { return overlays_; }
     // Draws the last plot again, with the current overlays; returns the
     // client area that changed.
-    QRect refresh();
+    QRegion refresh();
 
 private:
     int penWidth() const;
@@ -70,19 +76,22 @@ private:
     QPoint toLayer(QPoint designPoint) const;
     // Layer pixels back to the client area's design pixels, covering them.
     QRect toClient(const QRect &layerRect) const;
-    // Clears what the last plot drew, draws the current one; returns what
-    // it drew, in layer pixels.
-    QRect redraw();
+    QRegion toClient(const QRegion &layerRegion) const;
+    // Puts back the grid where the last plot drew, draws the current one;
+    // returns what changed, in layer pixels.
+    QRegion redraw();
     QRect drawGrid(QPainter &painter) const;
-    QRect drawTrace();
 
     PlotGeometry geometry_;
     qreal ratio_ = 1;
     QPoint origin_;
     QImage layer_;
+    QImage grid_; // the layer as every plot starts: the grid alone
+    QRect gridDrawn_;
+    bool gridShown_ = false; // the layer holds the grid
+    CoveredStrips covered_; // what the last plot drew over the grid
     // The traces' segments, set pixel by pixel as the pen sets them.
     std::unique_ptr<LineStamps> stamps_;
-    QRect drawn_; // in layer pixels
     bool hasPlot_ = false;
     SampleArray samples_{};
     // Segment k - 1 runs from P(k-1) to Pk, in design pixels.

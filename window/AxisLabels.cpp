@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QRegion>
 
 namespace spectrum {
 
@@ -38,10 +39,16 @@ QColor AxisLabels::textColour() const
     return labels_.isEmpty() ? QColor(Qt::black) : labels_.front()->palette().color(QPalette::WindowText);
 }
 
-void AxisLabels::paint(QPainter &painter) const
+void AxisLabels::paint(QPainter &painter, const QRegion &exposed) const
 {
-    if (!labels_.isEmpty())
-        PlotPicture::drawAxisTexts(painter, texts(QPoint()), labels_.front()->font(), textColour());
+    if (labels_.isEmpty())
+        return;
+    // A plot repaints where its traces ran, mostly away from the texts:
+    // laying out those the painter would clip away costs as much as the rest.
+    QList<AxisText> shown = texts(QPoint());
+    shown.removeIf([&](const AxisText &text) { return !exposed.intersects(text.rect); });
+    if (!shown.isEmpty())
+        PlotPicture::drawAxisTexts(painter, shown, labels_.front()->font(), textColour());
 }
 
 bool AxisLabels::eventFilter(QObject *watched, QEvent *event)

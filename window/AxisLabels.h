@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPainter;
+class QRegion;
 
 namespace spectrum {
 
@@ -29,8 +30,9 @@ public:
     QList<AxisText> texts(QPoint scrollOffset) const;
     // The labels' text colour.
     QColor textColour() const;
-    // Draws the texts of the labels that show, in widget coordinates.
-    void paint(QPainter &painter) const;
+    // Draws the texts of the labels that show and reach into `exposed`, in
+    // widget coordinates.
+    void paint(QPainter &painter, const QRegion &exposed) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -118,7 +119,7 @@ void SpectrumWindow::showPlot()
     axisLabels_.show();
     followDevicePixelRatio();
     updatePlotTraces(true);
-    const QRect changed = plot_.plot(capture().samples());
+    const QRegion changed = plot_.plot(capture().samples());
     // The plot is on screen before Receive returns, as a window refresh
     // would put it; nothing outside the plot's area has changed.
     repaint(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);
@@ -140,18 +141,21 @@ bool SpectrumWindow::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void SpectrumWindow::paintEvent(QPaintEvent *)
+void SpectrumWindow::paintEvent(QPaintEvent *event)
 {
     // The window may have moved to a screen of another scale since the
     // last plot: the layer follows before it is shown.
     followDevicePixelRatio();
     QPainter painter(this);
     // The trace lies over the axis labels.
-    axisLabels_.paint(painter);
+    axisLabels_.paint(painter, event->region());
     // The plot scrolls with the controls.
-    if (scrollBars_)
+    QRegion exposed = event->region();
+    if (scrollBars_) {
         painter.translate(-scrollBars_->offset());
-    plot_.paint(painter);
+        exposed.translate(scrollBars_->offset());
+    }
+    plot_.paint(painter, exposed);
     paintReadout(painter);
 }
 

@@ -44,7 +44,7 @@ void SpectrumWindow::updatePlotTraces(bool capture)
     if (capture || !plot_.hasPlot())
         return;
     followDevicePixelRatio();
-    const QRect changed = plot_.refresh();
+    const QRegion changed = plot_.refresh();
     update(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);
     updateReadoutArea();
 }

@@ -1,9 +1,12 @@
+#include "capture/TraceStatistics.h"
 #include "plot/SpectrumPlot.h"
 #include "tests/support/PixelRuns.h"
 #include "tests/support/PlotPixels.h"
 
 #include <QPainter>
 #include <QTest>
+
+#include <cmath>
 
 using spectrum::PlotGeometry;
 using spectrum::SampleArray;
@@ -65,6 +68,8 @@ private slots:
     void layerCoversThePlotAreaOnly_data();
     void layerCoversThePlotAreaOnly();
     void plotTellsWhatChanged();
+    void plotsInTurnMatchAFreshDrawing_data();
+    void plotsInTurnMatchAFreshDrawing();
     void smallClientClipsSilently();
     void gridAtDeviceRatios_data();
     void gridAtDeviceRatios();
@@ -322,24 +327,103 @@ void TestSpectrumPlot::plotTellsWhatChanged()
     SpectrumPlot plot(PlotGeometry(320, 350));
     const QRect grid(QPoint(40, 320), QPoint(1064, 522));
     // The first plot: the grid and a flat trace within it.
-    QRect changed = plot.plot(SampleArray{});
+    QRegion changed = plot.plot(SampleArray{});
     QVERIFY(changed.contains(grid));
-    QVERIFY(changed.top() >= 319);
+    QVERIFY(changed.boundingRect().top() >= 319);
 
-    // A peak above the grid: the new drawing reaches up to it.
+    // A peak above the grid: the new drawing reaches up to it. The grid
+    // stays as it was, and most of it is not repainted.
     changed = plot.plot(samplesWith({{30, 0x7F}}));
     QVERIFY(changed.contains(QPoint(traceX(30), 179)));
-    QVERIFY(changed.contains(grid));
+    QVERIFY(!changed.contains(QPoint(600, 330)));
 
     // Flat again: the old peak is among what changed, and is gone.
     changed = plot.plot(SampleArray{});
     QVERIFY(changed.contains(QPoint(traceX(30), 179)));
     QCOMPARE(clientView(plot).pixel(traceX(30), 179), Transparent);
-    QVERIFY(QRect(plot.layerOrigin(), plot.layer().size()).contains(changed));
+    QVERIFY(QRect(plot.layerOrigin(), plot.layer().size()).contains(changed.boundingRect()));
 
     // Flat after flat: nothing above the grid.
     changed = plot.plot(SampleArray{});
-    QVERIFY(changed.top() >= 319);
+    QVERIFY(changed.boundingRect().top() >= 319);
+}
+
+void TestSpectrumPlot::plotsInTurnMatchAFreshDrawing_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 3.0})
+        QTest::newRow(qPrintable(QStringLiteral("ratio %1").arg(ratio))) << ratio;
+}
+
+// Plots one after another, with peaks that come and go and overlays and
+// their legend switched on and off: each layer is the one a fresh plot
+// draws, and a screen that repaints only what each plot says changed shows
+// it too.
+void TestSpectrumPlot::plotsInTurnMatchAFreshDrawing()
+{
+    QFETCH(qreal, ratio);
+    using spectrum::OverlayTrace;
+    using spectrum::PlotOverlays;
+    const PlotGeometry geometry(320, 350);
+    const auto traceOf = [](int step) {
+        SampleArray samples{};
+        for (std::size_t k = 0; k < samples.size(); ++k)
+            samples[k] = std::uint8_t(0x90 + (k * 7 + std::size_t(step) * 13) % 11);
+        if (step % 2 == 0)
+            samples[std::size_t(40 + step * 37)] = std::uint8_t(0x10 + step);
+        if (step == 3)
+            samples[500] = 0x7F;
+        return samples;
+    };
+    // The overlays run along the noise, clear of the legend at the grid's
+    // top, but for a peak of the maximum.
+    const auto overlaysOf = [&](int step) {
+        PlotOverlays overlays;
+        overlays.legendFont.setPixelSize(11);
+        spectrum::TraceValues values = spectrum::traceValues(traceOf(step));
+        for (std::size_t k = 0; k < values.size(); ++k)
+            values[k] -= double(3 + (k * 5 + std::size_t(step)) % 4);
+        values[std::size_t(100 + step * 50)] -= 90;
+        if (step % 3 != 2)
+            overlays.over.push_back({PlotOverlays::MaximumColour, QStringLiteral("Максимум"), "max", values, 0});
+        if (step % 2 == 1) {
+            for (double &value : values)
+                value = std::round(value + 6);
+            overlays.under.push_back({PlotOverlays::ReferenceColour, QStringLiteral("Эталон"), "ref", values, 0});
+        }
+        return overlays;
+    };
+
+    SpectrumPlot plot(geometry, ratio);
+    const QColor background(240, 240, 240);
+    QImage screen(RoomyClient * ratio, QImage::Format_RGB32);
+    screen.setDevicePixelRatio(ratio);
+    screen.fill(background);
+    const auto paintOnto = [&](QImage &image, const QRegion &region) {
+        QPainter painter(&image);
+        painter.setClipRegion(region);
+        painter.fillRect(QRect(QPoint(), RoomyClient), background);
+        plot.paint(painter);
+    };
+    for (int step = 0; step < 8; ++step) {
+        plot.setOverlays(overlaysOf(step));
+        paintOnto(screen, plot.plot(traceOf(step)));
+        SpectrumPlot fresh(geometry, ratio);
+        fresh.setOverlays(overlaysOf(step));
+        fresh.plot(traceOf(step));
+        QVERIFY2(plot.layer() == fresh.layer(), qPrintable(QStringLiteral("layer after plot %1").arg(step + 1)));
+        QImage whole(screen.size(), screen.format());
+        whole.setDevicePixelRatio(ratio);
+        whole.fill(background);
+        paintOnto(whole, QRect(QPoint(), RoomyClient));
+        QVERIFY2(screen == whole, qPrintable(QStringLiteral("screen after plot %1").arg(step + 1)));
+    }
+    // The overlays off again, by a refresh.
+    plot.setOverlays({});
+    paintOnto(screen, plot.refresh());
+    SpectrumPlot fresh(geometry, ratio);
+    fresh.plot(traceOf(7));
+    QVERIFY(plot.layer() == fresh.layer());
 }
 
 void TestSpectrumPlot::smallClientClipsSilently()
