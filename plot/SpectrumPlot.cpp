@@ -139,11 +139,8 @@ QRegion SpectrumPlot::redraw()
     drawLines(segments.data(), int(segments.size()), TraceColour);
     for (const OverlayTrace &trace : overlays_.over)
         drawOverlay(trace);
-    if (!overlays_.isEmpty()) {
-        QPainter painter(&layer_);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        covering.add(drawLegend(painter, geometry_, overlays_.all(), overlays_.legendFont, toLayer, ratio_));
-    }
+    if (!overlays_.isEmpty())
+        covering.add(legend_.draw(layer_, geometry_, overlays_.all(), overlays_.legendFont, toLayer, ratio_));
     changed += covering.unitedWith(covered_);
     covered_ = std::move(covering);
     layer_.setDevicePixelRatio(ratio_);

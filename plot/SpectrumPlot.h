@@ -3,6 +3,7 @@
 #include "plot/CoveredStrips.h"
 #include "plot/LineStamps.h"
 #include "plot/PlotGeometry.h"
+#include "plot/PlotLegend.h"
 #include "plot/TraceOverlay.h"
 
 #include <QImage>
@@ -97,6 +98,7 @@ private:
     // Segment k - 1 runs from P(k-1) to Pk, in design pixels.
     std::array<QLine, PlotGeometry::TraceSampleCount> trace_{};
     PlotOverlays overlays_;
+    PlotLegend legend_;
 };
 
 } // namespace spectrum

@@ -1,10 +1,12 @@
 // Traces over the plot: the reference under the live trace, held traces over
 // it, a legend in the grid's corner, nothing left behind once they go; and
 // the readout's sample and numbers at a given mouse position.
+#include "plot/PlotLegend.h"
 #include "plot/PlotReadout.h"
 #include "plot/SpectrumPlot.h"
 #include "tests/support/PixelCounts.h"
 
+#include <QPainter>
 #include <QTest>
 
 using spectrum::OverlayTrace;
@@ -50,6 +52,8 @@ private slots:
     void overlaysLieUnderAndOver_data();
     void overlaysLieUnderAndOver();
     void overlaysLeaveNothingBehind();
+    void legendFromItsImageIsTheLegendDrawnInPlace_data();
+    void legendFromItsImageIsTheLegendDrawnInPlace();
     void sampleAtMousePosition_data();
     void sampleAtMousePosition();
     void readoutNumbers();
@@ -122,6 +126,49 @@ void TraceOverlayTest::overlaysLeaveNothingBehind()
     plot.setOverlays({});
     plot.plot(live);
     QCOMPARE(plot.layer(), bare.layer());
+}
+
+void TraceOverlayTest::legendFromItsImageIsTheLegendDrawnInPlace_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal ratio : {1.0, 1.5, 2.0})
+        QTest::newRow(qPrintable(QStringLiteral("ratio %1").arg(ratio))) << ratio;
+}
+
+// Over grid lines, a trace and transparent pixels, and again once the
+// names have changed.
+void TraceOverlayTest::legendFromItsImageIsTheLegendDrawnInPlace()
+{
+    QFETCH(qreal, ratio);
+    QImage under(QSize(400, 200) * ratio, QImage::Format_ARGB32_Premultiplied);
+    under.fill(Qt::transparent);
+    {
+        QPainter painter(&under);
+        for (int y = 0; y < under.height(); y += 7)
+            painter.fillRect(QRect(0, y, under.width(), 1), QColor::fromRgb(SpectrumPlot::GridColour));
+        painter.setPen(QPen(QColor::fromRgb(SpectrumPlot::TraceColour), 2));
+        painter.drawLine(0, 0, under.width(), under.height());
+    }
+    const spectrum::LayerMapping toLayer = [&](QPoint point) {
+        return QPoint(qRound((point.x() - PlotGeometry::GridLeft + 10) * ratio),
+                      qRound((point.y() - Geometry.gridTop() + 10) * ratio));
+    };
+    QFont font;
+    font.setPixelSize(11);
+    std::vector<OverlayTrace> traces{{PlotOverlays::MaximumColour, QStringLiteral("Максимум"), "max", {}, 0},
+                                     {PlotOverlays::MeanColour, QStringLiteral("Среднее (8 кадров)"), "mean", {}, 0}};
+    spectrum::PlotLegend legend;
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2)
+            traces[1].name = QStringLiteral("Среднее (32 кадров)");
+        QImage inPlace = under.copy();
+        QImage fromImage = under.copy();
+        QPainter painter(&inPlace);
+        const QRect drawn = spectrum::drawLegend(painter, Geometry, traces, font, toLayer, ratio);
+        painter.end();
+        QCOMPARE(legend.draw(fromImage, Geometry, traces, font, toLayer, ratio), drawn);
+        QVERIFY2(fromImage == inPlace, qPrintable(QStringLiteral("round %1").arg(round + 1)));
+    }
 }
 
 void TraceOverlayTest::sampleAtMousePosition_data()
