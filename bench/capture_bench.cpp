@@ -13,11 +13,16 @@
 // its captures per second beside the sustained ideal and its CPU beside the
 // bare reader.
 //
-//   capture_bench [--seconds S] [--program console|monitor|both] [--sim PATH]
+//   capture_bench [--seconds S] [--repeats N] [--program console|monitor|both]
+//                 [--sim PATH]
 //
 // Run it with QT_QPA_PLATFORM=offscreen. CPU figures are of this process
 // only (the window, its capture and its offscreen painting), not of the
-// simulator. One figure per line: name value [reference ratio].
+// simulator. A shared machine's CPU figures drift from minute to minute, so
+// each run at the line's rate that stands beside the bare reader has the
+// bare reader run just before it, the pair is run --repeats times, and the
+// medians stand side by side, with the range of the pairs' ratios. One
+// figure per line: name value [reference ratio].
 #include "bench/AutostartRun.h"
 #include "bench/ProcessStatus.h"
 #include "bench/ProgramWindow.h"
@@ -37,9 +42,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -97,6 +104,46 @@ struct AutostartFigures {
     double cpuPerSecond = 0;
 };
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Runs at the line's rate, each right after the bare reader.
+struct PairedFigures {
+    double capturesPerSecond = 0; // median
+    double cpuPerSecond = 0; // median
+    double bareCpuPerSecond = 0; // median
+    double lowestRatio = 0;
+    double highestRatio = 0;
+};
+
+template <typename Run>
+PairedFigures pairedWithBareReader(const QString &simulator, double seconds, int repeats, Run run)
+{
+    std::vector<double> captures, cpu, bare, ratios;
+    for (int i = 0; i < repeats; ++i) {
+        bare.push_back(bareReaderCpu(simulator, LineRate, seconds));
+        const AutostartFigures figures = run();
+        captures.push_back(figures.capturesPerSecond);
+        cpu.push_back(figures.cpuPerSecond);
+        ratios.push_back(bare.back() > 0 ? cpu.back() / bare.back() : 0);
+    }
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    return {median(captures), median(cpu), median(bare), *lowest, *highest};
+}
+
+void cpuFigures(const QByteArray &name, const PairedFigures &figures)
+{
+    figure(name + "_cpu_s_per_s", figures.cpuPerSecond, figures.bareCpuPerSecond);
+    std::printf("%s_cpu_ratio_range %.3f %.3f\n", name.constData(), figures.lowestRatio, figures.highestRatio);
+    std::fflush(stdout);
+}
+
 // Peak and minimum hold, the mean of 32 and the waterfall at its largest.
 void turnSurveyToolsOn(spectrum::SpectrumWindow &window)
 {
@@ -153,7 +200,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption programOption(QStringLiteral("program"),
                                            QStringLiteral("console, monitor or both (default both)."),
                                            QStringLiteral("NAME"), QStringLiteral("both"));
-    parser.addOptions({simOption, secondsOption, programOption});
+    const QCommandLineOption repeatsOption(QStringLiteral("repeats"),
+                                           QStringLiteral("Pairs with the bare reader at the line's rate (default 3)."),
+                                           QStringLiteral("N"), QStringLiteral("3"));
+    parser.addOptions({simOption, secondsOption, repeatsOption, programOption});
     parser.process(app);
 
     const QString simulator = bench::SimulatorProcess::locate(parser.value(simOption));
@@ -165,8 +215,8 @@ int main(int argc, char *argv[])
     figure("frame_length_bytes", frameLength);
     figure("least_frames_per_capture", framesPerCapture);
 
-    const double bareCpu = bareReaderCpu(simulator, LineRate, seconds);
-    bool ok = bareCpu > 0;
+    const int repeats = std::max(1, parser.value(repeatsOption).toInt());
+    bool ok = true;
     for (const bench::Program program : {bench::Program::Console, bench::Program::Monitor}) {
         if (which != QLatin1String("both") && which != QLatin1String(bench::ProgramWindow::name(program)))
             continue;
@@ -174,24 +224,33 @@ int main(int argc, char *argv[])
             const int rate = times * LineRate;
             const double framesPerSecond = double(rate) / frameLength;
             const double sustainedIdeal = framesPerSecond / framesPerCapture;
-            const AutostartFigures run = runAutostart(program, simulator, rate, seconds);
-            ok = ok && run.capturesPerSecond > 0;
             const QByteArray name =
                 QByteArray(bench::ProgramWindow::name(program)) + "_rate_x" + QByteArray::number(times);
+            PairedFigures run;
+            if (times == 1) {
+                run = pairedWithBareReader(simulator, seconds, repeats,
+                                           [&] { return runAutostart(program, simulator, rate, seconds); });
+            } else {
+                const AutostartFigures figures = runAutostart(program, simulator, rate, seconds);
+                run.capturesPerSecond = figures.capturesPerSecond;
+                run.cpuPerSecond = figures.cpuPerSecond;
+            }
+            ok = ok && run.capturesPerSecond > 0 && (times != 1 || run.bareCpuPerSecond > 0);
             figure(name + "_captures_per_s", run.capturesPerSecond, sustainedIdeal);
             figure(name + "_frames_per_capture", framesPerSecond / std::max(run.capturesPerSecond, 1e-9),
                    framesPerCapture);
             if (times == 1)
-                figure(name + "_cpu_s_per_s", run.cpuPerSecond, bareCpu);
+                cpuFigures(name, run);
             else
                 figure(name + "_cpu_s_per_s", run.cpuPerSecond);
         }
         const double framesPerSecond = double(LineRate) / frameLength;
-        const AutostartFigures survey = runAutostart(program, simulator, LineRate, seconds, true);
-        ok = ok && survey.capturesPerSecond > 0;
+        const PairedFigures survey = pairedWithBareReader(
+            simulator, seconds, repeats, [&] { return runAutostart(program, simulator, LineRate, seconds, true); });
+        ok = ok && survey.capturesPerSecond > 0 && survey.bareCpuPerSecond > 0;
         const QByteArray name = QByteArray(bench::ProgramWindow::name(program)) + "_survey_rate_x1";
         figure(name + "_captures_per_s", survey.capturesPerSecond, framesPerSecond / framesPerCapture);
-        figure(name + "_cpu_s_per_s", survey.cpuPerSecond, bareCpu);
+        cpuFigures(name, survey);
     }
     return ok ? 0 : 1;
 }
