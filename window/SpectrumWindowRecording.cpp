@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace spectrum {
@@ -35,6 +36,8 @@ void SpectrumWindow::Receive()
 void SpectrumWindow::captureUntilStopped()
 {
     const DataFlowNote::Run run(dataFlow_);
+    ++untilStoppedRuns_;
+    const auto ended = qScopeGuard([this] { --untilStoppedRuns_; });
     if (player_)
         captures_.untilStopped(*player_);
     else
@@ -173,12 +176,15 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
         });
         record->setEnabled(!player_);
     }
-    QAction *open = menu.addAction(OpenCaption, this, [this] {
+    // Not between the captures of "Автозапуск" either: its loop goes on
+    // with the port or the player it started on.
+    const auto mayOpen = [this] { return capturesRunning() == 0 && !capturingUntilStopped() && !recorder_; };
+    QAction *open = menu.addAction(OpenCaption, this, [this, mayOpen] {
         const QString path = chooseOpenFile(OpenCaption, RecordingFilter);
-        if (!path.isEmpty() && capturesRunning() == 0)
+        if (!path.isEmpty() && mayOpen())
             openRecording(path);
     });
-    open->setEnabled(idle && !recorder_);
+    open->setEnabled(mayOpen());
     if (!player_)
         return;
 

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <functional>
 
 #include <unistd.h>
 
@@ -28,28 +29,50 @@ using monitor::MonitorWindow;
 
 namespace {
 
-// Opens the plot's menu as a right click on the plot does and triggers the
-// entry `caption`; false when the menu has no such enabled entry.
-bool triggerPlotMenuEntry(MonitorWindow &form, const QString &caption)
+// Opens the plot's menu as a right click on the plot does, hands it to
+// `look` while it is open, and closes it.
+void withPlotMenu(MonitorWindow &form, const std::function<void(QMenu &)> &look)
 {
-    bool triggered = false;
-    QTimer::singleShot(0, &form, [&triggered, caption] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction *action : menu->actions())
-            if (action->text() == caption && action->isEnabled()) {
-                menu->close();
-                action->trigger();
-                triggered = true;
-                return;
-            }
-        menu->close();
+    QTimer::singleShot(0, &form, [look] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            look(*menu);
+            menu->close();
+        }
     });
     const QPoint onPlot = form.plot().area().center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, form.mapToGlobal(onPlot));
     QCoreApplication::sendEvent(&form, &click);
+}
+
+QAction *enabledEntry(QMenu &menu, const QString &caption)
+{
+    for (QAction *action : menu.actions())
+        if (action->text() == caption && action->isEnabled())
+            return action;
+    return nullptr;
+}
+
+// Triggers the plot menu's entry `caption`; false when the menu has no such
+// enabled entry.
+bool triggerPlotMenuEntry(MonitorWindow &form, const QString &caption)
+{
+    bool triggered = false;
+    withPlotMenu(form, [&](QMenu &menu) {
+        if (QAction *chosen = enabledEntry(menu, caption)) {
+            menu.close();
+            chosen->trigger();
+            triggered = true;
+        }
+    });
     return triggered;
+}
+
+// Whether the plot's menu, opened now, has the entry `caption` enabled.
+bool plotMenuEntryEnabled(MonitorWindow &form, const QString &caption)
+{
+    bool enabled = false;
+    withPlotMenu(form, [&](QMenu &menu) { enabled = enabledEntry(menu, caption) != nullptr; });
+    return enabled;
 }
 
 } // namespace
@@ -61,6 +84,7 @@ private slots:
     void initTestCase();
     void playbackPlotsAsLive();
     void goToTimePlaysFromThen();
+    void noRecordingOpensDuringAutostart();
     void fullDiskEndsTheRecordingWithAMessage();
     void damagedRecordingChangesNothing_data();
     void damagedRecordingChangesNothing();
@@ -174,6 +198,43 @@ void MonitorRecordingTest::goToTimePlaysFromThen()
     }
     QCOMPARE(form.errors.size(), 1);
     QVERIFY2(form.errors.first().contains(QStringLiteral("abc")), qPrintable(form.errors.first()));
+}
+
+// Between the captures of "Автозапуск" no capture runs, but its loop goes on
+// with the port it started on: a recording opened then would close that port
+// under it (or, during a playback, destroy the player it reads).
+void MonitorRecordingTest::noRecordingOpensDuringAutostart()
+{
+    WindowRecording<MonitorWindow> recording;
+    RecordingWindow<MonitorWindow> &form = recording.form;
+    QVERIFY(form.port().isOpen());
+    FrameStreamer receiver(recording.ports.line("COM1").masterFd(), recordingfiles::frame(5, 700));
+    const QString open = QStringLiteral("Открыть запись…");
+    QVERIFY(plotMenuEntryEnabled(form, open));
+
+    int capturesSeen = 0;
+    int ticks = 0;
+    bool enabledMeanwhile = false;
+    QTimer checking;
+    QObject::connect(&checking, &QTimer::timeout, &form, [&] {
+        if (++ticks == 200)
+            form.Button2Click(); // no end without it
+        if (form.capturesRunning() != 0)
+            return;
+        enabledMeanwhile = enabledMeanwhile || plotMenuEntryEnabled(form, open);
+        if (++capturesSeen == 5)
+            form.Button2Click();
+    });
+    checking.start(60);
+    form.Button3Click();
+    checking.stop();
+    receiver.stop();
+
+    QCOMPARE(capturesSeen, 5);
+    QVERIFY(!enabledMeanwhile);
+    QVERIFY(form.port().isOpen());
+    QVERIFY(plotMenuEntryEnabled(form, open));
+    QCOMPARE(form.errors, QStringList());
 }
 
 void MonitorRecordingTest::initTestCase()
