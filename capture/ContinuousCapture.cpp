@@ -50,6 +50,8 @@ void ContinuousCapture::blockRead(const seriallink::RxBlock &block, int count)
 
 void ContinuousCapture::untilStopped(ByteSource &port)
 {
+    ++loops_;
+    const auto loopEnded = qScopeGuard([this] { --loops_; });
     purgeTiming_.forget();
     for (;;) {
         receive(port);

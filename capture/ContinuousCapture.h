@@ -41,6 +41,8 @@ public:
     const FrameCapture &frame() const { return capture_; }
     // Captures running now, nested ones included.
     int running() const { return running_; }
+    // True while captures run back to back (untilStopped()), between them too.
+    bool runningUntilStopped() const { return loops_ > 0; }
     bool mayStartAnother() const { return running_ < MaxNested; }
     // The status bytes in front of the latest first marker (0, 0 before any).
     std::uint8_t lastJumperByte() const { return lastJumperByte_; }
@@ -74,6 +76,7 @@ private:
     PurgeTiming purgeTiming_;
     QElapsedTimer clock_;
     int running_ = 0;
+    int loops_ = 0;
     std::uint8_t lastJumperByte_ = 0;
     std::uint8_t lastButtonByte_ = 0;
 };

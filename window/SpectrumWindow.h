@@ -60,7 +60,7 @@ public:
     // Captures running now, nested ones included.
     int capturesRunning() const { return captures_.running(); }
     // True while "Автозапуск" runs, between its captures too.
-    bool capturingUntilStopped() const { return untilStoppedRuns_ > 0; }
+    bool capturingUntilStopped() const { return captures_.runningUntilStopped(); }
     // The window's scroll bars; null where the window has none.
     const AutoScrollBars *scrollBars() const { return scrollBars_; }
     // The held, averaged and reference traces over the plot, with their menu entries.
@@ -285,7 +285,6 @@ private:
 
     // The sign of life beside the plot.
     DataFlowNote dataFlow_;
-    int untilStoppedRuns_ = 0;
 
     // Survey traces and the mouse's readout.
     PlotTraces *traces_ = nullptr;

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
-#include <QScopeGuard>
 #include <QTimer>
 
 namespace spectrum {
@@ -36,8 +35,6 @@ void SpectrumWindow::Receive()
 void SpectrumWindow::captureUntilStopped()
 {
     const DataFlowNote::Run run(dataFlow_);
-    ++untilStoppedRuns_;
-    const auto ended = qScopeGuard([this] { --untilStoppedRuns_; });
     if (player_)
         captures_.untilStopped(*player_);
     else
