@@ -7,6 +7,7 @@
 #include "plot/SpectrumPlot.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/PlotMenu.h"
 #include "tests/support/RecordingFiles.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SmallDiskFolder.h"
@@ -21,36 +22,12 @@
 #include <QTimer>
 
 #include <clocale>
-#include <functional>
 
 #include <unistd.h>
 
 using monitor::MonitorWindow;
 
 namespace {
-
-// Opens the plot's menu as a right click on the plot does, hands it to
-// `look` while it is open, and closes it.
-void withPlotMenu(MonitorWindow &form, const std::function<void(QMenu &)> &look)
-{
-    QTimer::singleShot(0, &form, [look] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            look(*menu);
-            menu->close();
-        }
-    });
-    const QPoint onPlot = form.plot().area().center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, form.mapToGlobal(onPlot));
-    QCoreApplication::sendEvent(&form, &click);
-}
-
-QAction *enabledEntry(QMenu &menu, const QString &caption)
-{
-    for (QAction *action : menu.actions())
-        if (action->text() == caption && action->isEnabled())
-            return action;
-    return nullptr;
-}
 
 // Triggers the plot menu's entry `caption`; false when the menu has no such
 // enabled entry.

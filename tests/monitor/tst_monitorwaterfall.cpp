@@ -7,6 +7,7 @@
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/PlotMenu.h"
 #include "tests/support/WidgetQueries.h"
 #include "window/WaterfallWindow.h"
 
@@ -62,18 +63,7 @@ void MonitorWaterfallTest::plotMenuOpensTheWaterfall()
 
     // The menu of a right click on the plot's area, before any capture.
     QAction *entry = nullptr;
-    QTimer::singleShot(0, this, [&entry] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction *action : menu->actions())
-            if (action->text() == QStringLiteral("Водопад…") && action->isEnabled())
-                entry = action;
-        menu->close();
-    });
-    const QPoint onPlot = window->plot().area().center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, window->mapToGlobal(onPlot));
-    QApplication::sendEvent(window.get(), &click);
+    withPlotMenu(*window, [&entry](QMenu &menu) { entry = enabledEntry(menu, QStringLiteral("Водопад…")); });
     QVERIFY(entry);
 
     QCOMPARE(window->waterfallWindow(), nullptr);

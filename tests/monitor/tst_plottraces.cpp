@@ -7,6 +7,7 @@
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
 #include "tests/support/PixelCounts.h"
+#include "tests/support/PlotMenu.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/WidgetQueries.h"
 #include "window/PlotTraces.h"
@@ -89,18 +90,11 @@ void PlotTracesTest::menuOffersTheTraces()
     // The plot's menu as a right click on the plot opens it: its entries,
     // the enabled ones marked with a "+".
     QStringList entries;
-    QTimer::singleShot(0, &form, [&entries] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (const QAction *action : menu->actions())
+    withPlotMenu(form, [&entries](QMenu &menu) {
+        for (const QAction *action : menu.actions())
             if (!action->isSeparator())
                 entries << (action->isEnabled() ? "+" : "") + action->text();
-        menu->close();
     });
-    const QPoint onPlot = form.plot().area().center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, form.mapToGlobal(onPlot));
-    QCoreApplication::sendEvent(&form, &click);
 
     QCOMPARE(entries.mid(3, 11),
              (QStringList{"+Максимум", "+Минимум", "+Среднее (4 кадров)", "+Среднее (8 кадров)", "+Среднее (16 кадров)",
