@@ -1,34 +1,9 @@
 #include "sim/RecordingScan.h"
 
+#include "capture/SyncMarkerSearch.h"
 #include "sim/AnalyzerStream.h"
-#include "sim/SpectrumGenerator.h"
-
-#include <cstring>
 
 namespace sim {
-
-qsizetype indexOfSyncMarker(QByteArrayView bytes, qsizetype from)
-{
-    // The marker's bytes 03h..1Fh all differ: a match never overlaps another.
-    static const QByteArray marker = [] {
-        QByteArray bytes(AnalyzerStream::SyncMarkerLength, '\0');
-        for (int k = 0; k < bytes.size(); ++k)
-            bytes[k] = char(SpectrumGenerator::MarkerStart + k);
-        return bytes;
-    }();
-    const char *data = bytes.data();
-    const qsizetype last = bytes.size() - marker.size();
-    while (from <= last) {
-        const void *start = std::memchr(data + from, SpectrumGenerator::MarkerStart, size_t(last - from + 1));
-        if (!start)
-            return -1;
-        const qsizetype at = static_cast<const char *>(start) - data;
-        if (std::memcmp(data + at, marker.constData(), size_t(marker.size())) == 0)
-            return at;
-        from = at + 1;
-    }
-    return -1;
-}
 
 void RecordingScan::feed(QByteArrayView block)
 {
@@ -41,7 +16,8 @@ void RecordingScan::feed(QByteArrayView block)
     window.append(carry_);
     window.append(block);
     const qint64 windowStart = size_ - carry_.size();
-    for (qsizetype at = indexOfSyncMarker(window); at >= 0; at = indexOfSyncMarker(window, at + 1)) {
+    for (qsizetype at = spectrum::indexOfSyncMarker(window); at >= 0;
+         at = spectrum::indexOfSyncMarker(window, at + 1)) {
         const qint64 position = windowStart + at;
         if (firstMarker_ < 0 && position >= AnalyzerStream::StatusLength)
             firstMarker_ = position;

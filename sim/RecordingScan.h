@@ -33,7 +33,4 @@ private:
     qint64 lastMarker_ = -1;
 };
 
-// The position of the first sync marker in `bytes` at or after `from`, or -1.
-qsizetype indexOfSyncMarker(QByteArrayView bytes, qsizetype from = 0);
-
 } // namespace sim
