@@ -96,7 +96,10 @@ public:
     // Recordings of the stream (the plot's menu, SpectrumWindowRecording.cpp).
     // "Записать поток…" records every byte the port delivers until
     // stopRecording(); "Открыть запись…" plays a recording into the captures
-    // instead of the port, which it closes.
+    // instead of the port, which it closes. A large recording is scanned
+    // with the window's events let run, its progress shown and "Отмена"
+    // offered; false when it cannot play or the user cancelled. An index
+    // left aside gives one warning, and the recording plays without it.
     bool startRecording(const QString &path);
     void stopRecording();
     bool recordingStream() const;
@@ -301,6 +304,8 @@ private:
     void recordingWriteFailed();
     std::unique_ptr<StreamRecorder> recorder_;
     std::unique_ptr<RecordingPlayer> player_;
+    // True while openRecording() scans a recording, letting events run.
+    bool openingRecording_ = false;
     // A time the user went to while a capture was under way, in ms: taken up
     // by the next capture's purge.
     std::optional<qint64> pendingSeekMs_;

@@ -3,15 +3,18 @@
 #include "window/SpectrumWindow.h"
 
 #include "capture/PlaybackTime.h"
+#include "capture/RecordingOpening.h"
 #include "capture/RecordingPlayer.h"
 #include "capture/StreamRecorder.h"
 #include "seriallink/SerialPort.h"
+#include "window/ScanProgress.h"
 
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace spectrum {
@@ -129,8 +132,27 @@ void SpectrumWindow::recordingWriteFailed()
 
 bool SpectrumWindow::openRecording(const QString &path)
 {
+    if (openingRecording_)
+        return false;
+    openingRecording_ = true;
+    const auto opened = qScopeGuard([this] { openingRecording_ = false; });
+    const QString name = QFileInfo(path).fileName();
+    // A large recording is scanned with the window's events let run.
+    RecordingOpening opening(path);
+    {
+        ScanProgress progress(*this, QStringLiteral("Открывается запись «%1»…").arg(name));
+        while (opening.step()) {
+            if (!progress.advance(opening.progress(), opening.total()) || closed_) {
+                if (!closed_)
+                    showStatus(QStringLiteral("Открытие записи «%1» отменено").arg(name),
+                               seriallink::StatusTone::Neutral);
+                return false;
+            }
+        }
+    }
     QString error;
-    std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QString note;
+    std::unique_ptr<RecordingPlayer> player = opening.take(error, note);
     if (!player) {
         showMessageBox(MessageKind::Error, error);
         return false;
@@ -139,7 +161,9 @@ bool SpectrumWindow::openRecording(const QString &path)
     player_ = std::move(player);
     pendingSeekMs_.reset();
     player_->setEndHandler([this] { recordingEnded(); });
-    setPortText(QFileInfo(path).fileName());
+    setPortText(name);
+    if (!note.isEmpty())
+        showMessageBox(MessageKind::Warning, note);
     return true;
 }
 
@@ -175,7 +199,9 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
     }
     // Not between the captures of "Автозапуск" either: its loop goes on
     // with the port or the player it started on.
-    const auto mayOpen = [this] { return capturesRunning() == 0 && !capturingUntilStopped() && !recorder_; };
+    const auto mayOpen = [this] {
+        return capturesRunning() == 0 && !capturingUntilStopped() && !recorder_ && !openingRecording_;
+    };
     QAction *open = menu.addAction(OpenCaption, this, [this, mayOpen] {
         const QString path = chooseOpenFile(OpenCaption, RecordingFilter);
         if (!path.isEmpty() && mayOpen())
