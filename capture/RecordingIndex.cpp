@@ -1,10 +1,12 @@
 #include "capture/RecordingIndex.h"
 
+#include <limits>
+
 namespace spectrum::recordingindex {
 
 namespace {
 
-// A number of 1 to MaxDigits decimal digits, nothing else.
+// A number of 1 to MaxDigits decimal digits within a qint64, nothing else.
 std::optional<qint64> digits(QByteArrayView text)
 {
     if (text.isEmpty() || text.size() > MaxDigits)
@@ -13,7 +15,10 @@ std::optional<qint64> digits(QByteArrayView text)
     for (const char c : text) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + (c - '0');
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
     }
     return value;
 }

@@ -33,15 +33,15 @@ namespace recordingindex {
 
 inline constexpr char Header[] = "km40-stream-index 1\n";
 // No entry's line is longer (its line end included): two numbers of at most
-// MaxDigits digits.
-inline constexpr int MaxDigits = 18;
+// MaxDigits digits, each within a qint64.
+inline constexpr int MaxDigits = 19;
 inline constexpr qsizetype LongestLine = 2 + MaxDigits + 1 + MaxDigits + 1;
 
 QString pathFor(const QString &recordingPath);
 QByteArray entryLine(const RecordingIndexEntry &entry);
 // The entry of one line, without its line end; nothing when the line is no
 // entry: another kind, a sign, a blank too many, a number of more than
-// MaxDigits digits.
+// MaxDigits digits or beyond a qint64.
 std::optional<RecordingIndexEntry> parseLine(QByteArrayView line);
 
 } // namespace recordingindex

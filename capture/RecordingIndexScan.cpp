@@ -2,10 +2,13 @@
 
 #include "seriallink/RxBlock.h"
 
+#include <algorithm>
+
 namespace spectrum {
 
-RecordingIndexScan::RecordingIndexScan(qint64 recordingSize)
+RecordingIndexScan::RecordingIndexScan(qint64 recordingSize, int maxPlaces)
     : recordingSize_(recordingSize)
+    , maxPlaces_(std::max(maxPlaces, 2))
 {}
 
 bool RecordingIndexScan::failWith(Fault fault)
@@ -49,10 +52,12 @@ bool RecordingIndexScan::feed(QByteArrayView block)
 bool RecordingIndexScan::takeLine(QByteArrayView line, qint64 filePosition)
 {
     ++line_;
-    position_ = filePosition + line.size() + 1;
     if (line_ == 1) {
         const QByteArrayView header(recordingindex::Header, qsizetype(sizeof recordingindex::Header) - 2);
-        return line == header || failWith(Fault::NotAnIndex);
+        if (line != header)
+            return failWith(Fault::NotAnIndex);
+        position_ = filePosition + line.size() + 1;
+        return true;
     }
     const std::optional<RecordingIndexEntry> entry = recordingindex::parseLine(line);
     if (!entry)
@@ -60,7 +65,7 @@ bool RecordingIndexScan::takeLine(QByteArrayView line, qint64 filePosition)
     if (!takeEntry(*entry))
         return false;
     if (entries_ % stride_ == 0) {
-        if (places_.size() == MaxPlaces) {
+        if (places_.size() >= maxPlaces_) {
             // Every other place goes: the rest stand twice as far apart.
             for (qsizetype k = 0; k < places_.size() / 2; ++k)
                 places_[k] = places_[2 * k];
@@ -71,6 +76,7 @@ bool RecordingIndexScan::takeLine(QByteArrayView line, qint64 filePosition)
             places_.append({filePosition, entries_, *entry});
     }
     ++entries_;
+    position_ = filePosition + line.size() + 1;
     return true;
 }
 

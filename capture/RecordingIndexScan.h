@@ -40,7 +40,8 @@ public:
         RecordingIndexEntry entry;
     };
 
-    explicit RecordingIndexScan(qint64 recordingSize);
+    // `maxPlaces`: fewer places, as a fuzzer's small indexes need them.
+    explicit RecordingIndexScan(qint64 recordingSize, int maxPlaces = MaxPlaces);
 
     // The next bytes of the index file. False once the index has proved
     // foreign (fault()); later bytes are not looked at.
@@ -64,6 +65,7 @@ private:
     bool failWith(Fault fault);
 
     qint64 recordingSize_;
+    int maxPlaces_;
     QByteArray partial_; // the start of a line the last block cut
     qint64 position_ = 0; // bytes taken: whole lines only
     qint64 line_ = 0;
