@@ -17,28 +17,12 @@ constexpr qint64 SearchBlockSize = 4096;
 
 void RecordingFrames::feed(QByteArrayView block)
 {
-    if (block.isEmpty())
-        return;
-    // The carried bytes hold less than a marker, so any marker found begins
-    // in the new block or straddles its start.
-    QByteArray window;
-    window.reserve(carry_.size() + block.size());
-    window.append(carry_);
-    window.append(block);
-    const qint64 windowStart = size_ - carry_.size();
-    for (qsizetype at = indexOfSyncMarker(window); at >= 0; at = indexOfSyncMarker(window, at + SyncMarkerLength))
-        markerAt(windowStart + at);
-    size_ += block.size();
-    carry_ = window.right(SyncMarkerLength - 1);
+    stream_.feed(block, [this](qint64 position) { markerAt(position); });
 }
 
 void RecordingFrames::feedZeros(qint64 count)
 {
-    // No marker holds a zero byte.
-    if (count <= 0)
-        return;
-    size_ += count;
-    carry_.clear();
+    stream_.feedZeros(count);
 }
 
 void RecordingFrames::markerAt(qint64 position)
@@ -82,7 +66,7 @@ bool RecordingFrames::isWhole(qint64 frameStart) const
         return true;
     if (previousMarker_ < 0)
         return false;
-    return size_ - last >= last - frameStartOf(previousMarker_);
+    return size() - last >= last - frameStartOf(previousMarker_);
 }
 
 qint64 RecordingFrames::markerInFile(inputfile::InputFile &file, qint64 from, qint64 before) const

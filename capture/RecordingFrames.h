@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "capture/SyncMarkerSearch.h"
+
 #include <QByteArrayView>
 #include <QList>
 
@@ -31,7 +32,7 @@ public:
     void feedZeros(qint64 count);
 
     // All of the recording fed so far.
-    qint64 size() const { return size_; }
+    qint64 size() const { return stream_.size(); }
     qint64 markers() const { return markers_; }
     int wholeFrames() const;
     // The positions the pass keeps to find frames again.
@@ -54,8 +55,7 @@ private:
     // searched in the file; -1 when none.
     qint64 markerInFile(inputfile::InputFile &file, qint64 from, qint64 before) const;
 
-    QByteArray carry_; // the last bytes fed, where a marker may begin
-    qint64 size_ = 0;
+    SyncMarkerStream stream_;
     qint64 markers_ = 0;
     qint64 lastMarker_ = -1;
     qint64 previousMarker_ = -1;

@@ -32,4 +32,30 @@ qsizetype indexOfSyncMarker(QByteArrayView bytes, qsizetype from)
     return -1;
 }
 
+void SyncMarkerStream::feed(QByteArrayView block, const Found &found)
+{
+    if (block.isEmpty())
+        return;
+    // The carried bytes hold less than a marker, so any marker found begins
+    // in the new block or straddles its start.
+    QByteArray window;
+    window.reserve(carry_.size() + block.size());
+    window.append(carry_);
+    window.append(block);
+    const qint64 windowStart = size_ - carry_.size();
+    for (qsizetype at = indexOfSyncMarker(window); at >= 0; at = indexOfSyncMarker(window, at + SyncMarkerLength))
+        found(windowStart + at);
+    size_ += block.size();
+    carry_ = window.right(SyncMarkerLength - 1);
+}
+
+void SyncMarkerStream::feedZeros(qint64 count)
+{
+    // No marker holds a zero byte.
+    if (count <= 0)
+        return;
+    size_ += count;
+    carry_.clear();
+}
+
 } // namespace spectrum
