@@ -77,9 +77,10 @@ public:
     QString path() const;
     qint64 size() const { return size_; }
     qint64 position() const { return position_; }
-    // The whole frames the recording holds: the recorded captures with its
-    // index, without it the frames that a marker or the recording's end
-    // right after their samples completes.
+    // The frames the recording holds: with its index the recorded captures
+    // (the last one may have been cut short), without it the whole frames,
+    // which a marker, or the recording's end right after their samples,
+    // completes.
     int framesIn() const;
     // The time into the recording at `offset`, in ms.
     qint64 msAt(qint64 offset) const;

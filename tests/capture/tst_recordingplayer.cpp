@@ -2,7 +2,10 @@
 // with one message, every whole frame comes out, pause holds, and the
 // recording's times follow its index or the line's rate.
 #include "capture/ContinuousCapture.h"
+#include "capture/RecordingFrames.h"
 #include "capture/RecordingPlayer.h"
+#include "inputfile/FilePass.h"
+#include "inputfile/InputFile.h"
 
 #include "tests/support/RecordingFiles.h"
 
@@ -66,6 +69,7 @@ private slots:
     void timesFollowIndexOrLine();
     void seekLeadsToTheCaptureThatBeganThen_data();
     void seekLeadsToTheCaptureThatBeganThen();
+    void framesOfAHugeRecordingFoundInBoundedRoom();
 };
 
 void TestRecordingPlayer::damagedRecordingGivesOneMessage_data()
@@ -309,6 +313,54 @@ void TestRecordingPlayer::seekLeadsToTheCaptureThatBeganThen()
     player->seekToMs(ms);
     player->purge();
     QCOMPARE(player->position(), position < 0 ? player->size() : position);
+}
+
+// 64 GB, sparse, a frame at the start of every 16 MB: the scan keeps no
+// more positions than its limit, and every frame is found again.
+void TestRecordingPlayer::framesOfAHugeRecordingFoundInBoundedRoom()
+{
+    constexpr qint64 Size = qint64(64) << 30;
+    constexpr qint64 Apart = qint64(16) << 20;
+    constexpr int Frames = int(Size / Apart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.raw"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(Size));
+        for (int k = 0; k < Frames; ++k) {
+            const QByteArray frame = recordingfiles::frame(k);
+            QVERIFY(file.seek(k * Apart));
+            QCOMPARE(file.write(frame), frame.size());
+        }
+    }
+    inputfile::InputFile file;
+    QVERIFY(file.open(path));
+    spectrum::RecordingFrames frames;
+    inputfile::FilePass pass(file);
+    for (inputfile::FilePass::Piece piece; pass.next(piece);) {
+        frames.feedZeros(piece.holeBytes);
+        frames.feed(piece.bytes);
+    }
+    QCOMPARE(frames.size(), Size);
+    QCOMPARE(frames.markers(), qint64(Frames));
+    // The last frame runs to the end, as long as the ones before it.
+    QCOMPARE(frames.wholeFrames(), Frames);
+    QVERIFY2(frames.positionsHeld() <= spectrum::RecordingFrames::MaxStretches,
+             qPrintable(QString::number(frames.positionsHeld())));
+    for (const int k : {1, 2, 1000, 2047, 4000, Frames - 1}) {
+        QCOMPARE(frames.firstFrameFrom(file, (k - 1) * Apart + 1), k * Apart);
+        QCOMPARE(frames.lastFrameIn(file, k * Apart - 100, k * Apart + 100), k * Apart);
+    }
+    QCOMPARE(frames.firstFrameFrom(file, (Frames - 1) * Apart + 1), qint64(-1));
+
+    QString error;
+    const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QVERIFY2(player, qPrintable(error));
+    QCOMPARE(player->framesIn(), Frames);
+    player->seekToMs(player->msAt(3000 * Apart));
+    player->purge();
+    QCOMPARE(player->position(), 3000 * Apart - 1);
 }
 
 QTEST_GUILESS_MAIN(TestRecordingPlayer)
