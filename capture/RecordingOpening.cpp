@@ -7,7 +7,6 @@
 #include "inputfile/InputFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 
 namespace spectrum {
@@ -86,7 +85,7 @@ RecordingOpening::RecordingOpening(const QString &path)
     if (index->open(indexPath)) {
         total_ += index->size();
         index_ = std::move(index);
-    } else if (index->error() != ENOENT) {
+    } else if (!index->missing()) {
         index_ = std::move(index);
     }
 }

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <sys/stat.h>
-
 namespace inputfile {
 
 // A file the programs read because a user named it: a recording of the
@@ -15,6 +13,10 @@ namespace inputfile {
 // terminal; and what was opened is looked at again. Reads go by offset, so
 // the file's own position never matters, and a sparse file's holes can be
 // passed over without reading them (FilePass).
+//
+// On Windows (InputFile_win.cpp) a path in the device namespace ("\\.\",
+// where a reserved name such as COM1 or NUL leads) is refused before it is
+// opened, and what is opened must be a file on a disk; holes are read.
 class InputFile {
 public:
     // What a path names.
@@ -26,22 +28,24 @@ public:
     InputFile &operator=(const InputFile &) = delete;
 
     // Opens `path` for reading. False when it cannot be looked at or opened
-    // (error() holds the errno: missing, forbidden), or when it is no
-    // regular file (kind() says what it is; error() is 0).
+    // (error() holds the system's code: missing, forbidden), or when it is
+    // no regular file (kind() says what it is; error() is 0).
     bool open(const QString &path);
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return handle_ != NoHandle; }
 
     QString path() const { return path_; }
     // What the path named when it was opened or refused.
     Kind kind() const { return kind_; }
-    // The errno of the last failure, 0 when there was none.
+    // True when nothing stands at the path.
+    bool missing() const { return missing_; }
+    // The system's code of the last failure (errno; GetLastError() on
+    // Windows), 0 when there was none.
     int error() const { return error_; }
     // The system's text for error().
     QString errorString() const;
     // The file's size when it was opened.
-    qint64 size() const { return qint64(status_.st_size); }
-    const struct stat &status() const { return status_; }
+    qint64 size() const { return size_; }
 
     // Reads up to `count` bytes at `offset` into `into`: the number read, 0
     // at the file's end, -1 on a failure (error() says which).
@@ -52,13 +56,15 @@ public:
     qint64 dataFrom(qint64 offset) const;
 
 private:
+    static constexpr qintptr NoHandle = -1;
     bool refuse(int error);
 
     QString path_;
-    int fd_ = -1;
+    qintptr handle_ = NoHandle; // a descriptor, or a HANDLE on Windows
     int error_ = 0;
+    bool missing_ = false;
     Kind kind_ = Kind::Other;
-    struct stat status_ {};
+    qint64 size_ = 0;
 };
 
 } // namespace inputfile

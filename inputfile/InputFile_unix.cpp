@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace inputfile {
@@ -40,14 +41,15 @@ InputFile::~InputFile()
 
 void InputFile::close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (handle_ != NoHandle)
+        ::close(int(handle_));
+    handle_ = NoHandle;
 }
 
 bool InputFile::refuse(int error)
 {
     error_ = error;
+    missing_ = error == ENOENT;
     close();
     return false;
 }
@@ -57,23 +59,28 @@ bool InputFile::open(const QString &path)
     close();
     path_ = path;
     error_ = 0;
+    missing_ = false;
     kind_ = Kind::Other;
+    size_ = 0;
     const QByteArray name = QFile::encodeName(path);
     // Looked at before it is opened: a device or a FIFO is never opened.
-    if (::stat(name.constData(), &status_) != 0)
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
         return refuse(errno);
-    kind_ = kindOf(status_.st_mode);
+    kind_ = kindOf(status.st_mode);
     if (kind_ != Kind::RegularFile)
         return refuse(0);
-    fd_ = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0)
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return refuse(errno);
+    handle_ = fd;
     // What was opened may have been put there after the look.
-    if (::fstat(fd_, &status_) != 0)
+    if (::fstat(fd, &status) != 0)
         return refuse(errno);
-    kind_ = kindOf(status_.st_mode);
+    kind_ = kindOf(status.st_mode);
     if (kind_ != Kind::RegularFile)
         return refuse(0);
+    size_ = qint64(status.st_size);
     return true;
 }
 
@@ -84,13 +91,13 @@ QString InputFile::errorString() const
 
 qint64 InputFile::readAt(qint64 offset, char *into, qint64 count)
 {
-    if (fd_ < 0 || offset < 0 || count < 0) {
+    if (handle_ == NoHandle || offset < 0 || count < 0) {
         error_ = EBADF;
         return -1;
     }
     ssize_t n;
     do
-        n = ::pread(fd_, into, size_t(count), off_t(offset));
+        n = ::pread(int(handle_), into, size_t(count), off_t(offset));
     while (n < 0 && errno == EINTR);
     if (n < 0)
         error_ = errno;
@@ -99,15 +106,16 @@ qint64 InputFile::readAt(qint64 offset, char *into, qint64 count)
 
 qint64 InputFile::dataFrom(qint64 offset) const
 {
-    if (fd_ < 0)
+    if (handle_ == NoHandle)
         return offset;
-    const off_t data = ::lseek(fd_, off_t(offset), SEEK_DATA);
+    const int fd = int(handle_);
+    const off_t data = ::lseek(fd, off_t(offset), SEEK_DATA);
     if (data >= off_t(offset))
         return qint64(data);
     // Nothing but a hole from here to the end.
     if (data < 0 && errno == ENXIO) {
         struct stat now {};
-        if (::fstat(fd_, &now) == 0)
+        if (::fstat(fd, &now) == 0)
             return std::max(offset, qint64(now.st_size));
     }
     return offset;
