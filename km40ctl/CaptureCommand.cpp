@@ -2,7 +2,6 @@
 
 #include "km40ctl/CaptureProgress.h"
 #include "km40ctl/CommandFailures.h"
-#include "km40ctl/CtlCommands.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
 #include "km40ctl/TextView.h"
