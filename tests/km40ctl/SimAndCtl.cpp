@@ -31,6 +31,20 @@ RunningSimulator::~RunningSimulator()
     }
 }
 
+bool RunningSimulator::tell(const QByteArray &line)
+{
+    process_.readAllStandardOutput();
+    process_.write(line + '\n');
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains("km40sim: jumper test byte") && clock.elapsed() < 5000 && isRunning()) {
+        process_.waitForReadyRead(50);
+        said += process_.readAllStandardOutput();
+    }
+    return said.contains("km40sim: jumper test byte");
+}
+
 QString lockDirOf(const QString &portsDir)
 {
     const QString dir = portsDir + QStringLiteral("/locks");

@@ -18,6 +18,9 @@ public:
     bool isReady() const { return ready_; }
     bool isRunning() const { return process_.state() == QProcess::Running; }
     QString portsDir() const { return dir_.path(); }
+    // Types `line` on the simulator's input ("open": the jumpers J0 and J1
+    // opened) and waits for it to confirm the change.
+    bool tell(const QByteArray &line);
 
 private:
     QTemporaryDir dir_;
