@@ -97,8 +97,8 @@ void PlotTracesTest::menuOffersTheTraces()
     });
 
     QCOMPARE(entries.mid(3, 11),
-             (QStringList{"+Максимум", "+Минимум", "+Среднее (4 кадров)", "+Среднее (8 кадров)", "+Среднее (16 кадров)",
-                          "+Среднее (32 кадров)", "Сбросить", "+Запомнить как эталон", "Убрать эталон",
+             (QStringList{"+Максимум", "+Минимум", "+Среднее (4 кадра)", "+Среднее (8 кадров)", "+Среднее (16 кадров)",
+                          "+Среднее (32 кадра)", "Сбросить", "+Запомнить как эталон", "Убрать эталон",
                           "Сохранить эталон как CSV…", "+Загрузить эталон из CSV…"}));
 }
 
@@ -180,7 +180,7 @@ void PlotTracesTest::meanChoicesKeepTheCaptures()
     QCOMPARE(traces.statistics().frameCount(), 6);
     QCOMPARE(traces.statistics().mean()[0], -3.5);
     QCOMPARE(traces.overlays(QFont()).over.size(), std::size_t(1));
-    QCOMPARE(traces.overlays(QFont()).over[0].name, QStringLiteral("Среднее (32 кадров)"));
+    QCOMPARE(traces.overlays(QFont()).over[0].name, QStringLiteral("Среднее (32 кадра)"));
 
     // Switched off, then on again: held afresh.
     traces.meanAction(3)->trigger();

@@ -118,7 +118,7 @@ void TraceOverlayTest::overlaysLeaveNothingBehind()
     SpectrumPlot plot(Geometry, 1.5);
     PlotOverlays overlays;
     overlays.under.push_back({PlotOverlays::ReferenceColour, "Эталон", "reference", flatValues(100), 0});
-    overlays.over.push_back({PlotOverlays::MeanColour, "Среднее (4 кадров)", "mean4", flatValues(-126.5), 2});
+    overlays.over.push_back({PlotOverlays::MeanColour, "Среднее (4 кадра)", "mean4", flatValues(-126.5), 2});
     plot.setOverlays(overlays);
     plot.plot(flatSamples(0x10));
     QVERIFY(plot.layer() != bare.layer());
@@ -160,7 +160,7 @@ void TraceOverlayTest::legendFromItsImageIsTheLegendDrawnInPlace()
     spectrum::PlotLegend legend;
     for (int round = 0; round < 3; ++round) {
         if (round == 2)
-            traces[1].name = QStringLiteral("Среднее (32 кадров)");
+            traces[1].name = QStringLiteral("Среднее (32 кадра)");
         QImage inPlace = under.copy();
         QImage fromImage = under.copy();
         QPainter painter(&inPlace);
