@@ -118,6 +118,8 @@ private slots:
     void captionIsDrawnInItsBandOnly();
     void pictureHasNoEmptyBand_data();
     void pictureHasNoEmptyBand();
+    void pictureShowsEveryTraceWhole_data();
+    void pictureShowsEveryTraceWhole();
     void pictureSurvivesPngEncoding();
 };
 
@@ -264,6 +266,47 @@ void PlotExportTest::pictureHasNoEmptyBand()
              qPrintable(QString::number(longestEmptyBand(image, Qt::Horizontal))));
     QVERIFY2(longestEmptyBand(image, Qt::Vertical) <= 2 * PlotPicture::Margin,
              qPrintable(QString::number(longestEmptyBand(image, Qt::Vertical))));
+}
+
+void PlotExportTest::pictureShowsEveryTraceWhole_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("under"); // the overlay under the live trace, else over it
+    QTest::newRow("maximum, scale 1") << qreal(1) << false;
+    QTest::newRow("maximum, scale 2") << qreal(2) << false;
+    QTest::newRow("reference, scale 1") << qreal(1) << true;
+}
+
+// The live trace within the grid, a held one far above it and below it:
+// the picture crops to every trace, so each shows as on screen.
+void PlotExportTest::pictureShowsEveryTraceWhole()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, under);
+    SampleArray live{};
+    live.fill(0x05);
+    spectrum::TraceValues held{};
+    held.fill(-5);
+    for (int i = 100; i < 110; ++i)
+        held[std::size_t(i)] = -127; // 7Fh: 121 pixels above the grid's top
+    for (int i = 300; i < 310; ++i)
+        held[std::size_t(i)] = 127; // 80h: 19 pixels below its bottom
+    const QRgb colour = under ? spectrum::PlotOverlays::ReferenceColour : spectrum::PlotOverlays::MaximumColour;
+    spectrum::PlotOverlays overlays;
+    (under ? overlays.under : overlays.over).push_back({colour, QStringLiteral("held"), "held", held, 0});
+    overlays.legendFont = axisFont();
+
+    SpectrumPlot plot(Geometry, ratio);
+    plot.setOverlays(overlays);
+    plot.plot(live);
+    const PlotPicture picture(plot, monitorAxisTexts(), axisFont(), TextColour, Background);
+    const QImage image = picture.render(QStringLiteral("km40-monitor · COM1"));
+
+    const int inLayer = pixelsOf(plot.layer(), colour);
+    QVERIFY(inLayer > 0);
+    QCOMPARE(pixelsOf(image, colour), inLayer);
+    const QPoint peak = picture.toPicture(QPoint(PlotGeometry::GridLeft + 2 * 105, Geometry.zeroLevel() - 171));
+    QCOMPARE(image.pixel(inDevicePixels(QRect(peak, QSize(1, 1)), ratio).topLeft()), colour);
 }
 
 void PlotExportTest::pictureSurvivesPngEncoding()
