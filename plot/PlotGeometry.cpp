@@ -30,6 +30,11 @@ int PlotGeometry::verticalLineOffset(int j)
     return roundToNearest(double(j) * GridWidth / (VerticalLineCount - 1));
 }
 
+LevelScale PlotGeometry::levelScale() const
+{
+    return LevelScale(roundToNearest(TopLineLevel - (zeroLevel_ - gridTop_) / PlotScale));
+}
+
 QLine PlotGeometry::horizontalLine(int i) const
 {
     const int y = gridTop_ + horizontalLineOffset(i);

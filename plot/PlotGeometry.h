@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/LevelScale.h"
 #include "capture/Samples.h"
 
 #include <QLine>
@@ -27,6 +28,9 @@ public:
     static constexpr int TraceSampleCount = 510;
     static constexpr int TraceStep = 2;
     static constexpr int MaxHeight = 171; // h(7Fh) and h(80h) in size
+    // What the axis label on horizontal line 0 reads; each line lower reads
+    // ten less, down to "0" on line 10.
+    static constexpr int TopLineLevel = 100;
 
     PlotGeometry(int gridTop, int zeroLevel)
         : gridTop_(gridTop)
@@ -36,6 +40,9 @@ public:
     int gridTop() const { return gridTop_; }
     int gridBottom() const { return gridTop_ + gridHeight(); }
     int zeroLevel() const { return zeroLevel_; }
+    // The numbers this plot's axis labels read at a sample's height, to the
+    // nearest unit.
+    LevelScale levelScale() const;
 
     // h(s): how far below the zero level sample s plots (negative: above).
     // 00h..7Fh count as 0..-127, 80h..FFh as 127..0.

@@ -81,8 +81,8 @@ void SpectrumWindow::loadReference()
         reference = readTraceCsv(file.readAll());
     if (!reference) {
         showMessageBox(MessageKind::Error,
-                       QStringLiteral("%1: не удалось прочитать эталон. Нужен файл CSV со столбцами index и value "
-                                      "(или byte) для отсчетов с 1 по 510.")
+                       QStringLiteral("%1: не удалось прочитать эталон. Нужен файл CSV со столбцами index и level "
+                                      "(или value, или byte) для отсчетов с 1 по 510.")
                            .arg(fileName));
         return;
     }
@@ -101,7 +101,7 @@ QStringList SpectrumWindow::readoutLines() const
 {
     if (readoutSample_ == 0)
         return {};
-    return PlotReadout::lines(readoutSample_, plot_.samples(), plot_.overlays().all());
+    return PlotReadout::lines(readoutSample_, plot_.samples(), plot_.overlays().all(), plot_.geometry().levelScale());
 }
 
 void SpectrumWindow::paintReadout(QPainter &painter) const

@@ -111,6 +111,7 @@ private slots:
     void csvHasTheCaptureColumnsForEveryPlottedSample_data();
     void csvHasTheCaptureColumnsForEveryPlottedSample();
     void csvValueIsWhatThePlotsHeightUses();
+    void csvLevelIsTheSameWhicheverWindowWroteIt();
     void defaultNamesAndCaption_data();
     void defaultNamesAndCaption();
     void pictureShowsTheAxisTextsUnderTheTrace_data();
@@ -127,12 +128,12 @@ void PlotExportTest::csvHasTheCaptureColumnsForEveryPlottedSample_data()
 {
     QTest::addColumn<int>("line");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("header") << 0 << QByteArray("frame,index,kHz,byte,value,jumperByte,buttonByte");
-    QTest::newRow("00h") << 1 << QByteArray("1,1,0.046875,0,0,165,7");
-    QTest::newRow("7Fh") << 2 << QByteArray("1,2,0.093750,127,-127,165,7");
-    QTest::newRow("80h") << 3 << QByteArray("1,3,0.140625,128,127,165,7");
-    QTest::newRow("FFh") << 4 << QByteArray("1,4,0.187500,255,0,165,7");
-    QTest::newRow("last") << 510 << QByteArray("1,510,23.906250,254,1,165,7");
+    QTest::newRow("header") << 0 << QByteArray("frame,index,kHz,byte,value,jumperByte,buttonByte,level");
+    QTest::newRow("00h") << 1 << QByteArray("1,1,0.046875,0,0,165,7,78");
+    QTest::newRow("7Fh") << 2 << QByteArray("1,2,0.093750,127,-127,165,7,205");
+    QTest::newRow("80h") << 3 << QByteArray("1,3,0.140625,128,127,165,7,-49");
+    QTest::newRow("FFh") << 4 << QByteArray("1,4,0.187500,255,0,165,7,78");
+    QTest::newRow("last") << 510 << QByteArray("1,510,23.906250,254,1,165,7,77");
     QTest::newRow("end") << 511 << QByteArray();
 }
 
@@ -166,6 +167,28 @@ void PlotExportTest::csvValueIsWhatThePlotsHeightUses()
         const int value = columns[4].toInt();
         QCOMPARE(Geometry.tracePoint(k, plot.samples()).y() - Geometry.zeroLevel(),
                  int(std::lround(value * spectrum::PlotScale)));
+    }
+}
+
+// The console's axis reads the level; the monitor's plot, which stands 20
+// pixels lower under its grid's top, writes the same numbers.
+void PlotExportTest::csvLevelIsTheSameWhicheverWindowWroteIt()
+{
+    const PlotGeometry console(320, 350);
+    SpectrumPlot consolePlot(console);
+    consolePlot.plot(knownSamples());
+    SpectrumPlot monitorPlot(Geometry);
+    monitorPlot.plot(knownSamples());
+    const QByteArray csv = spectrum::plotSamplesCsv(consolePlot, 0, 0);
+    QCOMPARE(spectrum::plotSamplesCsv(monitorPlot, 0, 0), csv);
+
+    const QList<QByteArray> lines = csv.split('\n');
+    QCOMPARE(lines[0].split(',').last(), QByteArray("level"));
+    for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k) {
+        const QList<QByteArray> columns = lines[k].split(',');
+        const int level = columns.last().toInt();
+        QCOMPARE(level, console.levelScale().level(consolePlot.samples()[std::size_t(k)]));
+        QCOMPARE(level, 78 - columns[4].toInt());
     }
 }
 
