@@ -5,6 +5,7 @@
 
 #include <QLine>
 #include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 
@@ -40,6 +41,8 @@ public:
     int gridTop() const { return gridTop_; }
     int gridBottom() const { return gridTop_ + gridHeight(); }
     int zeroLevel() const { return zeroLevel_; }
+    // The grid's lines, from the top left corner to the bottom right one.
+    QRect gridRect() const;
     // The numbers this plot's axis labels read at a sample's height, to the
     // nearest unit.
     LevelScale levelScale() const;

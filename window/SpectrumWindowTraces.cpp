@@ -107,12 +107,14 @@ QStringList SpectrumWindow::readoutLines() const
 void SpectrumWindow::paintReadout(QPainter &painter) const
 {
     if (readoutSample_ != 0)
-        PlotReadout::paint(painter, plot_.area(), readoutSample_, readoutPoint_, readoutLines(), font());
+        PlotReadout::paint(painter, plot_.geometry().gridRect(), readoutSample_, readoutPoint_, readoutLines(), font());
 }
 
 void SpectrumWindow::moveReadout(QPoint point)
 {
-    const int sample = plot_.hasPlot() && plot_.area().contains(point) ? PlotReadout::sampleAt(point.x()) : 0;
+    // The readout belongs to the grid: above it stand the window's controls.
+    const int sample =
+        plot_.hasPlot() && plot_.geometry().gridRect().contains(point) ? PlotReadout::sampleAt(point.x()) : 0;
     if (sample == readoutSample_ && (sample == 0 || point == readoutPoint_))
         return;
     updateReadoutArea();
@@ -125,7 +127,7 @@ void SpectrumWindow::updateReadoutArea()
 {
     if (readoutSample_ == 0)
         return;
-    const QRect area = plot_.area().adjusted(-1, -1, 1, 1);
+    const QRect area = plot_.geometry().gridRect().adjusted(-1, -1, 1, 1);
     update(scrollBars_ ? area.translated(-scrollBars_->offset()) : area);
 }
 
