@@ -220,8 +220,8 @@ void PlotMenuTest::exportsCarryWhatThePlotShows()
     const QList<QByteArray> rows = contentsOf(form.saveFileName).split('\n');
     QCOMPARE(rows.size(), spectrum::SampleTable::SamplesPerFrame + 2);
     QCOMPARE(rows.front() + '\n', spectrum::SampleTable::headerLine());
-    QCOMPARE(rows[1], QByteArray("1,1,0.046875,138,117,90,3"));
-    QCOMPARE(rows[510], QByteArray("1,510,23.906250,138,117,90,3"));
+    QCOMPARE(rows[1], QByteArray("1,1,0.046875,138,117,90,3,-39"));
+    QCOMPARE(rows[510], QByteArray("1,510,23.906250,138,117,90,3,-39"));
 
     form.saveFileName = dir.filePath(QStringLiteral("plot.png"));
     actionNamed(form, QStringLiteral("PNG"))->trigger();
