@@ -1,10 +1,12 @@
 // km40ctl and the port it is given: runs started together on one free port
-// leave exactly one holding it.
+// leave exactly one holding it, and a port or file name never forges a line
+// of the output.
 #include "tests/km40ctl/SimAndCtl.h"
 #include "tests/support/FreePorts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -21,6 +23,8 @@ class Km40ctlPortTest : public QObject {
 private slots:
     void runsStartedTogetherLeaveOneHolder_data();
     void runsStartedTogetherLeaveOneHolder();
+    void namesCannotForgeLines_data();
+    void namesCannotForgeLines();
 };
 
 void Km40ctlPortTest::runsStartedTogetherLeaveOneHolder_data()
@@ -89,6 +93,59 @@ void Km40ctlPortTest::runsStartedTogetherLeaveOneHolder()
     }
     if (!lockFiles)
         QVERIFY(QDir(lockDirOf(ports.dir.path())).isEmpty());
+}
+
+void Km40ctlPortTest::namesCannotForgeLines_data()
+{
+    // A name as a script may pass it on, and as the output shows it.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line break") << QStringLiteral("com1\nmodel: KM40A") << QStringLiteral("com1\\x0amodel: KM40A");
+    QTest::newRow("carriage return") << QStringLiteral("com1\rmodel: KM40A") << QStringLiteral("com1\\x0dmodel: KM40A");
+    QTest::newRow("escape sequence, a line up and erased")
+        << QStringLiteral("com1\x1b[1A\x1b[2Kmodel: KM40A") << QStringLiteral("com1\\x1b[1A\\x1b[2Kmodel: KM40A");
+    QTest::newRow("text turned around") << QStringLiteral("com1\u202eA04MK :ledom")
+                                        << QStringLiteral("com1\\u202eA04MK :ledom");
+    QTest::newRow("backslash, as an escape would read") << QStringLiteral("com1\\x0a") << QStringLiteral("com1\\\\x0a");
+}
+
+void Km40ctlPortTest::namesCannotForgeLines()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+
+    RunningSimulator sim({"--model", "KM40C"});
+    QVERIFY(sim.isReady());
+    const QString dir = sim.portsDir();
+    const QString path = dir + "/" + name;
+    QVERIFY(QFile::link(QFileInfo(dir + "/com1").symLinkTarget(), path));
+
+    // The result: three lines, the name escaped in the first.
+    const CtlResult identified = runCtl(dir, {"identify", "-p", path});
+    QCOMPARE(identified.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(identified.out), "port: " + dir + "/" + shown + "\nmodel: KM40C\ntypeCode: 20\n");
+
+    // A refusal: one line on stderr.
+    QVERIFY(QFile::remove(path));
+    const CtlResult refused = runCtl(dir, {"identify", "-p", path});
+    QCOMPARE(refused.exitCode, 3);
+    QVERIFY2(refused.err.startsWith("km40ctl: " + (dir + "/" + shown).toUtf8()), refused.err.constData());
+    QCOMPARE(refused.err.count('\n'), 1);
+    QVERIFY(refused.err.endsWith('\n') && !refused.err.contains('\r') && !refused.err.contains('\x1b'));
+
+    // A file name: in a capture's summary, and in the error that names it.
+    RunningSimulator streaming({"--analyzer"});
+    QVERIFY(streaming.isReady());
+    const QString file = streaming.portsDir() + "/" + name;
+    const CtlResult captured = runCtl(streaming.portsDir(), {"capture", "--csv", file});
+    QCOMPARE(captured.exitCode, 0);
+    QVERIFY(QFileInfo(file).isFile());
+    const QStringList lines = QString::fromUtf8(captured.out).split('\n');
+    QCOMPARE(lines.size(), 6); // port, frames, format, file, bytes, and the end of the last
+    QCOMPARE(lines[3], "file: " + streaming.portsDir() + "/" + shown);
+    const CtlResult noFolder = runCtl(streaming.portsDir(), {"capture", "--csv", file + "/f.csv"});
+    QCOMPARE(noFolder.exitCode, 4);
+    QCOMPARE(noFolder.err.count('\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(Km40ctlPortTest)
