@@ -4,11 +4,11 @@
 
 #include "plot/PlotReadout.h"
 #include "window/AutoScrollBars.h"
+#include "window/FileDialogs.h"
 #include "window/PlotTraces.h"
 
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
@@ -67,7 +67,7 @@ void SpectrumWindow::saveReference()
 
 QString SpectrumWindow::chooseOpenFile(const QString &caption, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+    return askOpenFileName(this, caption, filter);
 }
 
 void SpectrumWindow::loadReference()

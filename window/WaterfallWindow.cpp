@@ -3,12 +3,12 @@
 #include "outputfile/OutputFile.h"
 #include "plot/ColourMap.h"
 #include "plot/PlotExport.h"
+#include "window/FileDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -63,7 +63,7 @@ QImage WaterfallWindow::picture()
 
 QString WaterfallWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    return askSaveFileName(this, caption, suggested, filter);
 }
 
 void WaterfallWindow::showError(const QString &text)
