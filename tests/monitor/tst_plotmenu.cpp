@@ -350,6 +350,8 @@ void PlotMenuTest::aboutNamesProgramVersionQtAndGuide()
     const QPoint onThePlot = form.plot().area().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, onThePlot, form.mapToGlobal(onThePlot));
     QApplication::sendEvent(&form, &event);
+    // Neither the menu nor the box holds the click: both are read from the event loop.
+    QTRY_VERIFY(!aboutText.isEmpty());
 
     QVERIFY(entries.contains(QStringLiteral("О программе…")));
     QVERIFY2(aboutText.contains(QStringLiteral("9.8.7")), qPrintable(aboutText));
