@@ -19,7 +19,7 @@
 #include "tests/support/WidgetQueries.h"
 #include "window/AboutBox.h"
 #include "window/ExportFolder.h"
-#include "window/FileDialogs.h"
+#include "window/WindowDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -482,9 +482,12 @@ void PlotMenuTest::qtDialogsPassOverOddSettings()
     });
     closer.start(20);
     QWidget parent;
-    QCOMPARE(spectrum::askSaveFileName(&parent, QStringLiteral("PNG"), config_.filePath(QStringLiteral("a.png")),
-                                       QStringLiteral("PNG (*.png)")),
-             QString());
+    std::optional<QString> answer;
+    spectrum::windowdialogs::chooseSaveFile(&parent, QStringLiteral("PNG"), config_.filePath(QStringLiteral("a.png")),
+                                            QStringLiteral("PNG (*.png)"),
+                                            [&answer](const QString &chosen) { answer = chosen; });
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, QString());
     QCOMPARE(shown, 1);
     if (readers)
         QCOMPARE(readers->readersSeen(), 0);
@@ -522,6 +525,8 @@ void PlotMenuTest::aboutNamesProgramVersionQtAndGuide()
     const QPoint onThePlot = form.plot().area().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, onThePlot, form.mapToGlobal(onThePlot));
     QApplication::sendEvent(&form, &event);
+    // Neither the menu nor the box holds the click: both are read from the event loop.
+    QTRY_VERIFY(!aboutText.isEmpty());
 
     QVERIFY(entries.contains(QStringLiteral("О программе…")));
     QVERIFY2(aboutText.contains(QStringLiteral("9.8.7")), qPrintable(aboutText));
