@@ -150,6 +150,10 @@ void SpectrumWindow::captureEnded()
 {
     if (capture().synced())
         dataFlow_.frameArrived();
+    // A capture that the recording's end cut short brings nothing new: the
+    // plot keeps the last whole frame.
+    if (player_ && player_->endReached() && !capture().holdsWholeTrace())
+        return;
     showPlot();
     addWaterfallRow();
 }

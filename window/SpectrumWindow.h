@@ -98,7 +98,10 @@ public:
     // "Записать поток…" records every byte the port delivers until
     // stopRecording(), or until the window closes, which keeps the recording
     // as stopRecording() does; "Открыть запись…" plays a recording into the
-    // captures instead of the port, which it closes.
+    // captures instead of the port, which it closes. A large recording is
+    // scanned with the window's events let run, its progress shown and
+    // "Отмена" offered; false when it cannot play or the user cancelled. An
+    // index left aside gives one warning, and the recording plays without it.
     bool startRecording(const QString &path);
     // Puts the recording in place with its index; where that fails, an error
     // box says where what was recorded is now, or why it is lost.
@@ -320,6 +323,8 @@ private:
     void goToTypedTime(const QString &typed);
     std::unique_ptr<StreamRecorder> recorder_;
     std::unique_ptr<RecordingPlayer> player_;
+    // True while openRecording() scans a recording, letting events run.
+    bool openingRecording_ = false;
     // A time the user went to while a capture was under way, in ms: taken up
     // by the next capture's purge.
     std::optional<qint64> pendingSeekMs_;

@@ -4,14 +4,17 @@
 
 #include "capture/PlaybackTime.h"
 #include "capture/RecordingIndex.h"
+#include "capture/RecordingOpening.h"
 #include "capture/RecordingPlayer.h"
 #include "capture/StreamRecorder.h"
 #include "seriallink/SerialPort.h"
+#include "window/ScanProgress.h"
 #include "window/WindowDialogs.h"
 
 #include <QActionGroup>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace spectrum {
@@ -183,8 +186,30 @@ void SpectrumWindow::recordingWriteFailed()
 
 bool SpectrumWindow::openRecording(const QString &path)
 {
+    if (openingRecording_)
+        return false;
+    openingRecording_ = true;
+    const auto opened = qScopeGuard([this] { openingRecording_ = false; });
+    const QString name = QFileInfo(path).fileName();
+    // A large recording is scanned with the window's events let run: the
+    // user may cancel, or the window close, meanwhile.
+    RecordingOpening opening(path);
+    {
+        const bool closedBefore = closed_;
+        ScanProgress progress(*this, QStringLiteral("Открывается запись «%1»…").arg(name));
+        while (opening.step()) {
+            const bool cancelled = !progress.advance(opening.progress(), opening.total());
+            if (closed_ != closedBefore)
+                return false;
+            if (cancelled) {
+                showStatus(QStringLiteral("Открытие записи «%1» отменено").arg(name), seriallink::StatusTone::Neutral);
+                return false;
+            }
+        }
+    }
     QString error;
-    std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QString note;
+    std::unique_ptr<RecordingPlayer> player = opening.take(error, note);
     if (!player) {
         showMessageBox(MessageKind::Error, error);
         return false;
@@ -193,7 +218,9 @@ bool SpectrumWindow::openRecording(const QString &path)
     player_ = std::move(player);
     pendingSeekMs_.reset();
     player_->setEndHandler([this] { recordingEnded(); });
-    setPortText(QFileInfo(path).fileName());
+    setPortText(name);
+    if (!note.isEmpty())
+        showMessageBox(MessageKind::Warning, note);
     return true;
 }
 
@@ -231,7 +258,9 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
     }
     // Not between the captures of "Автозапуск" either: its loop goes on
     // with the port or the player it started on.
-    const auto mayOpen = [this] { return capturesRunning() == 0 && !capturingUntilStopped() && !recorder_; };
+    const auto mayOpen = [this] {
+        return capturesRunning() == 0 && !capturingUntilStopped() && !recorder_ && !openingRecording_;
+    };
     QAction *open = menu.addAction(OpenCaption, this, [this, mayOpen] {
         chooseOpenFile(OpenCaption, RecordingFilter, [this, mayOpen](const QString &path) {
             if (!path.isEmpty() && mayOpen())

@@ -38,7 +38,8 @@ void SpectrumWindow::addPlotTraceEntries(QMenu &menu)
 
 void SpectrumWindow::updatePlotTraces(bool capture)
 {
-    if (capture)
+    // A capture that brought no whole frame changes no held trace.
+    if (capture && this->capture().holdsWholeTrace())
         traces_->addCapture(this->capture().samples());
     plot_.setOverlays(traces_->overlays(designFont()));
     if (capture || !plot_.hasPlot())
