@@ -3,6 +3,7 @@
 #include "capture/ContinuousCapture.h"
 #include "capture/TraceCsv.h"
 #include "plot/SpectrumPlot.h"
+#include "seriallink/PortArrivals.h"
 #include "seriallink/PortSelection.h"
 #include "window/AxisLabels.h"
 #include "window/DataFlowNote.h"
@@ -22,6 +23,7 @@ class QLineEdit;
 class QMenu;
 
 namespace seriallink {
+class DeviceHolderSnapshot;
 class PortFolderWatcher;
 class PortListBox;
 class SerialPort;
@@ -138,6 +140,9 @@ protected:
     // The user's port selection; false when the number in the port name was
     // no number (the error box is shown and the caller stops).
     bool selectPort();
+    // A recording began to play instead of the port (`playing`), or ended:
+    // what needs the receiver waits until the port is back.
+    virtual void playbackChanged(bool playing) { Q_UNUSED(playing); }
     // Scroll bars that appear while the window is smaller than its controls;
     // called once the last control is made.
     void enableAutoScroll();
@@ -219,6 +224,10 @@ private:
     void captureEnded() override;
     void purged() override;
 
+    // The selection without its error box; the port chosen is waited for
+    // where it does not open.
+    seriallink::SelectionResult pickPort();
+
     // The port list and status line as discovery and selection see them.
     QString portText() const override;
     void setPortText(const QString &text) override;
@@ -283,15 +292,22 @@ private:
     AutoScrollBars *scrollBars_ = nullptr;
 
     // Ports that follow the cable (SpectrumWindowHotPlug.cpp): the list
-    // gains and loses ports as devices come and go, and the port a hang-up
-    // took is opened again once its device is back.
+    // gains and loses ports as devices come and go. While no port is open
+    // and no recording plays, the port the user chose (the one a hang-up
+    // took, or one picked while it was away) is opened once its device is
+    // back; where the user chose none, a port plugged in meanwhile is
+    // opened as at start-up.
     void startFollowingPorts(const QStringList &entries);
     void followPorts();
+    void openAwaitedPort(const seriallink::DeviceHolderSnapshot &holders);
     QStringList portItems() const override;
     void insertPortItem(int index, const QString &name) override;
     seriallink::PortFolderWatcher *portWatcher_ = nullptr;
     QStringList followedPorts_; // the names the list may hold, in its order
-    QString lostPort_; // the port a hang-up closed, until reopened or another is picked
+    // The port chosen while it does not open: a hang-up's, or a pick that
+    // failed; waited for while the list names it and no port is open.
+    QString awaitedPort_;
+    seriallink::PortArrivals arrivals_;
 
     QAction *savePlotAction_ = nullptr;
     QAction *copyPlotAction_ = nullptr;
@@ -321,8 +337,16 @@ private:
     // The same without the port: the window's base outlives the program's port.
     QString keepRecording();
     void goToTypedTime(const QString &typed);
+    // Ends the playback of a recording; a capture that reads it ends as
+    // after Stop, and the player stays until it has.
+    void endPlayback();
     std::unique_ptr<StreamRecorder> recorder_;
-    std::unique_ptr<RecordingPlayer> player_;
+    std::shared_ptr<RecordingPlayer> player_;
+    // Where "Закрыть запись" goes back to: the port open before the
+    // recording, else the one the list named; `returnPortChosen_` when the
+    // user had chosen it (open, or waited for).
+    QString returnPort_;
+    bool returnPortChosen_ = false;
     // True while openRecording() scans a recording, letting events run.
     bool openingRecording_ = false;
     // A time the user went to while a capture was under way, in ms: taken up

@@ -7,6 +7,7 @@
 #include "capture/RecordingOpening.h"
 #include "capture/RecordingPlayer.h"
 #include "capture/StreamRecorder.h"
+#include "seriallink/DeviceHolderSnapshot.h"
 #include "seriallink/SerialPort.h"
 #include "window/ScanProgress.h"
 #include "window/WindowDialogs.h"
@@ -68,8 +69,9 @@ QString stoppedRecordingText(const StoppedRecording &stopped)
 void SpectrumWindow::Receive()
 {
     const DataFlowNote::Run run(dataFlow_);
-    if (player_)
-        captures_.receive(*player_);
+    // The player outlives a port picked meanwhile, which ends its playback.
+    if (const std::shared_ptr<RecordingPlayer> player = player_)
+        captures_.receive(*player);
     else
         captures_.receive(capturePort());
 }
@@ -77,8 +79,8 @@ void SpectrumWindow::Receive()
 void SpectrumWindow::captureUntilStopped()
 {
     const DataFlowNote::Run run(dataFlow_);
-    if (player_)
-        captures_.untilStopped(*player_);
+    if (const std::shared_ptr<RecordingPlayer> player = player_)
+        captures_.untilStopped(*player);
     else
         captures_.untilStopped(capturePort());
 }
@@ -214,11 +216,25 @@ bool SpectrumWindow::openRecording(const QString &path)
         showMessageBox(MessageKind::Error, error);
         return false;
     }
+    const bool wasPlaying = player_ != nullptr;
+    if (!wasPlaying) {
+        returnPortChosen_ = capturePort().isOpen() || !awaitedPort_.isEmpty();
+        returnPort_ = capturePort().isOpen() ? capturePort().portName() : portText();
+    }
     capturePort().close();
     player_ = std::move(player);
     pendingSeekMs_.reset();
-    player_->setEndHandler([this] { recordingEnded(); });
+    player_->setEndHandler([this, playing = player_.get()] {
+        // A player that a pick of a port retired ends nothing more.
+        if (player_.get() == playing)
+            recordingEnded();
+    });
     setPortText(name);
+    // No port is open and no receiver known: the window says what it shows.
+    forgetReceiver();
+    if (!wasPlaying)
+        playbackChanged(true);
+    showStatus(QStringLiteral("Открыта запись «%1»").arg(name), seriallink::StatusTone::Neutral);
     if (!note.isEmpty())
         showMessageBox(MessageKind::Warning, note);
     return true;
@@ -231,13 +247,37 @@ void SpectrumWindow::recordingEnded()
                seriallink::StatusTone::Neutral);
 }
 
-void SpectrumWindow::closeRecording()
+void SpectrumWindow::endPlayback()
 {
     if (!player_)
         return;
     capture().stop();
     player_.reset();
-    setPortText(QString());
+    playbackChanged(false);
+}
+
+// Back to the port as a pick of it goes: the port open before the recording,
+// or the one the list named then. Where it does not open, the status line
+// says that no port is open, and the window waits for the port the user had
+// chosen, or, where none was, for one plugged in.
+void SpectrumWindow::closeRecording()
+{
+    if (!player_)
+        return;
+    endPlayback();
+    setPortText(returnPort_);
+    const PortInUse inUse(*this);
+    seriallink::selectPort(capturePort(), *this);
+    if (capturePort().isOpen()) {
+        awaitedPort_.clear();
+        arrivals_.forget();
+        return;
+    }
+    showStatus(QStringLiteral("COM порт не подключен"), seriallink::StatusTone::Failure);
+    if (returnPortChosen_)
+        awaitedPort_ = returnPort_;
+    else
+        openAwaitedPort(seriallink::DeviceHolderSnapshot::take());
 }
 
 void SpectrumWindow::addRecordingEntries(QMenu &menu)
