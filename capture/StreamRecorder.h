@@ -62,6 +62,8 @@ public:
     QString path() const;
     QString errorString() const { return error_; }
     qint64 bytesRecorded() const { return offset_; }
+    // How long the recording has been going, in ms.
+    qint64 elapsedMs() const { return clock_.isValid() ? clock_.elapsed() : 0; }
 
 private:
     bool writeEntry(bool captureBegins);

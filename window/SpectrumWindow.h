@@ -8,6 +8,7 @@
 #include "window/AxisLabels.h"
 #include "window/DataFlowNote.h"
 #include "window/DialogAnswer.h"
+#include "window/StreamNote.h"
 
 #include <QList>
 #include <QTimer>
@@ -128,7 +129,8 @@ protected:
     // Completes the controls the window's form made: labels take the size of
     // their captions (but those marked "keepSize"), the labels marked
     // "plotAxis" stay hidden until the first plot, and the label marked
-    // "dataFlowNote" shows the sign of life while captures run.
+    // "dataFlowNote" shows the sign of life while captures run, the one
+    // marked "streamNote" a recording under way or open for playback.
     void finishForm();
     // The port list (the design's ComboBox2) with its entries, "COM1" in its
     // edit field, and the status line the port's discovery and selection
@@ -340,6 +342,7 @@ private:
     // Ends the playback of a recording; a capture that reads it ends as
     // after Stop, and the player stays until it has.
     void endPlayback();
+    StreamActivity streamActivity() const;
     std::unique_ptr<StreamRecorder> recorder_;
     std::shared_ptr<RecordingPlayer> player_;
     // Where "Закрыть запись" goes back to: the port open before the
@@ -347,6 +350,8 @@ private:
     // user had chosen it (open, or waited for).
     QString returnPort_;
     bool returnPortChosen_ = false;
+    // The recording's and the playback's note beside the sign of life.
+    StreamNote streamNote_{[this] { return streamActivity(); }};
     // True while openRecording() scans a recording, letting events run.
     bool openingRecording_ = false;
     // A time the user went to while a capture was under way, in ms: taken up

@@ -38,6 +38,8 @@ void SpectrumWindow::finishForm()
             axisLabels_.add(label);
         if (label->property("dataFlowNote").toBool())
             dataFlow_.attach(label);
+        if (label->property("streamNote").toBool())
+            streamNote_.attach(label);
     }
     // Keyboard and mouse as on the desktop the windows were designed for.
     new EnterClicksButton(this);

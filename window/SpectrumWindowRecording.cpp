@@ -158,6 +158,7 @@ bool SpectrumWindow::startRecording(const QString &path)
         if (recorder_ && !recorder_->append(bytes))
             QTimer::singleShot(0, this, &SpectrumWindow::recordingWriteFailed);
     });
+    streamNote_.refresh();
     return true;
 }
 
@@ -178,6 +179,7 @@ QString SpectrumWindow::finishRecording()
 QString SpectrumWindow::keepRecording()
 {
     const std::unique_ptr<StreamRecorder> recorder = std::move(recorder_);
+    streamNote_.refresh();
     return recorder->stop() ? QString() : stoppedRecordingText(recorder->stopped());
 }
 
@@ -234,6 +236,7 @@ bool SpectrumWindow::openRecording(const QString &path)
     forgetReceiver();
     if (!wasPlaying)
         playbackChanged(true);
+    streamNote_.refresh();
     showStatus(QStringLiteral("Открыта запись «%1»").arg(name), seriallink::StatusTone::Neutral);
     if (!note.isEmpty())
         showMessageBox(MessageKind::Warning, note);
@@ -254,6 +257,7 @@ void SpectrumWindow::endPlayback()
     capture().stop();
     player_.reset();
     playbackChanged(false);
+    streamNote_.refresh();
 }
 
 // Back to the port as a pick of it goes: the port open before the recording,
@@ -278,6 +282,15 @@ void SpectrumWindow::closeRecording()
         awaitedPort_ = returnPort_;
     else
         openAwaitedPort(seriallink::DeviceHolderSnapshot::take());
+}
+
+StreamActivity SpectrumWindow::streamActivity() const
+{
+    if (recorder_)
+        return {StreamActivity::Kind::Recording, recorder_->elapsedMs(), recorder_->bytesRecorded(), 0};
+    if (player_)
+        return {StreamActivity::Kind::Playback, player_->msAt(player_->position()), 0, player_->msAt(player_->size())};
+    return {};
 }
 
 void SpectrumWindow::addRecordingEntries(QMenu &menu)

@@ -1,7 +1,9 @@
 // While a recording plays instead of the port, both windows say so and claim
 // no port: the status line names the file, the console's model text goes and
 // its commands that need the receiver wait, and "Закрыть запись" opens the
-// port again as a pick of it would.
+// port again as a pick of it would. Beside the sign of life a note tells how
+// far a recording under way and a playback are, in text a screen reader
+// reads, and covers no control of the design.
 #include "capture/RecordingPlayer.h"
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
@@ -12,13 +14,19 @@
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/ScriptedReceiver.h"
 #include "tests/support/WidgetQueries.h"
+#include "window/StreamNote.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+using spectrum::StreamActivity;
+using spectrum::StreamNote;
 
 namespace {
 
@@ -78,6 +86,11 @@ void connectToReceiver(rxpanel::ConsoleWindow &form, sim::PtyLine &line)
     QCOMPARE(editNamed(form, "Edit2")->text(), QStringLiteral("Приемник подключен, настройки считаны "));
 }
 
+QLabel *streamNoteOf(const QWidget &form)
+{
+    return form.findChild<QLabel *>(QStringLiteral("StreamNote"));
+}
+
 // Whether the console's status line shows the magenta of a failure.
 bool showsFailure(const QWidget &form)
 {
@@ -87,6 +100,7 @@ bool showsFailure(const QWidget &form)
 } // namespace
 
 Q_DECLARE_METATYPE(Program)
+Q_DECLARE_METATYPE(spectrum::StreamActivity)
 
 class PlaybackStatusTest : public QObject {
     Q_OBJECT
@@ -98,6 +112,12 @@ private slots:
     void receiverCommandsWaitWhileARecordingPlays_data();
     void receiverCommandsWaitWhileARecordingPlays();
     void portPickedDuringAPlayedCaptureEndsIt();
+    void noteTexts_data();
+    void noteTexts();
+    void noteFollowsRecordingAndPlayback_data();
+    void noteFollowsRecordingAndPlayback();
+    void noteCoversNoControl_data();
+    void noteCoversNoControl();
 };
 
 void PlaybackStatusTest::statusLineThroughOpenPlayAndClose_data()
@@ -251,11 +271,128 @@ void PlaybackStatusTest::portPickedDuringAPlayedCaptureEndsIt()
     QVERIFY(buttonNamed(form, "Button12")->isEnabled());
 }
 
+void PlaybackStatusTest::noteTexts_data()
+{
+    QTest::addColumn<StreamActivity>("activity");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spoken");
+    using Kind = StreamActivity::Kind;
+    QTest::newRow("nothing") << StreamActivity{} << QString() << QString();
+    QTest::newRow("recording begun") << StreamActivity{Kind::Recording, 0, 0, 0} << QStringLiteral("● 00:00:00, 0 Б")
+                                     << QStringLiteral("Идет запись потока: 00:00:00, 0 Б");
+    QTest::newRow("recording a while") << StreamActivity{Kind::Recording, 754999, 8493466, 0}
+                                       << QStringLiteral("● 00:12:34, 8,1 МБ")
+                                       << QStringLiteral("Идет запись потока: 00:12:34, 8,1 МБ");
+    QTest::newRow("overnight") << StreamActivity{Kind::Recording, qint64(14 * 3600 + 5) * 1000, qint64(560) << 20, 0}
+                               << QStringLiteral("● 14:00:05, 560,0 МБ")
+                               << QStringLiteral("Идет запись потока: 14:00:05, 560,0 МБ");
+    QTest::newRow("playing") << StreamActivity{Kind::Playback, 190400, 0, 4320000}
+                             << QStringLiteral("▶ 00:03:10 / 01:12:00")
+                             << QStringLiteral("Воспроизведение записи: 00:03:10 из 01:12:00");
+}
 
+void PlaybackStatusTest::noteTexts()
+{
+    QFETCH(StreamActivity, activity);
+    QFETCH(QString, text);
+    QFETCH(QString, spoken);
+    QCOMPARE(StreamNote::text(activity), text);
+    QCOMPARE(StreamNote::spokenText(activity), spoken);
+}
 
+void PlaybackStatusTest::noteFollowsRecordingAndPlayback_data()
+{
+    statusLineThroughOpenPlayAndClose_data();
+}
 
+void PlaybackStatusTest::noteFollowsRecordingAndPlayback()
+{
+    QFETCH(Program, program);
+    PlaybackWindow window(program);
+    spectrum::SpectrumWindow &form = *window.form;
+    QLabel *note = streamNoteOf(form);
+    QVERIFY(note);
+    QVERIFY(!note->isVisible());
 
+    const QString recorded = window.dir.filePath(QStringLiteral("recorded.raw"));
+    QVERIFY(form.startRecording(recorded));
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("● 00:00:00, 0 Б"));
+    QCOMPARE(note->accessibleName(), QStringLiteral("Идет запись потока: 00:00:00, 0 Б"));
+    {
+        // "Старт": one capture, recorded.
+        FrameStreamer receiver(window.ports.line("COM1").masterFd(), recordingfiles::frame(1, 700));
+        if (auto *console = dynamic_cast<rxpanel::ConsoleWindow *>(&form))
+            console->Button5Click();
+        else
+            static_cast<monitor::MonitorWindow &>(form).Button1Click();
+    }
+    // The size grows as it is recorded, the time with the clock.
+    const QRegularExpression growing(QStringLiteral("^● 00:00:0\\d, [1-9][0-9]*(,\\d)? (Б|КБ)$"));
+    QTRY_VERIFY2_WITH_TIMEOUT(growing.match(note->text()).hasMatch(), qPrintable(note->text()), Generous);
+    QTRY_VERIFY_WITH_TIMEOUT(note->accessibleName().endsWith(note->text().mid(2)), Generous);
+    form.stopRecording();
+    QVERIFY(!note->isVisible());
 
+    QVERIFY(form.openRecording(recorded));
+    const QString length = StreamNote::clockText(form.recordingPlayer()->msAt(form.recordingPlayer()->size()));
+    QCOMPARE(note->text(), QStringLiteral("▶ 00:00:00 / ") + length);
+    QCOMPARE(note->accessibleName(), QStringLiteral("Воспроизведение записи: 00:00:00 из ") + length);
+    QVERIFY(note->isVisible());
+    form.closeRecording();
+    QVERIFY(!note->isVisible());
+}
+
+void PlaybackStatusTest::noteCoversNoControl_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<QSize>("clientArea");
+    QTest::newRow("console") << Program::Console
+                             << QSize(rxpanel::ConsoleWindow::ClientWidth, rxpanel::ConsoleWindow::ClientHeight);
+    QTest::newRow("monitor") << Program::Monitor << monitor::MonitorWindow::StandardClientSize;
+}
+
+// With its widest text, the note lies in the client area, left of the sign of
+// life, over no control of the design (those hidden now included); the
+// controls keep their places.
+void PlaybackStatusTest::noteCoversNoControl()
+{
+    QFETCH(Program, program);
+    QFETCH(QSize, clientArea);
+    std::unique_ptr<spectrum::SpectrumWindow> form;
+    if (program == Program::Console)
+        form = std::make_unique<rxpanel::ConsoleWindow>();
+    else
+        form = std::make_unique<monitor::MonitorWindow>();
+    QLabel *note = streamNoteOf(*form);
+    QVERIFY(note);
+    const QRect place = note->geometry();
+    QVERIFY2(
+        QRect(QPoint(), clientArea).contains(place),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())));
+    for (const qint64 hours : {0, 99}) {
+        const qint64 ms = (hours * 3600 + 59 * 60 + 59) * 1000;
+        for (const StreamActivity &activity :
+             {StreamActivity{StreamActivity::Kind::Recording, ms, qint64(1023) << 20, 0},
+              StreamActivity{StreamActivity::Kind::Playback, ms, 0, ms}}) {
+            const QString text = StreamNote::text(activity);
+            QVERIFY2(note->fontMetrics().horizontalAdvance(text) <= place.width(), qPrintable(text));
+        }
+    }
+    QLabel *dataFlow = form->findChild<QLabel *>(QStringLiteral("DataFlowNote"));
+    QVERIFY(dataFlow && place.right() < dataFlow->x());
+    int controls = 0;
+    for (QWidget *control : form->findChildren<QWidget *>()) {
+        // The design's controls are named; Qt's own parts and the scroll bars are not its.
+        if (control == note || control->objectName().isEmpty() || control->objectName().startsWith(u"qt_")
+            || qobject_cast<QScrollBar *>(control))
+            continue;
+        const QRect rect(control->parentWidget()->mapTo(form.get(), control->pos()), control->size());
+        QVERIFY2(!rect.intersects(place), qPrintable(control->objectName()));
+        ++controls;
+    }
+    QVERIFY2(controls > 30, qPrintable(QString::number(controls)));
+}
 
 QTEST_MAIN(PlaybackStatusTest)
 #include "tst_playbackstatus.moc"
