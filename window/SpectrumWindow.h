@@ -194,8 +194,10 @@ protected:
     // the answer is empty when the user cancelled.
     virtual void chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter,
                                 DialogAnswer chosen);
-    // Asks which file to open; empty when the user cancelled.
-    virtual void chooseOpenFile(const QString &caption, const QString &filter, DialogAnswer chosen);
+    // Asks which file to open, starting in `folder` (empty: where the
+    // dialog starts by itself); empty when the user cancelled.
+    virtual void chooseOpenFile(const QString &caption, const QString &folder, const QString &filter,
+                                DialogAnswer chosen);
     // Asks for a time into the recording, offering `current`; a null string
     // when the user cancelled.
     virtual void askPlaybackTime(const QString &caption, const QString &label, const QString &current,
@@ -250,6 +252,9 @@ private:
     bool writeExport(const QString &fileName, const QByteArray &contents);
     // The plot as a person reads it: caption, axis texts, grid and trace.
     QImage plotPicture();
+    // The caption line of the plot's and the waterfall's pictures: the
+    // program, the port (or the recording that plays), the model, the time.
+    QString pictureCaption();
     // Where an export of `suffix` is suggested: the folder last used, a
     // name with the time; the folder of the chosen file is remembered, and
     // `chosen` runs only when a file was chosen.

@@ -9,10 +9,13 @@
 #include "capture/StreamRecorder.h"
 #include "seriallink/DeviceHolderSnapshot.h"
 #include "seriallink/SerialPort.h"
+#include "window/ExportFolder.h"
 #include "window/ScanProgress.h"
 #include "window/WindowDialogs.h"
 
 #include <QActionGroup>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
@@ -301,9 +304,14 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
         menu.addAction(QStringLiteral("Остановить запись"), this, &SpectrumWindow::stopRecording);
     } else {
         QAction *record = menu.addAction(RecordCaption, this, [this] {
-            chooseSaveFile(RecordCaption, QStringLiteral("stream.raw"), RecordingFilter, [this](const QString &path) {
+            const QString suggested = QDir(ExportFolder::forRecordings().folder())
+                                          .filePath(StreamRecorder::suggestedFileName(QDateTime::currentDateTime()));
+            chooseSaveFile(RecordCaption, suggested, RecordingFilter, [this](const QString &path) {
+                if (path.isEmpty())
+                    return;
+                ExportFolder::forRecordings().remember(path);
                 // Chosen while captures went on: a playback may have begun meanwhile.
-                if (!path.isEmpty() && !recorder_ && !player_)
+                if (!recorder_ && !player_)
                     startRecording(path);
             });
         });
@@ -315,10 +323,14 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
         return capturesRunning() == 0 && !capturingUntilStopped() && !recorder_ && !openingRecording_;
     };
     QAction *open = menu.addAction(OpenCaption, this, [this, mayOpen] {
-        chooseOpenFile(OpenCaption, RecordingFilter, [this, mayOpen](const QString &path) {
-            if (!path.isEmpty() && mayOpen())
-                openRecording(path);
-        });
+        chooseOpenFile(OpenCaption, ExportFolder::forRecordings().folder(), RecordingFilter,
+                       [this, mayOpen](const QString &path) {
+                           if (path.isEmpty())
+                               return;
+                           ExportFolder::forRecordings().remember(path);
+                           if (mayOpen())
+                               openRecording(path);
+                       });
     });
     open->setEnabled(mayOpen());
     if (!player_)
