@@ -1,0 +1,40 @@
+# Sourced by the Windows build's scripts (tools/windows/).
+
+# The cross compilers, the Linux Qt whose host tools and source version the
+# Windows Qt uses, and what makes the packages.
+WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix cmake ninja-build ccache dpkg-dev qt6-base-dev icoutils
+                        qt6-base-dev-tools qt6-translations-l10n fonts-liberation2 librsvg2-bin
+                        nsis zip)
+# What the Windows tier runs on: wine, and the desktop the Linux tier uses.
+WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth openbox x11-utils xdotool imagemagick)
+
+MINGW_TRIPLET=x86_64-w64-mingw32
+
+# The machine's Debian package sources as source-package entries, for an apt
+# source list of our own: deb822 files keep their form with "Types: deb-src",
+# one-line lists get deb-src lines.
+debian_source_list() {
+  local out=$1 f
+  mkdir -p "$out"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$out/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    sed -nE 's/^deb([[:space:]])/deb-src\1/p' "$f" >"$out/$(basename "$f" .list)-src.list"
+  done
+}
+
+# The MinGW runtime DLLs every program needs beside it, as the MinGW packages
+# list them: the C++ and GCC runtimes of the posix thread model, winpthreads.
+mingw_runtime_dlls() {
+  local name path
+  for name in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    path=$(dpkg -L gcc-mingw-w64-x86-64-posix-runtime g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
+             2>/dev/null | grep -F "/$name" | grep -v -e '-win32/' | while read -r p; do
+             [ "${p##*/}" = "$name" ] && echo "$p"; done | head -n 1)
+    [ -n "$path" ] || { echo "MinGW runtime $name not found" >&2; return 1; }
+    echo "$path"
+  done
+}
