@@ -21,7 +21,8 @@ if [ ! -f "$BUILD/CMakeCache.txt" ] || ! grep -q "^KM40_QT_PREFIX:INTERNAL=$QT_P
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   "$QT_PREFIX/bin/qt-cmake" -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DKM40_QT_PREFIX:INTERNAL="$QT_PREFIX" "${launcher[@]}" >"$BUILD.configure.log" 2>&1 \
+    -DKM40_QT_PREFIX:INTERNAL="$QT_PREFIX" -DCMAKE_CROSSCOMPILING_EMULATOR="$HERE/wine-run.sh" \
+    "${launcher[@]}" >"$BUILD.configure.log" 2>&1 \
     || { cat "$BUILD.configure.log"; exit 1; }
   rm -f "$BUILD.configure.log"
 fi

@@ -38,3 +38,15 @@ mingw_runtime_dlls() {
     echo "$path"
   done
 }
+
+# A wine prefix made once per WINEPREFIX, quietly: no Mono or Gecko
+# installer asked for, no messages, no desktop integration (menu entries,
+# file associations) written into the user's Linux desktop.
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
+wine_prepare_prefix() {
+  [ -f "$WINEPREFIX/system.reg" ] && return 0
+  mkdir -p "$WINEPREFIX"
+  wineboot --init >/dev/null 2>&1
+  wineserver --wait
+}
