@@ -44,9 +44,16 @@ mingw_runtime_dlls() {
 # file associations) written into the user's Linux desktop.
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
+#
+# Wine passes no QT_* variable of the Linux environment to a Windows program,
+# so the prefix's own environment holds what the programs need: without a
+# console window Qt sends QtTest's and qDebug's lines to the debugger, not to
+# stdout and stderr, unless QT_FORCE_STDERR_LOGGING is set.
 wine_prepare_prefix() {
-  [ -f "$WINEPREFIX/system.reg" ] && return 0
+  [ -f "$WINEPREFIX/.km40-prepared" ] && return 0
   mkdir -p "$WINEPREFIX"
   wineboot --init >/dev/null 2>&1
+  wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null 2>&1
   wineserver --wait
+  touch "$WINEPREFIX/.km40-prepared"
 }

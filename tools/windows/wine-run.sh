@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the build under wine, in the wine prefix that
 # WINEPREFIX names (a test's own: never the user's ~/.wine), with the Qt and
-# MinGW runtime DLLs and Qt's plugins found where the build left them.
+# MinGW runtime DLLs found where the build left them (Qt finds its plugins
+# beside its DLLs).
 #   WINEPREFIX=/tmp/x tools/windows/wine-run.sh PROGRAM.exe [ARGUMENT...]
 # ctest runs every Windows test through it (CMAKE_CROSSCOMPILING_EMULATOR).
 set -euo pipefail
@@ -16,6 +17,4 @@ dll_dirs=("$qt/bin")
 while read -r dll; do dll_dirs+=("$(dirname "$dll")"); done < <(mingw_runtime_dlls)
 WINEPATH=$(for d in "${dll_dirs[@]}"; do printf '%s;' "$(winepath -w "$d" 2>/dev/null)"; done)
 export WINEPATH
-QT_PLUGIN_PATH=$(winepath -w "$qt/plugins" 2>/dev/null)
-export QT_PLUGIN_PATH
 exec wine "$@"
