@@ -1,4 +1,5 @@
 #include "km40ctl/CtlCommands.h"
+#include "km40ctl/CtlConsole.h"
 #include "km40ctl/CtlOptions.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
@@ -18,6 +19,7 @@ constexpr int DescriptorsForARun = 24;
 
 int main(int argc, char *argv[])
 {
+    km40ctl::prepareConsole();
     // Before Qt starts: with too few descriptors it may not, and no port may
     // be opened or locked under such a limit.
     if (const int spare = seriallink::spareDescriptors(DescriptorsForARun); spare < DescriptorsForARun) {

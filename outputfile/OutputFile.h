@@ -4,8 +4,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <sys/types.h>
+#endif
 
 namespace outputfile {
 
@@ -27,6 +29,14 @@ namespace outputfile {
 //
 // Every failure is kept as the system's text, with the path: "frames.csv: No
 // space left on device". Nothing here prints or shows anything.
+//
+// On Windows (OutputFile_win.cpp) the same promise is kept with the wide-
+// character file calls: the temporary file beside the target is flushed to
+// disk (FlushFileBuffers) and moved over it (MoveFileExW, replacing, written
+// through); a link is followed to its final target; "-" is standard output,
+// NUL and CON are written in place, and every other device name (COM1, LPT1,
+// AUX, PRN, a "\\.\" path), a folder or anything else that is no file is
+// refused before a byte is written (WindowsFileNames.h).
 class OutputFile {
 public:
     // "-" means standard output; "/dev/stdout", "/dev/stderr", "/dev/fd/N"
@@ -68,18 +78,31 @@ public:
     bool writesInPlace() const { return inPlace_; }
 
 private:
+    // The system's text for its error code (errno; on Windows GetLastError()).
     bool fail(int error);
+    bool failNotOpen();
     bool failWith(const QString &reason);
+    bool finish();
+#ifdef Q_OS_WIN
+    bool openStandardOutput();
+    bool openInPlace(const QString &path);
+    bool openReplacement(const QString &target);
+#else
     bool openDescriptor(int descriptor);
     bool openInPlace(const QByteArray &path, const struct stat &expected, bool viaLink);
     bool openReplacement(const QByteArray &target, const struct stat *existing);
-    bool finish();
+#endif
 
     QString path_;
     QString error_;
+#ifdef Q_OS_WIN
+    QString targetPath_; // what the temporary file replaces
+    QString temporaryPath_;
+#else
     QByteArray targetPath_; // what the temporary file replaces
     QByteArray temporaryPath_;
-    int fd_ = -1;
+#endif
+    int fd_ = -1; // on Windows the file's handle, as its 32 significant bits
     bool inPlace_ = false;
     bool borrowed_ = false; // a descriptor of the program's, never closed here
     qint64 written_ = 0;

@@ -8,7 +8,8 @@ class QWidget;
 namespace spectrum {
 
 // SIGTERM, SIGINT and SIGHUP end the program the way closing its window
-// does: the window's close handler runs (capture stopped, port and lock file
+// does (Linux; on Windows a close request and the end of the session come
+// to the window itself, TerminationSignals_win.cpp): the window's close handler runs (capture stopped, port and lock file
 // released) and the program exits with code 0.
 //
 // The signal handler only writes the signal's number into a pipe; the
