@@ -4,6 +4,8 @@
 #   ./dev.sh demo [monitor]  build the programs, start the simulated receiver and one on it
 #   ./dev.sh build           install what is missing and build
 #   ./dev.sh package         build the four programs and the Debian package km40-tools (.deb)
+#   ./dev.sh windows         build the three programs for Windows, the installer and the portable zip
+#   ./dev.sh windows-test    the Windows tier: the Windows build's tests and packages under wine
 #   ./dev.sh fuzz            build and run the fuzz targets (FUZZ_SECONDS each, default 60)
 #   ./dev.sh sanitize        the whole test suite under AddressSanitizer and UBSan
 #   ./dev.sh bench           build and run the benchmarks
@@ -79,6 +81,12 @@ run_package() {
   echo "Install it with:  sudo apt-get install $deb"
 }
 
+run_windows() {
+  local build
+  build=$("$ROOT/tools/windows/build.sh" rxpanel monitor km40ctl | tail -n 1)
+  "$ROOT/tools/windows/package.sh" "$build"
+}
+
 command=${1:-}
 [ $# -gt 0 ] && shift
 case "$command" in
@@ -90,7 +98,10 @@ case "$command" in
   sanitize) exec "$ROOT/tools/sanitize.sh" "$@" ;;
   bench) exec "$ROOT/tools/bench.sh" "$@" ;;
   soak) exec "$ROOT/tools/soak.sh" "$@" ;;
+  windows) run_windows ;;
+  windows-test) exec "$ROOT/tools/windows/test.sh" "$@" ;;
   *)
-    echo "usage: ./dev.sh test | demo [monitor] | build | package | fuzz | sanitize | bench | soak [minutes]" >&2
+    echo "usage: ./dev.sh test | demo [monitor] | build | package | fuzz | sanitize | bench | soak [minutes]" \
+         "| windows | windows-test" >&2
     exit 2 ;;
 esac

@@ -2,6 +2,7 @@
 
 #include "appstart/ApplicationStart.h"
 #include "appstart/CommandLine.h"
+#include "appstart/DesignFonts.h"
 #include "appstart/DisplayCheck.h"
 #include "appstart/QtRussian.h"
 #include "window/DesignStyle.h"
@@ -92,6 +93,7 @@ int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const Wi
                   .arg(QString::fromUtf8(identity.command), qtTranslationsDirectory()));
 
     applyDesignStyle();
+    loadDesignFonts();
 
     // Checked before any port is opened or locked: failing here leaves nothing behind.
     if (const int spare = seriallink::spareDescriptors(DescriptorsForAWindow); spare < DescriptorsForAWindow) {

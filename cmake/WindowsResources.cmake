@@ -1,8 +1,9 @@
 # km40_windows_resources(TARGET TITLE [ICON file.ico]): what Windows shows of
 # a program: the version information of its Properties dialog (product,
 # description TITLE, version), the icon of Explorer and the task bar, and a
-# manifest (per-monitor DPI awareness, the common controls of today, UTF-8 as
-# the program's code page, Windows 10 and 11).
+# manifest (the common controls of today, UTF-8 as the program's code page,
+# Windows 10 and 11). Per-monitor DPI awareness (v2) is Qt's: it sets it at
+# start-up, and a manifest that set it too would make that call fail.
 find_program(KM40_ICOTOOL icotool REQUIRED)
 
 function(km40_windows_resources target title)

@@ -16,8 +16,9 @@ PortInventory::Listing PortInventory::listPorts()
         if (!device)
             continue;
         const PortEntry entry = inspect(name, *device, &holders);
-        // A name left behind by a device that is gone opens nothing.
-        if (entry.state != PortEntry::State::Missing)
+        // A name left behind by a device that is gone, or one that leads to
+        // no serial device (wine's empty port entries), is no port.
+        if (entry.state != PortEntry::State::Missing && entry.state != PortEntry::State::NotATerminal)
             listing.ports += entry;
     }
     return listing;

@@ -1,5 +1,6 @@
 #include "seriallink/PrintablePath.h"
 
+#include <QDir>
 #include <QList>
 
 namespace seriallink {
@@ -65,7 +66,7 @@ QString printablePath(const QByteArray &path)
         else if ((code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069) || code == 0x2028
                  || code == 0x2029)
             printable += QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0')); // turns or breaks the line
-        else if (code == U'\\')
+        else if (code == U'\\' && QDir::separator() != QLatin1Char('\\')) // on Windows it only separates folders
             printable += QStringLiteral("\\\\");
         else
             printable += character;

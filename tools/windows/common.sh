@@ -57,3 +57,27 @@ wine_prepare_prefix() {
   wineserver --wait
   touch "$WINEPREFIX/.km40-prepared"
 }
+
+# wine_link_ports COMn=DEVICE...: the prefix's serial ports are exactly
+# these (each a pseudo-terminal, usually), through wine's own port table
+# (HKLM\Software\Wine\Ports), from which wine links dosdevices/comN when it
+# starts. COM1 to COM99 not named are left empty, so that no port of the
+# Linux machine (/dev/ttyS0, which wine would map by itself) is ever opened
+# by a test; wine is restarted to take the table.
+wine_link_ports() {
+  local reg=$WINEPREFIX/km40-ports.reg n device
+  declare -A wanted=()
+  for pair in "$@"; do wanted[${pair%%=*}]=${pair#*=}; done
+  {
+    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n'
+    for n in $(seq 1 99); do
+      device=${wanted[COM$n]:-}
+      printf '"COM%d"="%s"\n' "$n" "$device"
+    done
+  } >"$reg"
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
