@@ -5,6 +5,8 @@
 ; uninstaller that takes all of it away again. /S installs and uninstalls
 ; silently.
 Unicode true
+; A 64-bit installer for 64-bit programs (and wine runs it without 32-bit Windows).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
@@ -21,7 +23,9 @@ ${UnStrRep}
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KM40Tools"
 !define ENVIRONMENT_KEY "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 !define CONSOLE_NAME "Пульт приемников KM40"
-!define MONITOR_NAME "Анализатор спектра для приёмника KM-40A/40C"
+; The monitor's name holds a slash, which no file name may: the shortcut
+; has the division slash (U+2215) in its place, which looks the same.
+!define MONITOR_NAME "Анализатор спектра для приёмника KM-40A∕40C"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"

@@ -87,7 +87,7 @@ void WineInstallerTest::silentInstallRunsAndSilentUninstallLeavesNothing()
         QVERIFY2(installed.exists(QString::fromLatin1(file)), file);
     const QDir menu(prefix_->path() + u'/' + MenuFolder);
     QVERIFY(menu.exists(QStringLiteral("Пульт приемников KM40.lnk")));
-    QVERIFY(menu.exists(QStringLiteral("Анализатор спектра для приёмника KM-40A/40C.lnk")));
+    QVERIFY(menu.exists(QStringLiteral("Анализатор спектра для приёмника KM-40A∕40C.lnk"))); // U+2215
     QVERIFY2(systemPath().contains("KM40 Tools"), systemPath().constData());
     // km40ctl from a console, through the PATH.
     QCOMPARE(runToEnd(QStringLiteral("cmd"), {QStringLiteral("/c"), QStringLiteral("km40ctl"), QStringLiteral("--version")}), 0);

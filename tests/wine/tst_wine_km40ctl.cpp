@@ -84,7 +84,7 @@ void WineKm40ctlTest::identifyNamesTheModel()
     QVERIFY(sim.isReady());
     const CtlResult result = runOn(sim, {"identify", "-p", "COM1"});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out.replace("\r\n", "\n"), "port: COM1\nmodel: " + model.toLatin1() + "\ntypeCode: " + typeCode + '\n');
+    QCOMPARE(QByteArray(result.out).replace("\r\n", "\n"), "port: COM1\nmodel: " + model.toLatin1() + "\ntypeCode: " + typeCode + '\n');
 }
 
 void WineKm40ctlTest::readGivesTheRecordAsJson()
@@ -167,10 +167,13 @@ void WineKm40ctlTest::busyPortExitsThree()
     QVERIFY(prefix_->linkPorts({{QStringLiteral("COM1"), lineOf(sim.portsDir())}}));
     QProcess holder;
     prefix_->start(holder, QStringLiteral("km40ctl"), {"capture", "-p", "COM1", "-n", "100000", "-v", "--csv", "NUL"});
+    QVERIFY(holder.waitForStarted(10000));
     // It holds the port once its reads show in its wire log.
-    QTRY_VERIFY_WITH_TIMEOUT(holder.readAllStandardError().contains("RX") || holder.state() != QProcess::Running,
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += holder.readAllStandardError()).contains("RX")
+                                 || holder.state() != QProcess::Running,
                              30000);
-    QCOMPARE(holder.state(), QProcess::Running);
+    QVERIFY2(holder.state() == QProcess::Running, log.constData());
 
     const CtlResult second = run({"identify", "-p", "COM1"});
     QCOMPARE(second.exitCode, 3);
