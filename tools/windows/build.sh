@@ -21,14 +21,14 @@ if [ ! -f "$BUILD/CMakeCache.txt" ] || ! grep -q "^KM40_QT_PREFIX:INTERNAL=$QT_P
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   "$QT_PREFIX/bin/qt-cmake" -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DKM40_QT_PREFIX:INTERNAL="$QT_PREFIX" -DCMAKE_CROSSCOMPILING_EMULATOR="$HERE/wine-run.sh" \
-    "${launcher[@]}" >"$BUILD.configure.log" 2>&1 \
+    -DKM40_QT_PREFIX:INTERNAL="$QT_PREFIX" "${launcher[@]}" >"$BUILD.configure.log" 2>&1 \
     || { cat "$BUILD.configure.log"; exit 1; }
   rm -f "$BUILD.configure.log"
 fi
-if [ "${CI:-}" = true ]; then
-  cmake "$BUILD" -DKM40_WERROR=ON >/dev/null
-fi
+# ctest runs the tests under wine, through this checkout's runner.
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+cmake "$BUILD" -DKM40_WERROR=$werror -DCMAKE_CROSSCOMPILING_EMULATOR="$HERE/wine-run.sh" >/dev/null
 targets=()
 [ $# -eq 0 ] || targets=(--target "$@")
 cmake --build "$BUILD" --parallel "${KM40_JOBS:-$(nproc)}" "${targets[@]}"
