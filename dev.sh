@@ -47,7 +47,9 @@ build() {
 run_tests() {
   install_missing "${TEST_PACKAGES[@]}"
   build
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
+  # The Windows tier's end-to-end tests (label wine) may share this tree
+  # (./dev.sh windows-test); they are not the Linux suite.
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" -LE wine "$@"
 }
 
 run_demo() {

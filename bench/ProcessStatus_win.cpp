@@ -2,6 +2,8 @@
 // there, the CPU time comes from the process's own times.
 #include "bench/ProcessStatus.h"
 
+#include <cstdint>
+
 #include <windows.h>
 
 namespace bench::process_status {
@@ -24,7 +26,7 @@ double cpuSeconds()
     if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user))
         return 0;
     const auto seconds = [](const FILETIME &time) {
-        return double((quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7; // 100 ns units
+        return double((std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7; // 100 ns units
     };
     return seconds(kernel) + seconds(user);
 }

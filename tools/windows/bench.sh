@@ -21,7 +21,7 @@ fi
 cmake --build "$linux_build" -j"$(nproc)" --target km40sim autostart_bench >/dev/null
 windows_build=$("$HERE/build.sh" | tail -n 1)
 cmake "$windows_build" -DKM40_BENCH=ON >/dev/null
-cmake --build "$windows_build" --target autostart_bench >/dev/null
+cmake --build "$windows_build" --target autostart_bench >"$windows_build/bench.log" || { cat "$windows_build/bench.log"; exit 1; }
 qt=$(sed -n 's/^KM40_QT_PREFIX:INTERNAL=//p' "$windows_build/CMakeCache.txt")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/km40-wine-bench.XXXXXX")

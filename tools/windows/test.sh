@@ -13,11 +13,12 @@ ROOT=$(cd "$HERE/../.." && pwd)
 source "$ROOT/tools/install-missing.sh"
 # shellcheck source=tools/windows/common.sh
 source "$HERE/common.sh"
-HOST=${WINE_TESTS_BUILD_DIR:-$ROOT/build-wine}
+# The Linux side shares the Linux suite's tree (./dev.sh test), where CI has
+# built km40sim and km40ctl already.
+HOST=${BUILD_DIR:-$ROOT/build}
 JOBS=$(nproc)
 
-install_missing "${WINDOWS_BUILD_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}" cmake g++ make qt6-base-dev \
-  librsvg2-bin qt6-serialport-dev
+install_missing "${WINDOWS_BUILD_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}"
 
 started=$SECONDS
 QT_PREFIX=$("$HERE/toolchain.sh" | tail -n 1)
@@ -32,16 +33,14 @@ windows_done=$SECONDS
 
 # The Linux side of the end-to-end tests: km40sim, km40ctl for the
 # comparison, the test programs.
-if [ ! -f "$HOST/CMakeCache.txt" ]; then
-  launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  cmake -S "$ROOT" -B "$HOST" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
-fi
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
-cmake "$HOST" -DKM40_WINE_TESTS=ON -DKM40_WERROR=$werror \
-  -DKM40_WINDOWS_PROGRAMS="$stage" -DKM40_WINDOWS_INSTALLER="$installer" >/dev/null
-cmake --build "$HOST" --parallel "$JOBS" --target tst_wine_km40ctl tst_wine_windows tst_wine_installer
+# (Built whole by ./dev.sh build, a no-op after ./dev.sh test.)
+mkdir -p "$HOST"
+log=$HOST/windows-tier-build.log
+{
+  BUILD_DIR=$HOST "$ROOT/dev.sh" build
+  cmake "$HOST" -DKM40_WINE_TESTS=ON -DKM40_WINDOWS_PROGRAMS="$stage" -DKM40_WINDOWS_INSTALLER="$installer"
+  cmake --build "$HOST" --parallel "$JOBS" --target tst_wine_km40ctl tst_wine_windows tst_wine_installer
+} >"$log" 2>&1 || { tail -n 50 "$log"; exit 1; }
 host_done=$SECONDS
 
 # The Core-level tests, in one prefix made for them.
