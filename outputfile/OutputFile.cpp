@@ -17,6 +17,16 @@ bool OutputFile::failWith(const QString &reason)
     return false;
 }
 
+bool OutputFile::open()
+{
+    if (isOpen())
+        return true;
+    discard();
+    error_.clear();
+    written_ = 0;
+    return openTarget();
+}
+
 bool OutputFile::commit()
 {
     if (failed()) {
@@ -26,6 +36,22 @@ bool OutputFile::commit()
     if (!isOpen())
         return failNotOpen();
     return finish();
+}
+
+bool OutputFile::commitWritten()
+{
+    if (!failed() || !isOpen())
+        return commit();
+    const QString writeError = error_;
+    error_.clear();
+    if (!inPlace_ && !truncateToWritten()) {
+        discard();
+        return false;
+    }
+    if (!finish())
+        return false;
+    error_ = writeError;
+    return true;
 }
 
 bool writeWholeFile(const QString &path, QByteArrayView contents, QString *error)

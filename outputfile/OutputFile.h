@@ -82,6 +82,11 @@ private:
     bool fail(int error);
     bool failNotOpen();
     bool failWith(const QString &reason);
+    // The system's part (OutputFile_unix.cpp, OutputFile_win.cpp): opens
+    // what the path names, as open() says; cuts the temporary file to the
+    // bytes written whole; makes the output final, as commit() says.
+    bool openTarget();
+    bool truncateToWritten();
     bool finish();
 #ifdef Q_OS_WIN
     bool openStandardOutput();

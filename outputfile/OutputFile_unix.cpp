@@ -74,13 +74,8 @@ bool OutputFile::failNotOpen()
     return fail(EBADF);
 }
 
-bool OutputFile::open()
+bool OutputFile::openTarget()
 {
-    if (isOpen())
-        return true;
-    discard();
-    error_.clear();
-    written_ = 0;
     const QByteArray given = QFile::encodeName(path_);
     if (const int descriptor = OutputTarget::descriptorNamed(given); descriptor >= 0)
         return openDescriptor(descriptor);
@@ -190,21 +185,9 @@ bool OutputFile::write(QByteArrayView bytes)
     return true;
 }
 
-bool OutputFile::commitWritten()
+bool OutputFile::truncateToWritten()
 {
-    if (!failed() || !isOpen())
-        return commit();
-    const QString writeError = error_;
-    error_.clear();
-    if (!inPlace_ && ::ftruncate(fd_, written_) != 0) {
-        fail(errno);
-        discard();
-        return false;
-    }
-    if (!finish())
-        return false;
-    error_ = writeError;
-    return true;
+    return ::ftruncate(fd_, written_) == 0 || fail(errno);
 }
 
 bool OutputFile::finish()

@@ -74,13 +74,8 @@ bool OutputFile::failNotOpen()
     return fail(ERROR_INVALID_HANDLE);
 }
 
-bool OutputFile::open()
+bool OutputFile::openTarget()
 {
-    if (isOpen())
-        return true;
-    discard();
-    error_.clear();
-    written_ = 0;
     if (path_ == QLatin1String("-"))
         return openStandardOutput();
     switch (windowsNameOf(path_)) {
@@ -195,25 +190,12 @@ bool OutputFile::write(QByteArrayView bytes)
     return true;
 }
 
-bool OutputFile::commitWritten()
+bool OutputFile::truncateToWritten()
 {
-    if (!failed() || !isOpen())
-        return commit();
-    const QString writeError = error_;
-    error_.clear();
-    if (!inPlace_) {
-        LARGE_INTEGER end{};
-        end.QuadPart = written_;
-        if (!::SetFilePointerEx(handleOf(fd_), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handleOf(fd_))) {
-            fail(int(::GetLastError()));
-            discard();
-            return false;
-        }
-    }
-    if (!finish())
-        return false;
-    error_ = writeError;
-    return true;
+    LARGE_INTEGER end{};
+    end.QuadPart = written_;
+    return (::SetFilePointerEx(handleOf(fd_), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handleOf(fd_)))
+        || fail(int(::GetLastError()));
 }
 
 bool OutputFile::finish()
@@ -237,7 +219,8 @@ bool OutputFile::finish()
     if (inPlace_)
         return true;
     if (!::SetFileAttributesW(wide(temporaryPath_), FILE_ATTRIBUTE_NORMAL)
-        || !::MoveFileExW(wide(temporaryPath_), wide(targetPath_), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        || !::MoveFileExW(wide(temporaryPath_), wide(targetPath_),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         fail(int(::GetLastError()));
         discard();
         return false;

@@ -82,8 +82,8 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
     if (!mark || markError == ERROR_ALREADY_EXISTS)
         return refused(OpenRefusal::Busy, QStringLiteral("in use by another KM40 program"));
 
-    const HANDLE port = ::CreateFileA(devicePath.constData(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
+    const HANDLE port =
+        ::CreateFileA(devicePath.constData(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE)
         return refusalForOpenError(::GetLastError());
     fd_ = handleNumber(port);

@@ -29,8 +29,8 @@ QString registryProperty(HDEVINFO devices, SP_DEVINFO_DATA &device, DWORD proper
     if (bytes == 0)
         return QString();
     std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (!::SetupDiGetDeviceRegistryPropertyW(devices, &device, property, &type,
-                                             reinterpret_cast<BYTE *>(text.data()), bytes, nullptr))
+    if (!::SetupDiGetDeviceRegistryPropertyW(devices, &device, property, &type, reinterpret_cast<BYTE *>(text.data()),
+                                             bytes, nullptr))
         return QString();
     // A multi-string (the hardware ids) gives its first string.
     return QString::fromWCharArray(text.data());
@@ -44,8 +44,8 @@ QString portNameOf(HDEVINFO devices, SP_DEVINFO_DATA &device)
     wchar_t name[256] = {};
     DWORD bytes = sizeof name - sizeof(wchar_t);
     DWORD type = 0;
-    const bool read = ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE *>(name), &bytes)
-            == ERROR_SUCCESS
+    const bool read =
+        ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE *>(name), &bytes) == ERROR_SUCCESS
         && type == REG_SZ;
     ::RegCloseKey(key);
     return read ? QString::fromWCharArray(name) : QString();
@@ -55,7 +55,7 @@ QString instanceId(DEVINST instance)
 {
     wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
     return ::CM_Get_Device_IDW(instance, id, MAX_DEVICE_ID_LEN, 0) == CR_SUCCESS ? QString::fromWCharArray(id)
-                                                                               : QString();
+                                                                                 : QString();
 }
 
 // The USB device's serial number: the last part of its instance id, when

@@ -25,8 +25,9 @@ bool isPlainName(const QString &name)
 std::optional<int> windowsComNumber(const QString &portName)
 {
     // Anchored at the very end, so that "COM3\n" is no COM3.
-    static const QRegularExpression comPattern(QRegularExpression::anchoredPattern(QStringLiteral("COM([1-9][0-9]{0,2})")),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("COM([1-9][0-9]{0,2})")),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = comPattern.match(portName);
     return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
 }

@@ -22,8 +22,8 @@ QStringList listedSerialPorts()
         DWORD nameLength = DWORD(std::size(name));
         DWORD dataBytes = sizeof data - sizeof(wchar_t);
         DWORD type = 0;
-        const LONG result = ::RegEnumValueW(key, index, name, &nameLength, nullptr, &type,
-                                            reinterpret_cast<BYTE *>(data), &dataBytes);
+        const LONG result =
+            ::RegEnumValueW(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data), &dataBytes);
         if (result == ERROR_MORE_DATA)
             continue;
         if (result != ERROR_SUCCESS)

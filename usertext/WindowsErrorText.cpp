@@ -7,9 +7,9 @@ namespace usertext {
 QString windowsErrorTextAsGiven(unsigned long code)
 {
     wchar_t *text = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                              | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, DWORD(code), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, DWORD(code), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     const QString result = length > 0 && text ? QString::fromWCharArray(text, int(length)) : QString();
     ::LocalFree(text);
     return result;

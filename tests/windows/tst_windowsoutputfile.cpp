@@ -128,8 +128,8 @@ void WindowsOutputFileTest::failureKeepsTheOldFile()
     QTemporaryDir dir;
     const QString path = native(dir.filePath("frames.csv"));
     writeFile(path, "old");
-    const HANDLE reader = ::CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ,
-                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE reader = ::CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
     QVERIFY(reader != INVALID_HANDLE_VALUE);
     outputfile::OutputFile file(path);
     QVERIFY(file.open());

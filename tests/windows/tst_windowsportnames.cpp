@@ -62,9 +62,12 @@ void WindowsPortNamesTest::nameOfADevicePath_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("a device path") << "\\\\.\\COM3" << "COM3";
-    QTest::newRow("a port name") << "COM3" << "";
-    QTest::newRow("a drive path") << "C:\\COM3" << "";
+    QTest::newRow("a device path") << "\\\\.\\COM3"
+                                   << "COM3";
+    QTest::newRow("a port name") << "COM3"
+                                 << "";
+    QTest::newRow("a drive path") << "C:\\COM3"
+                                  << "";
 }
 
 void WindowsPortNamesTest::nameOfADevicePath()

@@ -72,7 +72,8 @@ void WinePrefix::start(QProcess &process, const QString &program, const QStringL
 
 QString WinePrefix::windowsPath(const QString &linuxPath)
 {
-    return QStringLiteral("Z:") + QDir::toNativeSeparators(QFileInfo(linuxPath).absoluteFilePath()).replace(u'/', u'\\');
+    return QStringLiteral("Z:")
+        + QDir::toNativeSeparators(QFileInfo(linuxPath).absoluteFilePath()).replace(u'/', u'\\');
 }
 
 QString WinePrefix::programPath(const QString &program)

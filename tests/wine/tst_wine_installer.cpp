@@ -65,9 +65,10 @@ QByteArray WineInstallerTest::systemPath()
 {
     QProcess query;
     query.setProcessEnvironment(prefix_->environment());
-    query.start(prefix_->runner(), {QStringLiteral("reg"), QStringLiteral("query"),
-                                    QStringLiteral("HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"),
-                                    QStringLiteral("/v"), QStringLiteral("Path")});
+    query.start(prefix_->runner(),
+                {QStringLiteral("reg"), QStringLiteral("query"),
+                 QStringLiteral("HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"),
+                 QStringLiteral("/v"), QStringLiteral("Path")});
     query.waitForFinished(60000);
     return query.readAllStandardOutput();
 }
@@ -81,16 +82,18 @@ void WineInstallerTest::silentInstallRunsAndSilentUninstallLeavesNothing()
 
     QCOMPARE(runToEnd(QStringLiteral(WINDOWS_INSTALLER), {QStringLiteral("/S")}), 0);
     const QDir installed(prefix_->path() + u'/' + InstallFolder);
-    for (const char *file : {"km40-rxpanel.exe", "km40-monitor.exe", "km40ctl.exe", "Qt6Core.dll",
-                             "platforms/qwindows.dll", "translations/qtbase_ru.qm", "fonts/LiberationSans-Regular.ttf",
-                             "README.md", "uninstall.exe"})
+    for (const char *file :
+         {"km40-rxpanel.exe", "km40-monitor.exe", "km40ctl.exe", "Qt6Core.dll", "platforms/qwindows.dll",
+          "translations/qtbase_ru.qm", "fonts/LiberationSans-Regular.ttf", "README.md", "uninstall.exe"})
         QVERIFY2(installed.exists(QString::fromLatin1(file)), file);
     const QDir menu(prefix_->path() + u'/' + MenuFolder);
     QVERIFY(menu.exists(QStringLiteral("Пульт приемников KM40.lnk")));
     QVERIFY(menu.exists(QStringLiteral("Анализатор спектра для приёмника KM-40A∕40C.lnk"))); // U+2215
     QVERIFY2(systemPath().contains("KM40 Tools"), systemPath().constData());
     // km40ctl from a console, through the PATH.
-    QCOMPARE(runToEnd(QStringLiteral("cmd"), {QStringLiteral("/c"), QStringLiteral("km40ctl"), QStringLiteral("--version")}), 0);
+    QCOMPARE(
+        runToEnd(QStringLiteral("cmd"), {QStringLiteral("/c"), QStringLiteral("km40ctl"), QStringLiteral("--version")}),
+        0);
 
     {
         // The installed console comes up (with no port: "Нет свободных СОМ
@@ -112,8 +115,8 @@ void WineInstallerTest::silentInstallRunsAndSilentUninstallLeavesNothing()
         QCOMPARE(exitCode, 0);
     }
 
-    QCOMPARE(runToEnd(prefix_->path() + u'/' + InstallFolder + QStringLiteral("/uninstall.exe"), {QStringLiteral("/S")}),
-             0);
+    QCOMPARE(
+        runToEnd(prefix_->path() + u'/' + InstallFolder + QStringLiteral("/uninstall.exe"), {QStringLiteral("/S")}), 0);
     QVERIFY(!QFileInfo::exists(prefix_->path() + u'/' + InstallFolder));
     QVERIFY(!QFileInfo::exists(prefix_->path() + u'/' + MenuFolder));
     QCOMPARE(withoutWinesOwn(prefix_->filesOnDriveC()), before);

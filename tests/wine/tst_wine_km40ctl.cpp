@@ -84,7 +84,8 @@ void WineKm40ctlTest::identifyNamesTheModel()
     QVERIFY(sim.isReady());
     const CtlResult result = runOn(sim, {"identify", "-p", "COM1"});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(QByteArray(result.out).replace("\r\n", "\n"), "port: COM1\nmodel: " + model.toLatin1() + "\ntypeCode: " + typeCode + '\n');
+    QCOMPARE(QByteArray(result.out).replace("\r\n", "\n"),
+             "port: COM1\nmodel: " + model.toLatin1() + "\ntypeCode: " + typeCode + '\n');
 }
 
 void WineKm40ctlTest::readGivesTheRecordAsJson()
@@ -105,9 +106,10 @@ void WineKm40ctlTest::writeIsVerified()
 {
     RunningSimulator sim({"--model", "KM40B"});
     QVERIFY(sim.isReady());
-    const CtlResult written = runOn(sim, {"write", "-p", "COM1", "--letter", "3", "--relay-mode", "trigger",
-                                          "--arming", "off", "--tarvel", "off", "--interval", "30",
-                                          "--silent-alarm", "on", "--indication", "partitions"});
+    const CtlResult written =
+        runOn(sim,
+              {"write", "-p", "COM1", "--letter", "3", "--relay-mode", "trigger", "--arming", "off", "--tarvel", "off",
+               "--interval", "30", "--silent-alarm", "on", "--indication", "partitions"});
     QVERIFY2(written.exitCode == 0, written.err.constData());
     const CtlResult read = run({"read", "-p", "COM1", "--json"});
     QCOMPARE(read.exitCode, 0);
@@ -143,7 +145,8 @@ void WineKm40ctlTest::captureWritesTheRowsOfLinux()
     const CtlResult windows =
         runOn(sim, {"capture", "-p", "COM1", "--analyzer", "-n", "3", "--csv", WinePrefix::windowsPath(windowsCsv)});
     QVERIFY2(windows.exitCode == 0, windows.err.constData());
-    const CtlResult linux = runCtl(sim.portsDir(), {"capture", "-p", "COM1", "-n", "3", "--csv", dir.filePath("linux.csv")});
+    const CtlResult linux =
+        runCtl(sim.portsDir(), {"capture", "-p", "COM1", "-n", "3", "--csv", dir.filePath("linux.csv")});
     QCOMPARE(linux.exitCode, 0);
 
     QFile written(windowsCsv);
@@ -155,8 +158,10 @@ void WineKm40ctlTest::captureWritesTheRowsOfLinux()
     const QList<QByteArray> lines = csv.trimmed().split('\n');
     QCOMPARE(lines.size(), 1 + 3 * 510);
     const int value = sample <= 0x7F ? -sample : 255 - sample;
-    QCOMPARE(lines.value(510), QByteArray("1,510,23.906250,%1,%2,129,1").replace("%1", QByteArray::number(sample))
-                                   .replace("%2", QByteArray::number(value)));
+    QCOMPARE(lines.value(510),
+             QByteArray("1,510,23.906250,%1,%2,129,1")
+                 .replace("%1", QByteArray::number(sample))
+                 .replace("%2", QByteArray::number(value)));
     QVERIFY(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".Спектр").isEmpty());
 }
 
@@ -170,9 +175,8 @@ void WineKm40ctlTest::busyPortExitsThree()
     QVERIFY(holder.waitForStarted(10000));
     // It holds the port once its reads show in its wire log.
     QByteArray log;
-    QTRY_VERIFY_WITH_TIMEOUT((log += holder.readAllStandardError()).contains("RX")
-                                 || holder.state() != QProcess::Running,
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (log += holder.readAllStandardError()).contains("RX") || holder.state() != QProcess::Running, 30000);
     QVERIFY2(holder.state() == QProcess::Running, log.constData());
 
     const CtlResult second = run({"identify", "-p", "COM1"});

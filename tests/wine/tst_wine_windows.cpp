@@ -8,6 +8,7 @@
 #include "tests/desktop/VirtualDesktop.h"
 #include "tests/km40ctl/SimAndCtl.h"
 #include "tests/km40ctl/SyncMarker.h"
+#include "tests/support/PixelCounts.h"
 #include "tests/support/PlotPixels.h"
 #include "tests/wine/WinePrefix.h"
 
@@ -41,15 +42,6 @@ constexpr int MonitorZeroLevel = 240;
 QByteArray knownSpectrum(int frames)
 {
     return (QByteArray("\x81\x01\x00", 3) + syncMarker() + QByteArray(512, char(KnownSample))).repeated(frames);
-}
-
-int inkIn(const QImage &shot, QRect area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
-        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x)
-            count += qGray(shot.pixel(x, y)) < 100;
-    return count;
 }
 
 // The known spectrum's trace: one green line at its samples' height across
@@ -208,8 +200,7 @@ void WineWindowsTest::monitorPlots()
 {
     const VirtualDesktop desktop(QSize(1920, 1080));
     QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
-    DesktopProgram window(desktop, launchOf("km40-monitor"),
-                          {"--analyzer", "--replay", files_.filePath("known.raw")});
+    DesktopProgram window(desktop, launchOf("km40-monitor"), {"--analyzer", "--replay", files_.filePath("known.raw")});
     QVERIFY2(window.failure().isEmpty(), qPrintable(window.failure()));
     window.click(MonitorAutostart);
     QVERIFY2(waitFor(window, [](const QImage &shot) { return showsKnownTrace(shot, MonitorZeroLevel); }),
