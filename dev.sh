@@ -8,6 +8,7 @@
 #   ./dev.sh windows-test    the Windows tier: the Windows build's tests and packages under wine
 #   ./dev.sh fuzz            build and run the fuzz targets (FUZZ_SECONDS each, default 60)
 #   ./dev.sh sanitize        the whole test suite under AddressSanitizer and UBSan
+#   ./dev.sh clang-check     build, then check that clang compiles every unit of the build too
 #   ./dev.sh bench           build and run the benchmarks
 #   ./dev.sh soak [minutes]  both programs under "Автозапуск" for a while, watching for leaks
 set -euo pipefail
@@ -98,12 +99,13 @@ case "$command" in
   package) run_package ;;
   fuzz) exec "$ROOT/tools/fuzz.sh" "$@" ;;
   sanitize) exec "$ROOT/tools/sanitize.sh" "$@" ;;
+  clang-check) build && exec "$ROOT/tools/clang-check.sh" "$BUILD_DIR" ;;
   bench) exec "$ROOT/tools/bench.sh" "$@" ;;
   soak) exec "$ROOT/tools/soak.sh" "$@" ;;
   windows) run_windows ;;
   windows-test) exec "$ROOT/tools/windows/test.sh" "$@" ;;
   *)
-    echo "usage: ./dev.sh test | demo [monitor] | build | package | fuzz | sanitize | bench | soak [minutes]" \
-         "| windows | windows-test" >&2
+    echo "usage: ./dev.sh test | demo [monitor] | build | package | fuzz | sanitize | clang-check | bench" \
+         "| soak [minutes] | windows | windows-test" >&2
     exit 2 ;;
 esac

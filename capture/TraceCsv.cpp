@@ -1,5 +1,6 @@
 #include "capture/TraceCsv.h"
 
+#include "capture/LevelScale.h"
 #include "capture/SampleTable.h"
 
 #include <QList>
@@ -9,6 +10,7 @@ namespace spectrum {
 namespace {
 
 constexpr int MaxValue = 127;
+constexpr LevelScale FileLevels = LevelScale::fileScale();
 
 QList<QByteArray> cellsOf(const QByteArray &line)
 {
@@ -36,11 +38,11 @@ QByteArray numberText(double value, int decimals)
 
 QByteArray traceCsv(const SampleArray &samples)
 {
-    QByteArray csv("index,kHz,byte,value\n");
+    QByteArray csv("index,kHz,byte,value,level\n");
     for (int k = 1; k <= TraceLength; ++k) {
         const std::uint8_t sample = samples[std::size_t(k)];
         csv += QByteArray::number(k) + ',' + SampleTable::kilohertzText(k) + ',' + QByteArray::number(sample) + ','
-            + QByteArray::number(sampleValue(sample)) + '\n';
+            + QByteArray::number(sampleValue(sample)) + ',' + QByteArray::number(FileLevels.level(sample)) + '\n';
     }
     return csv;
 }
@@ -63,8 +65,9 @@ std::optional<SampleArray> readTraceCsv(const QByteArray &csv)
     const qsizetype indexColumn = header.indexOf("index");
     const qsizetype byteColumn = header.indexOf("byte");
     const qsizetype valueColumn = header.indexOf("value");
+    const qsizetype levelColumn = header.indexOf("level");
     const qsizetype frameColumn = header.indexOf("frame");
-    if (indexColumn < 0 || (byteColumn < 0 && valueColumn < 0))
+    if (indexColumn < 0 || (byteColumn < 0 && valueColumn < 0 && levelColumn < 0))
         return std::nullopt;
 
     SampleArray samples{};
@@ -93,7 +96,9 @@ std::optional<SampleArray> readTraceCsv(const QByteArray &csv)
             if (!sample || *sample < 0 || *sample > 255)
                 return std::nullopt;
         } else {
-            const std::optional<int> value = numberIn(cells, valueColumn);
+            std::optional<int> value = numberIn(cells, valueColumn >= 0 ? valueColumn : levelColumn);
+            if (value && valueColumn < 0)
+                value = FileLevels.valueOfLevel(*value);
             if (!value || *value < -MaxValue || *value > MaxValue)
                 return std::nullopt;
             sample = sampleForValue(*value);
@@ -125,7 +130,10 @@ QByteArray appendTraceColumns(const QByteArray &csv, const std::vector<TraceColu
         if (carriageReturn)
             line.chop(1);
         for (const TraceColumn &column : columns)
-            line += ',' + (row == 0 ? column.name : numberText(column.values[std::size_t(row - 1)], column.decimals));
+            line += ','
+                + (row == 0
+                       ? column.name
+                       : numberText(FileLevels.levelOfValue(column.values[std::size_t(row - 1)]), column.decimals));
         if (carriageReturn)
             line += '\r';
     }

@@ -1,7 +1,7 @@
 #include "km40ctl/CaptureCommand.h"
 
 #include "km40ctl/CaptureProgress.h"
-#include "km40ctl/CtlCommands.h"
+#include "km40ctl/CommandFailures.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
 #include "km40ctl/TextView.h"
@@ -82,10 +82,11 @@ ExitCode CaptureCommand::run()
     if (request_.analyzer) {
         TextView view;
         rxpanel::ConsoleSession session(port_, view);
-        const rxpanel::ConsoleSession::Outcome outcome = session.enterAnalyzerMode();
-        if (outcome != rxpanel::ConsoleSession::Outcome::Done)
-            return exitFor(outcome);
-        Output::notice(QStringLiteral("%1: %2").arg(request_.port, view.lastStatus()));
+        if (session.enterAnalyzerMode() != rxpanel::ConsoleSession::Outcome::Done) {
+            Output::fail(unconfirmed(request_.port, rxpanel::CommandCode::AnalyzerMode, port_));
+            return NotConfirmed;
+        }
+        Output::notice(QStringLiteral("%1: the receiver is in analyzer mode").arg(request_.port));
     }
     const ExitCode status = request_.rawFile.isEmpty() ? captureFrames() : recordStream();
     if (status != Ok)
@@ -97,24 +98,34 @@ ExitCode CaptureCommand::run()
         .add(QStringLiteral("file"), request_.outputFile())
         .add(QStringLiteral("bytes"), double(output_.bytesWritten()));
     // With the data on standard output, the summary goes nowhere.
-    const QString file = request_.outputFile();
-    if (file == QLatin1String("-") || file == QLatin1String("/dev/stdout"))
+    if (request_.dataOnStdout())
         return Ok;
     return Output::printResult(summary) ? Ok : IoError;
 }
 
+Result CaptureCommand::framesDetails(int frame) const
+{
+    Result details;
+    details.add(QStringLiteral("port"), request_.port).add(QStringLiteral("frame"), frame);
+    return details;
+}
+
 ExitCode CaptureCommand::lineLost(int frame)
 {
-    printError(QStringLiteral("%1: line lost (frame %2 of %3)").arg(request_.port).arg(frame).arg(request_.frames));
+    Output::fail({QStringLiteral("line-lost"),
+                  QStringLiteral("%1: line lost (frame %2 of %3)").arg(request_.port).arg(frame).arg(request_.frames),
+                  framesDetails(frame)});
     return committed(NotConfirmed);
 }
 
 ExitCode CaptureCommand::noStream(int frame)
 {
-    printError(QStringLiteral("%1: no analyzer stream (frame %2 of %3 did not come)")
-                   .arg(request_.port)
-                   .arg(frame)
-                   .arg(request_.frames));
+    Output::fail({QStringLiteral("no-stream"),
+                  QStringLiteral("%1: no analyzer stream (frame %2 of %3 did not come)")
+                      .arg(request_.port)
+                      .arg(frame)
+                      .arg(request_.frames),
+                  framesDetails(frame)});
     return committed(NotConfirmed);
 }
 
@@ -126,13 +137,13 @@ ExitCode CaptureCommand::committed(ExitCode status)
     }
     if (output_.commit())
         return status;
-    printError(output_.errorString());
+    Output::fail(outputFailed(output_.errorString()));
     return IoError;
 }
 
 ExitCode CaptureCommand::writeFailed()
 {
-    printError(output_.errorString());
+    Output::fail(outputFailed(output_.errorString()));
     output_.discard();
     return IoError;
 }
@@ -155,12 +166,14 @@ ExitCode CaptureCommand::captureFrames()
             return noStream(number);
         const int samples = frame.sampleCount() - SampleTable::FirstIndex;
         if (samples < SampleTable::SamplesPerFrame) {
-            printError(QStringLiteral("%1: frame %2 of %3 ended short: %4 of %5 samples came; not written")
-                           .arg(request_.port)
-                           .arg(number)
-                           .arg(request_.frames)
-                           .arg(samples)
-                           .arg(SampleTable::SamplesPerFrame));
+            Output::fail({QStringLiteral("short-frame"),
+                          QStringLiteral("%1: frame %2 of %3 ended short: %4 of %5 samples came; not written")
+                              .arg(request_.port)
+                              .arg(number)
+                              .arg(request_.frames)
+                              .arg(samples)
+                              .arg(SampleTable::SamplesPerFrame),
+                          framesDetails(number)});
             return committed(NotConfirmed);
         }
         if (!output_.write(SampleTable::frameRows(number, frame.samples(), watch.jumperByte(), watch.buttonByte())))
@@ -203,10 +216,10 @@ ExitCode CaptureCommand::recordStream()
         port_.readReply();
         if (!writeOk) {
             // A full disk ends a recording: what was written before stays.
-            printError(output_.errorString());
+            Output::fail(outputFailed(output_.errorString()));
             port_.setReceiveTap({});
             if (!output_.commitWritten())
-                printError(output_.errorString());
+                Output::fail(outputFailed(output_.errorString()));
             return IoError;
         }
         for (qsizetype at = unsearched.indexOf(marker); at >= 0; at = unsearched.indexOf(marker)) {

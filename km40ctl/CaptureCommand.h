@@ -1,6 +1,7 @@
 #pragma once
 
 #include "km40ctl/CtlOptions.h"
+#include "km40ctl/CtlOutput.h"
 #include "km40ctl/ExitCode.h"
 
 #include "seriallink/SerialPort.h"
@@ -33,6 +34,8 @@ private:
     // The bytes as received, for km40sim --replay.
     ExitCode recordStream();
 
+    // The failure's fields: the port and the frame that did not come whole.
+    Result framesDetails(int frame) const;
     ExitCode lineLost(int frame);
     ExitCode noStream(int frame);
     // Commits what was written, once a whole frame is in: a capture that got

@@ -1,14 +1,17 @@
 #include "km40ctl/CheckCommands.h"
 
-#include "km40ctl/CtlCommands.h"
+#include "km40ctl/CommandFailures.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
 #include "km40ctl/TextView.h"
 
 #include "protocol/ConsoleSession.h"
 
+#include <QJsonArray>
+
 namespace km40ctl {
 
+using rxpanel::CommandCode;
 using rxpanel::ConsoleSession;
 
 namespace {
@@ -17,6 +20,31 @@ namespace {
 QString bitsText(std::uint32_t jumpers)
 {
     return QStringLiteral("%1").arg(jumpers & 0xFF, 8, 2, QLatin1Char('0'));
+}
+
+// One of the two jumper tests: the jumpers J0 and J1 (bits 0 and 1 of the
+// jumper byte, bit n = Jn as in the analyzer stream) closed or open.
+struct JumperTest {
+    QString key; // closedJumpers, openJumpers
+    QString title;
+    ConsoleSession::Outcome (ConsoleSession::*run)();
+    bool closed;
+};
+
+// The test's jumpers that read otherwise than the test expects.
+QStringList jumpersDiffering(std::uint32_t jumpers, bool closedExpected)
+{
+    QStringList differing;
+    for (int bit = 0; bit < 2; ++bit) {
+        if (bool((jumpers >> bit) & 1) != closedExpected)
+            differing << QStringLiteral("J%1").arg(bit);
+    }
+    return differing;
+}
+
+ExitCode printed(const Result &result, ExitCode status)
+{
+    return Output::printResult(result) ? status : IoError;
 }
 
 } // namespace
@@ -34,53 +62,79 @@ ExitCode CheckCommands::adc()
 {
     TextView view;
     ConsoleSession session(port_, view);
-    const ConsoleSession::Outcome outcome = session.readAdc();
-    if (outcome != ConsoleSession::Outcome::Done)
-        return exitFor(outcome);
+    if (session.readAdc() != ConsoleSession::Outcome::Done) {
+        Output::fail(unconfirmed(request_.port, CommandCode::AdcRead, port_));
+        return NotConfirmed;
+    }
     Result result;
     result.add(QStringLiteral("port"), request_.port)
         .add(QStringLiteral("adc"), qint64(view.checkReading().value_or(0)));
-    return Output::printResult(result) ? Ok : IoError;
+    return printed(result, Ok);
 }
 
 ExitCode CheckCommands::jumperTest()
 {
+    const JumperTest closedTest{QStringLiteral("closedJumpers"), QStringLiteral("closed-jumper test"),
+                                &ConsoleSession::testClosedJumpers, true};
+    const JumperTest openTest{QStringLiteral("openJumpers"), QStringLiteral("open-jumper test"),
+                              &ConsoleSession::testOpenJumpers, false};
+    QList<JumperTest> tests;
+    if (request_.closedJumpersTest || !request_.openJumpersTest)
+        tests << closedTest;
+    if (request_.openJumpersTest || !request_.closedJumpersTest)
+        tests << openTest;
+
     TextView view;
     ConsoleSession session(port_, view);
     Result result;
     result.add(QStringLiteral("port"), request_.port);
     ExitCode status = Ok;
-    const QList<std::pair<QString, ConsoleSession::Outcome (ConsoleSession::*)()>> tests{
-        {QStringLiteral("closedJumpers"), &ConsoleSession::testClosedJumpers},
-        {QStringLiteral("openJumpers"), &ConsoleSession::testOpenJumpers},
-    };
-    for (const auto &[name, test] : tests) {
+    for (const JumperTest &test : std::as_const(tests)) {
         if (pendingSignal() != 0)
             return Ok;
-        const ConsoleSession::Outcome outcome = (session.*test)();
-        if (outcome == ConsoleSession::Outcome::NotConfirmed)
+        const ConsoleSession::Outcome outcome = (session.*test.run)();
+        if (outcome == ConsoleSession::Outcome::NotConfirmed) {
+            Output::fail(unconfirmed(request_.port, CommandCode::JumperTest, port_));
             return NotConfirmed;
+        }
         const std::uint32_t jumpers = view.checkReading().value_or(0);
-        result
-            .add(name + QStringLiteral("Test"),
-                 outcome == ConsoleSession::Outcome::Done ? QStringLiteral("pass") : QStringLiteral("fail"))
-            .add(name + QStringLiteral("Bits"), bitsText(jumpers));
-        if (outcome != ConsoleSession::Outcome::Done)
-            status = NotConfirmed;
+        const bool passed = outcome == ConsoleSession::Outcome::Done;
+        result.add(test.key + QStringLiteral("Test"), passed ? QStringLiteral("pass") : QStringLiteral("fail"))
+            .add(test.key + QStringLiteral("Bits"), bitsText(jumpers));
+        if (passed)
+            continue;
+        const QStringList differing = jumpersDiffering(jumpers, test.closed);
+        result.add(test.key + QStringLiteral("Differing"), QJsonArray::fromStringList(differing));
+        Output::fail({QStringLiteral("jumper-test-failed"),
+                      QStringLiteral("%1: the %2 failed: %3 %4 %5, %6 expected (jumper byte %7)")
+                          .arg(request_.port, test.title, differing.join(QStringLiteral(" and ")),
+                               differing.size() == 1 ? QStringLiteral("reads") : QStringLiteral("read"),
+                               test.closed ? QStringLiteral("open") : QStringLiteral("closed"),
+                               test.closed ? QStringLiteral("closed") : QStringLiteral("open"), bitsText(jumpers)),
+                      {}});
+        status = NotConfirmed;
     }
-    return Output::printResult(result) ? status : IoError;
+    return printed(result, status);
 }
 
 ExitCode CheckCommands::selfTest()
 {
     TextView view;
     ConsoleSession session(port_, view);
-    const ConsoleSession::Outcome outcome = session.testHardware();
-    if (outcome != ConsoleSession::Outcome::Done)
-        return exitFor(outcome);
     Result result;
-    result.add(QStringLiteral("port"), request_.port).add(QStringLiteral("status"), view.lastStatus());
-    return Output::printResult(result) ? Ok : IoError;
+    result.add(QStringLiteral("port"), request_.port);
+    if (session.testHardware() == ConsoleSession::Outcome::Done) {
+        result.add(QStringLiteral("selfTest"), QStringLiteral("pass"));
+        addStatus(result, view.lastStatus(), QStringLiteral("hardware-test"));
+        return printed(result, Ok);
+    }
+    Output::fail(unconfirmed(request_.port, CommandCode::HardwareTest, port_));
+    // A receiver that answered, but not with its confirmation, failed its
+    // test; a silent one, or a lost line, gives no verdict.
+    if (port_.lineLost() || port_.replyDelivered() <= 0)
+        return NotConfirmed;
+    result.add(QStringLiteral("selfTest"), QStringLiteral("fail"));
+    return printed(result, NotConfirmed);
 }
 
 } // namespace km40ctl

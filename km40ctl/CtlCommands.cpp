@@ -2,6 +2,7 @@
 
 #include "km40ctl/CaptureCommand.h"
 #include "km40ctl/CheckCommands.h"
+#include "km40ctl/CommandFailures.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
 #include "km40ctl/PortsCommand.h"
@@ -29,16 +30,16 @@ ExitCode exitFor(ConsoleSession::Outcome outcome)
     return NotConfirmed;
 }
 
-ExitCode finalStatus(ExitCode status)
+int finalStatus(ExitCode status)
 {
     if (pendingSignal() != 0)
-        return ExitCode(signalExit(pendingSignal()));
+        return Output::finish(signalExit(pendingSignal()));
     if (Output::stdoutFailed())
         return IoError;
-    return status;
+    return Output::finish(status);
 }
 
-ExitCode CtlCommands::run()
+int CtlCommands::run()
 {
     if (request_.command == QLatin1String("ports"))
         return finalStatus(PortsCommand(request_).run());
@@ -54,7 +55,7 @@ ExitCode CtlCommands::runOnPort()
     if (request_.capturing()) {
         output.emplace(request_.outputFile());
         if (!output->open()) {
-            printError(output->errorString());
+            Output::fail(outputFailed(output->errorString()));
             return IoError;
         }
     }
@@ -77,7 +78,7 @@ bool CtlCommands::openPort()
     // A COM name, or a device path ("/dev/ttyACM0", a by-id link).
     if (port_.openPortOrDevice(request_.port) == seriallink::OpenRefusal::None)
         return true;
-    printError(openRefusalText(request_.port, port_));
+    Output::fail(portRefused(request_.port, port_));
     return false;
 }
 

@@ -18,7 +18,8 @@ public:
         : request_(std::move(request))
     {}
 
-    ExitCode run();
+    // The exit status: an ExitCode, or 128 + the signal that ended the run.
+    int run();
 
 private:
     ExitCode runOnPort();
@@ -33,7 +34,8 @@ private:
 ExitCode exitFor(rxpanel::ConsoleSession::Outcome outcome);
 
 // The exit status once a command is over: a signal that came wins, then a
-// failed standard output, then the command's own status.
-ExitCode finalStatus(ExitCode status);
+// failed standard output, then the command's own status. With --json the
+// run's one object is printed here.
+int finalStatus(ExitCode status);
 
 } // namespace km40ctl

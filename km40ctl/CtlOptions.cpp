@@ -4,6 +4,9 @@
 
 #include "protocol/SettingsRecord.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace km40ctl {
 
 using cmdline::OptionTable;
@@ -12,21 +15,26 @@ namespace {
 
 const QString Write = QStringLiteral("write");
 const QString Capture = QStringLiteral("capture");
+const QString JumperTest = QStringLiteral("jumper-test");
 
 const QString Description =
     QStringLiteral("The KM40 receiver console for scripts and production lines.\n"
                    "Commands: ports, identify, read, write, analyzer, capture, adc, jumper-test, self-test.\n"
+                   "jumper-test runs the closed-jumper test (--closed) or the open-jumper test (--open);\n"
+                   "without either it runs both, one after the other, on the jumpers as they are.\n"
                    "\n"
                    "Exit status:\n"
                    "  0    done, and verified where the receiver reads it back\n"
-                   "  1    the receiver did not confirm, answered otherwise, a check failed,\n"
-                   "       a written field reads back different, a frame did not come whole,\n"
-                   "       or the line was lost\n"
-                   "  2    the command line is not acceptable (nothing was sent)\n"
+                   "  1    the receiver did not confirm (no reply, or it answered otherwise),\n"
+                   "       is of an unknown model, a check failed, a written field reads back\n"
+                   "       different, a frame did not come whole, or the line was lost\n"
+                   "  2    the command line is not acceptable (nothing was sent), or an option\n"
+                   "       does not apply to the connected model (nothing was written)\n"
                    "  3    the port is missing, busy, or refused to this user\n"
                    "  4    an output file or standard output could not be written,\n"
                    "       or too few file descriptors are free to start\n"
-                   "  129, 130, 143  ended by SIGHUP, SIGINT, SIGTERM (output so far kept, port freed)");
+                   "  129, 130, 143  ended by SIGHUP, SIGINT, SIGTERM (output so far kept, port freed)\n"
+                   "With --json a failure prints one object too: error, errorCode, exitCode.");
 
 std::optional<bool> onOff(const QString &text)
 {
@@ -37,6 +45,29 @@ std::optional<bool> onOff(const QString &text)
     return std::nullopt;
 }
 
+// The edits that turn one word into the other: letters inserted, removed,
+// replaced, or two neighbours swapped.
+qsizetype editDistance(const QString &from, const QString &to)
+{
+    const qsizetype rows = from.size() + 1;
+    const qsizetype columns = to.size() + 1;
+    std::vector<qsizetype> d(std::size_t(rows * columns));
+    const auto at = [&d, columns](qsizetype i, qsizetype j) -> qsizetype & { return d[std::size_t(i * columns + j)]; };
+    for (qsizetype i = 0; i < rows; ++i)
+        at(i, 0) = i;
+    for (qsizetype j = 0; j < columns; ++j)
+        at(0, j) = j;
+    for (qsizetype i = 1; i < rows; ++i) {
+        for (qsizetype j = 1; j < columns; ++j) {
+            const qsizetype replaced = from[i - 1] == to[j - 1] ? 0 : 1;
+            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + replaced});
+            if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1])
+                at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
+        }
+    }
+    return at(rows - 1, columns - 1);
+}
+
 } // namespace
 
 QStringList CtlOptionsParser::commands()
@@ -44,22 +75,40 @@ QStringList CtlOptionsParser::commands()
     return {QStringLiteral("ports"),    QStringLiteral("identify"),
             QStringLiteral("read"),     Write,
             QStringLiteral("analyzer"), Capture,
-            QStringLiteral("adc"),      QStringLiteral("jumper-test"),
+            QStringLiteral("adc"),      JumperTest,
             QStringLiteral("self-test")};
 }
 
-QList<OptionTable::Row> CtlOptionsParser::rows()
+QString CtlOptionsParser::nearestCommand(const QString &word)
+{
+    // A beginning of one command alone ("jumper"), else the command within
+    // two edits ("identfy"), the nearest first.
+    const QStringList all = commands();
+    QStringList begun;
+    std::copy_if(all.cbegin(), all.cend(), std::back_inserter(begun),
+                 [&word](const QString &command) { return command.startsWith(word, Qt::CaseInsensitive); });
+    if (begun.size() == 1 && !word.isEmpty())
+        return begun.first();
+    QString nearest;
+    qsizetype nearestDistance = 3;
+    for (const QString &command : all) {
+        const qsizetype distance = editDistance(word.toLower(), command);
+        if (distance < nearestDistance) {
+            nearest = command;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
 {
     // An option of one command given to another is refused, not ignored.
-    const auto onlyFor = [this](const QString &command, const QString &name, OptionTable::Store store) {
-        return [this, command, name, store](const QString &value) {
-            if (request_.command != command)
-                return QStringLiteral("--%1 does not apply to %2 (only to %3)").arg(name, request_.command, command);
-            return store(value);
-        };
+    const auto store = [](const QString &command, OptionTable::Store into) {
+        return CommandOptionStore{QStringList{command}, std::move(into)};
     };
-    const auto writeSwitch = [onlyFor](const QString &name, std::optional<bool> &target) {
-        return onlyFor(Write, name, [name, &target](const QString &value) {
+    const auto writeSwitch = [store](const QString &name, std::optional<bool> &target) {
+        return store(Write, [name, &target](const QString &value) {
             target = onOff(value);
             return target ? QString() : QStringLiteral("--%1 takes on or off").arg(name);
         });
@@ -71,135 +120,156 @@ QList<OptionTable::Row> CtlOptionsParser::rows()
             return valid && target >= 1 ? QString() : error;
         };
     };
-    const auto relayMode = onlyFor(Write, QStringLiteral("relay-mode"), [this](const QString &value) {
+    const auto relayMode = store(Write, [this](const QString &value) {
         request_.relayMode = relayModeFromText(value);
         return request_.relayMode ? QString()
                                   : QStringLiteral("--relay-mode takes one of: %1 (or the console's texts: %2)")
                                         .arg(relayModeNames().join(u", "), rxpanel::relayModeTexts().join(u", "));
     });
-    const auto captureFile = [onlyFor](const QString &name, QString &target) {
-        return onlyFor(Capture, name, [name, &target](const QString &value) {
+    const auto captureFile = [store](const QString &name, QString &target) {
+        return store(Capture, [name, &target](const QString &value) {
             target = value;
             return value.isEmpty() ? QStringLiteral("--%1 names no file").arg(name) : QString();
         });
     };
+    const auto switchInto = [](bool &target) {
+        return [&target](const QString &) {
+            target = true;
+            return QString();
+        };
+    };
+    QStringList onPort = commands();
+    onPort.removeOne(QStringLiteral("ports"));
     return {
         {{QStringLiteral("p"), QStringLiteral("port")},
          QStringLiteral("The port: a COM name or a device path (default COM1)."),
          QStringLiteral("name"),
-         QString(),
-         [this](const QString &value) {
-             request_.port = value;
-             return value.isEmpty() ? QStringLiteral("the port name is empty") : QString();
-         }},
+         {onPort,
+          [this](const QString &value) {
+              request_.port = value;
+              return value.isEmpty() ? QStringLiteral("the port name is empty") : QString();
+          }}},
         {{QStringLiteral("json")},
-         QStringLiteral("Print the result as one JSON object (keys as in the text output)."),
+         QStringLiteral("Print the result as one JSON object (keys as in the text output), and a failure too."),
          QString(),
-         QString(),
-         [this](const QString &) {
-             request_.json = true;
-             return QString();
-         }},
+         {commands(), switchInto(request_.json)}},
         {{QStringLiteral("q"), QStringLiteral("quiet")},
          QStringLiteral("Print nothing but errors (and what --json or '-' asks for)."),
          QString(),
-         QString(),
-         [this](const QString &) {
-             request_.quiet = true;
-             return QString();
-         }},
+         {commands(), switchInto(request_.quiet)}},
         {{QStringLiteral("v"), QStringLiteral("verbose")},
          QStringLiteral("Log every byte on the line to stderr (the wire log)."),
          QString(),
-         QString(),
-         [this](const QString &) {
-             request_.verbose = true;
-             return QString();
-         }},
+         {commands(), switchInto(request_.verbose)}},
         {{QStringLiteral("relay-mode")},
          QStringLiteral("write: relay mode until-reset, two-minutes, three-seconds or trigger."),
          QStringLiteral("mode"),
-         QString(),
          relayMode},
-        {{QStringLiteral("relay")}, QString(), QStringLiteral("mode"), QString(), relayMode, true},
+        {{QStringLiteral("relay")}, QString(), QStringLiteral("mode"), relayMode, true},
         {{QStringLiteral("letter")},
          QStringLiteral("write: frequency letter 1-4."),
          QStringLiteral("n"),
-         QString(),
-         onlyFor(Write, QStringLiteral("letter"),
-                 [this](const QString &value) {
-                     request_.letter = value;
-                     return QString();
-                 })},
+         store(Write,
+               [this](const QString &value) {
+                   request_.letter = value;
+                   const QStringList letters{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                             QStringLiteral("4")};
+                   return letters.contains(value) ? QString() : QStringLiteral("--letter takes 1, 2, 3 or 4");
+               })},
         {{QStringLiteral("tarvel")},
          QStringLiteral("write: Тарвел mode on|off (required on a KM40B, which does not report it)."),
          QStringLiteral("on|off"),
-         QString(),
          writeSwitch(QStringLiteral("tarvel"), request_.tarvel)},
         {{QStringLiteral("arming")},
          QStringLiteral("write: arming indication on|off (required on a KM40B, which does not report it)."),
          QStringLiteral("on|off"),
-         QString(),
          writeSwitch(QStringLiteral("arming"), request_.arming)},
         {{QStringLiteral("silent-alarm")},
          QStringLiteral("write (KM40B only): silent alarm on loss of link on|off."),
          QStringLiteral("on|off"),
-         QString(),
          writeSwitch(QStringLiteral("silent-alarm"), request_.silentAlarm)},
         {{QStringLiteral("interval")},
          QStringLiteral("write (KM40B only): link check interval in minutes: 60, 40, 30 or 20."),
          QStringLiteral("minutes"),
-         QString(),
-         onlyFor(Write, QStringLiteral("interval"),
-                 [this](const QString &value) {
-                     request_.interval = value;
-                     return rxpanel::intervalTexts().contains(value)
-                         ? QString()
-                         : QStringLiteral("--interval takes minutes: %1").arg(rxpanel::intervalTexts().join(u", "));
-                 })},
+         store(Write,
+               [this](const QString &value) {
+                   request_.interval = value;
+                   return rxpanel::intervalTexts().contains(value)
+                       ? QString()
+                       : QStringLiteral("--interval takes minutes: %1").arg(rxpanel::intervalTexts().join(u", "));
+               })},
         {{QStringLiteral("indication")},
          QStringLiteral("write (KM40B only): state indication by partitions|zones."),
          QStringLiteral("by"),
-         QString(),
-         onlyFor(Write, QStringLiteral("indication"),
-                 [this](const QString &by) {
-                     if (by != QLatin1String("partitions") && by != QLatin1String("zones"))
-                         return QStringLiteral("--indication takes partitions or zones");
-                     request_.byPartitions = by == QLatin1String("partitions");
-                     return QString();
-                 })},
+         store(Write,
+               [this](const QString &by) {
+                   if (by != QLatin1String("partitions") && by != QLatin1String("zones"))
+                       return QStringLiteral("--indication takes partitions or zones");
+                   request_.byPartitions = by == QLatin1String("partitions");
+                   return QString();
+               })},
         {{QStringLiteral("n"), QStringLiteral("frames")},
          QStringLiteral("capture: how many frames (default 1)."),
          QStringLiteral("count"),
-         QString(),
-         onlyFor(Capture, QStringLiteral("frames"),
-                 positiveInto(request_.frames, QStringLiteral("-n takes a number of frames from 1 on")))},
+         store(Capture, positiveInto(request_.frames, QStringLiteral("-n takes a number of frames from 1 on")))},
         {{QStringLiteral("csv")},
          QStringLiteral("capture: the frames' spectrum as CSV ('-': standard output)."),
          QStringLiteral("file"),
-         QString(),
          captureFile(QStringLiteral("csv"), request_.csvFile)},
         {{QStringLiteral("raw")},
          QStringLiteral("capture: the bytes as received, for km40sim --replay ('-': standard output)."),
          QStringLiteral("file"),
-         QString(),
          captureFile(QStringLiteral("raw"), request_.rawFile)},
         {{QStringLiteral("timeout")},
          QStringLiteral("capture: milliseconds each frame may take, from its purge to its end (default 5000)."),
          QStringLiteral("ms"),
-         QString(),
-         onlyFor(Capture, QStringLiteral("timeout"),
-                 positiveInto(request_.timeoutMs, QStringLiteral("--timeout takes milliseconds from 1 on")))},
+         store(Capture, positiveInto(request_.timeoutMs, QStringLiteral("--timeout takes milliseconds from 1 on")))},
         {{QStringLiteral("analyzer")},
          QStringLiteral("capture: switch the receiver into analyzer mode first."),
          QString(),
+         store(Capture, switchInto(request_.analyzer))},
+        {{QStringLiteral("closed")},
+         QStringLiteral("jumper-test: the closed-jumper test alone (J0 and J1 closed)."),
          QString(),
-         onlyFor(Capture, QStringLiteral("analyzer"),
-                 [this](const QString &) {
-                     request_.analyzer = true;
-                     return QString();
-                 })},
+         store(JumperTest, switchInto(request_.closedJumpersTest))},
+        {{QStringLiteral("open")},
+         QStringLiteral("jumper-test: the open-jumper test alone (J0 and J1 open)."),
+         QString(),
+         store(JumperTest, switchInto(request_.openJumpersTest))},
     };
+}
+
+QList<OptionTable::Row> CtlOptionsParser::rows()
+{
+    QList<OptionTable::Row> rows;
+    for (const CommandOption &option : options()) {
+        const QString name = option.names.constLast();
+        const QStringList commands = option.store.commands;
+        const OptionTable::Store into = option.store.into;
+        const auto checked = [this, name, commands, into](const QString &value) {
+            if (!commands.contains(request_.command)) {
+                if (commands.size() > 1)
+                    return QStringLiteral("--%1 does not apply to %2").arg(name, request_.command);
+                return QStringLiteral("--%1 does not apply to %2 (only to %3)")
+                    .arg(name, request_.command, commands.first());
+            }
+            return into(value);
+        };
+        rows.append({option.names, option.description, option.valueName, QString(), checked, option.hidden});
+    }
+    return rows;
+}
+
+QStringList CtlOptionsParser::optionsOf(const QString &command)
+{
+    QStringList names;
+    for (const CommandOption &option : options()) {
+        if (option.hidden || !option.store.commands.contains(command))
+            continue;
+        for (const QString &name : option.names)
+            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    }
+    return names;
 }
 
 CtlOptionsParser::Outcome CtlOptionsParser::parse(const QStringList &arguments)
@@ -215,7 +285,16 @@ CtlOptionsParser::Outcome CtlOptionsParser::parse(const QStringList &arguments)
         return outcome;
     }
     const QStringList positional = table.positionalArguments();
-    if (positional.size() != 1 || !commands().contains(positional.first()))
+    if (positional.size() == 1 && !commands().contains(positional.first())) {
+        unknownCommand_ = true;
+        suggestion_ = nearestCommand(positional.first());
+        if (!suggestion_.isEmpty())
+            return failed(
+                QStringLiteral("unknown command '%1': did you mean '%2'?").arg(positional.first(), suggestion_));
+        return failed(QStringLiteral("unknown command '%1'; the commands: %2")
+                          .arg(positional.first(), commands().join(QStringLiteral(", "))));
+    }
+    if (positional.size() != 1)
         return failed(QStringLiteral("one command expected: %1").arg(commands().join(QStringLiteral(", "))));
     request_.command = positional.first();
     if (table.store() != Outcome::Run)
@@ -224,6 +303,14 @@ CtlOptionsParser::Outcome CtlOptionsParser::parse(const QStringList &arguments)
     if (request_.capturing() && request_.csvFile.isEmpty() == request_.rawFile.isEmpty())
         return failed(QStringLiteral("capture writes either --csv FILE or --raw FILE"));
     return Outcome::Run;
+}
+
+Failure CtlOptionsParser::failure() const
+{
+    Result details;
+    if (!suggestion_.isEmpty())
+        details.add(QStringLiteral("suggestion"), suggestion_);
+    return {unknownCommand_ ? QStringLiteral("unknown-command") : QStringLiteral("usage"), errorText(), details};
 }
 
 } // namespace km40ctl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "km40ctl/CtlOutput.h"
+
 #include "cmdline/OptionTable.h"
 
 #include <QString>
@@ -35,8 +37,17 @@ struct CtlRequest {
     int timeoutMs = 5000; // for each frame, from its purge to its end
     bool analyzer = false; // switch to analyzer mode first
 
+    // jumper-test: the closed-jumper test, the open-jumper test; neither: both
+    bool closedJumpersTest = false;
+    bool openJumpersTest = false;
+
     bool capturing() const { return command == QLatin1String("capture"); }
     QString outputFile() const { return csvFile.isEmpty() ? rawFile : csvFile; }
+    // The captured data goes to standard output ("-").
+    bool dataOnStdout() const
+    {
+        return capturing() && (outputFile() == QLatin1String("-") || outputFile() == QLatin1String("/dev/stdout"));
+    }
 };
 
 // Reads the command line (program name first) from a table of options. An
@@ -46,14 +57,40 @@ public:
     Outcome parse(const QStringList &arguments);
 
     const CtlRequest &request() const { return request_; }
+    // Why the command line was not accepted (after Error): usage, or
+    // unknown-command with the command meant as `suggestion` when one is
+    // near enough.
+    Failure failure() const;
 
     static QStringList commands();
+    // The command that `word` most likely misspells or begins ("identfy",
+    // "jumper"), or nothing when none is near.
+    static QString nearestCommand(const QString &word);
+    // The options `command` takes, as typed ("-p", "--port", ...), in the
+    // order of the help text; old spellings left out.
+    QStringList optionsOf(const QString &command);
 
 private:
+    // The commands an option belongs to, and how it stores its value.
+    struct CommandOptionStore {
+        QStringList commands;
+        cmdline::OptionTable::Store into;
+    };
+    struct CommandOption {
+        QStringList names;
+        QString description;
+        QString valueName; // empty: a switch
+        CommandOptionStore store;
+        bool hidden = false; // an old spelling, kept working, not offered
+    };
     // The options, each storing into request_.
+    QList<CommandOption> options();
+    // The same as the table reads them, each refused for another command.
     QList<cmdline::OptionTable::Row> rows();
 
     CtlRequest request_;
+    bool unknownCommand_ = false;
+    QString suggestion_;
 };
 
 } // namespace km40ctl

@@ -1,9 +1,14 @@
 #include "km40ctl/CtlOutput.h"
 
 #include "km40ctl/CtlSignals.h"
+#include "km40ctl/ExitCode.h"
+
+#include "seriallink/PrintablePath.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <optional>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +20,17 @@ namespace {
 
 bool jsonOutput = false;
 bool quietOutput = false;
+bool dataOnStandardOutput = false;
 bool stdoutBroken = false;
+std::optional<Result> pendingResult;
+std::optional<Failure> firstFailure;
+
+Failure signalFailure(int signalNumber)
+{
+    Result details;
+    details.add(QStringLiteral("signal"), signalNumber);
+    return {QStringLiteral("signal"), QStringLiteral("ended by signal %1").arg(signalNumber), details};
+}
 
 QString textOf(const QJsonValue &value)
 {
@@ -25,7 +40,9 @@ QString textOf(const QJsonValue &value)
     case QJsonValue::Double:
         return QString::number(value.toDouble(), 'g', 12);
     case QJsonValue::String:
-        return value.toString();
+        // A port or file name from the command line must not break the line
+        // or forge another: escaped as the port list escapes its paths.
+        return seriallink::printablePath(value.toString().toUtf8());
     case QJsonValue::Array: {
         QStringList items;
         for (const QJsonValue &item : value.toArray())
@@ -93,10 +110,16 @@ QString Result::toText() const
     return text;
 }
 
-void Output::configure(bool json, bool quiet)
+void addStatus(Result &result, const QString &consoleText, const QString &code)
+{
+    result.add(QStringLiteral("status"), consoleText).add(QStringLiteral("statusCode"), code);
+}
+
+void Output::configure(bool json, bool quiet, bool dataOnStdout)
 {
     jsonOutput = json;
     quietOutput = quiet;
+    dataOnStandardOutput = dataOnStdout;
 }
 
 bool Output::quiet()
@@ -109,9 +132,40 @@ bool Output::printResult(const Result &result)
     // A run a signal ended gives no result: it did not finish.
     if (pendingSignal() != 0)
         return true;
-    if (jsonOutput)
-        return writeStdout(QJsonDocument(result.toJson()).toJson(QJsonDocument::Indented));
+    if (jsonOutput) {
+        pendingResult = result;
+        return true;
+    }
     return quietOutput || writeStdout(result.toText().toUtf8());
+}
+
+void Output::fail(const Failure &failure)
+{
+    error(failure.text);
+    if (!firstFailure)
+        firstFailure = failure;
+}
+
+int Output::finish(int status)
+{
+    if (!jsonOutput || dataOnStandardOutput || (status == 0 && !pendingResult))
+        return status;
+    // A run a signal ended has no result: it did not finish.
+    const int signalNumber = pendingSignal();
+    QJsonObject object = pendingResult && signalNumber == 0 ? pendingResult->toJson() : QJsonObject();
+    if (status != 0) {
+        const Failure failure = signalNumber != 0
+            ? signalFailure(signalNumber)
+            : firstFailure.value_or(Failure{QStringLiteral("failed"), QStringLiteral("failed"), {}});
+        const QJsonObject details = failure.details.toJson();
+        for (auto field = details.begin(); field != details.end(); ++field)
+            object.insert(field.key(), field.value());
+        object.insert(QStringLiteral("error"), failure.text.trimmed());
+        object.insert(QStringLiteral("errorCode"), failure.code);
+        object.insert(QStringLiteral("exitCode"), status);
+    }
+    const bool printed = writeStdout(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return printed || status != 0 ? status : int(IoError);
 }
 
 bool Output::printText(const QString &text)
@@ -131,7 +185,7 @@ bool Output::stdoutFailed()
 
 void Output::error(const QString &text)
 {
-    std::fprintf(stderr, "km40ctl: %s\n", text.trimmed().toUtf8().constData());
+    std::fprintf(stderr, "km40ctl: %s\n", seriallink::printableLine(text.trimmed()).toUtf8().constData());
 }
 
 void Output::notice(const QString &text)

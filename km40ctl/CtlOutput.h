@@ -32,23 +32,48 @@ private:
     std::vector<Field> fields_;
 };
 
+// The console's status text as it shows it ("Настройки записаны") as
+// `status`, and beside it the stable `statusCode` ("written") a script reads.
+void addStatus(Result &result, const QString &consoleText, const QString &code);
+
+// What stopped a run, as a script reads it: a stable code ("no-reply",
+// "port-busy"), one line of English, and the fields that belong to it (the
+// holder of a busy port).
+struct Failure {
+    QString code;
+    QString text;
+    Result details;
+};
+
 // Where km40ctl's words go. Results go to standard output, as JSON with
 // --json; -q keeps back everything but errors and asked-for JSON or data.
 // A failed write to standard output is reported once and remembered: the
 // command then exits with IoError.
+//
+// With --json, standard output gets one object when the run ends (finish()):
+// the result, and for a run that fails, beside what it found, `error`,
+// `errorCode`, `exitCode` and the failure's own fields. A run that writes
+// its data to standard output ("--csv -") adds no object to it.
 class Output {
 public:
-    static void configure(bool json, bool quiet);
+    static void configure(bool json, bool quiet, bool dataOnStdout = false);
     static bool quiet();
 
-    // Prints the result on stdout (nothing once an ending signal came); false
-    // when stdout could not take it.
+    // The result: printed on stdout at once as text, kept for finish() with
+    // --json; nothing once an ending signal came. False when stdout could not
+    // take it.
     static bool printResult(const Result &result);
     // Plain text on stdout (a table); false when stdout could not take it.
     static bool printText(const QString &text);
     // Bytes the user asked for on stdout ("--csv -"): printed even with -q.
     static bool printData(const QByteArray &bytes);
     static bool stdoutFailed();
+
+    // The failure's text on stderr at once; the first one is the run's.
+    static void fail(const Failure &failure);
+    // The run's end with its exit status: with --json the object above. The
+    // status, or IoError when a status of Ok could not be printed.
+    static int finish(int status);
 
     // One line on stderr, "km40ctl: " first; never silenced.
     static void error(const QString &text);

@@ -1,5 +1,6 @@
 #include "km40ctl/SettingsCommands.h"
 
+#include "km40ctl/CommandFailures.h"
 #include "km40ctl/CtlCommands.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
@@ -7,6 +8,8 @@
 #include "km40ctl/TextView.h"
 
 #include "protocol/ConsoleSession.h"
+
+#include <QJsonArray>
 
 namespace km40ctl {
 
@@ -18,6 +21,12 @@ namespace {
 ExitCode printed(const Result &result, ExitCode status)
 {
     return Output::printResult(result) ? status : IoError;
+}
+
+ExitCode failed(const Failure &failure, ExitCode status = NotConfirmed)
+{
+    Output::fail(failure);
+    return status;
 }
 
 } // namespace
@@ -62,11 +71,12 @@ ExitCode SettingsCommands::identify()
     ConsoleSession session(port_, view);
     const ConsoleSession::Outcome outcome = session.connect();
     if (view.model().isEmpty())
-        return exitFor(outcome); // no identification at all; the reason is on stderr
+        return failed(connectFailure(outcome, view, session)); // no identification at all
     // The model is printed even when the settings read that follows failed:
     // the console shows that case in red, and so it fails here too.
-    const ExitCode status = outcome == ConsoleSession::Outcome::Done ? Ok : NotConfirmed;
-    return printed(identityResult(request_.port, session.receiverType()), status);
+    if (outcome != ConsoleSession::Outcome::Done)
+        Output::fail(connectFailure(outcome, view, session));
+    return printed(identityResult(request_.port, session.receiverType()), exitFor(outcome));
 }
 
 ExitCode SettingsCommands::read()
@@ -74,11 +84,8 @@ ExitCode SettingsCommands::read()
     TextView view;
     ConsoleSession session(port_, view);
     const ConsoleSession::Outcome outcome = session.connect();
-    if (outcome != ConsoleSession::Outcome::Done) {
-        if (outcome == ConsoleSession::Outcome::UnknownModel)
-            printError(QStringLiteral("%1 (type code %2)").arg(view.model()).arg(session.receiverType().code()));
-        return exitFor(outcome);
-    }
+    if (outcome != ConsoleSession::Outcome::Done)
+        return failed(connectFailure(outcome, view, session));
     return printed(settingsResult(request_.port, session.receiverType(), *session.settingsRead()), Ok);
 }
 
@@ -87,16 +94,14 @@ ExitCode SettingsCommands::write()
     TextView view;
     ConsoleSession session(port_, view);
     const ConsoleSession::Outcome connected = session.connect();
-    if (connected != ConsoleSession::Outcome::Done) {
-        if (connected == ConsoleSession::Outcome::UnknownModel)
-            printError(QStringLiteral("%1 (type code %2)").arg(view.model()).arg(session.receiverType().code()));
-        return exitFor(connected);
-    }
+    if (connected != ConsoleSession::Outcome::Done)
+        return failed(connectFailure(connected, view, session));
     if (pendingSignal() != 0)
         return Ok; // stopped before anything is written; the status is the signal's
     const ReceiverType type = session.receiverType();
     if (const QString refusal = writeRefusal(request_, type); !refusal.isEmpty()) {
-        printError(refusal);
+        Result details = identityResult(request_.port, type);
+        Output::fail({QStringLiteral("not-for-model"), refusal, details});
         return Usage;
     }
 
@@ -112,27 +117,41 @@ ExitCode SettingsCommands::write()
     view.setSettingsControls(controls);
 
     const ConsoleSession::Outcome written = session.writeSettings();
+    if (written == ConsoleSession::Outcome::Refused) {
+        // Only a letter out of 1-4 is refused, and --letter takes no other.
+        return failed(
+            {QStringLiteral("usage"), QStringLiteral("the frequency letter must be 1 to 4; nothing written"), {}},
+            Usage);
+    }
     if (written != ConsoleSession::Outcome::Done)
-        return exitFor(written);
+        return failed(unconfirmed(request_.port, rxpanel::CommandCode::WriteSettings, port_));
     const QString writtenStatus = view.lastStatus();
 
     // What the receiver keeps is what counts: read back every field it reports.
     const rxpanel::SettingsRecord expected =
         rxpanel::SettingsRecord::encode(rxpanel::readSettingsControls(controls).settings, type);
-    const ConsoleSession::Outcome readBack = session.connect();
-    if (readBack != ConsoleSession::Outcome::Done) {
-        printError(QStringLiteral("the settings written could not be read back"));
-        return exitFor(readBack) == Ok ? NotConfirmed : exitFor(readBack);
+    TextView readBackView;
+    ConsoleSession readBack(port_, readBackView);
+    const ConsoleSession::Outcome readBackOutcome = readBack.connect();
+    if (readBackOutcome != ConsoleSession::Outcome::Done) {
+        Failure failure = connectFailure(readBackOutcome, readBackView, readBack);
+        failure.text = QStringLiteral("the settings written could not be read back: %1").arg(failure.text);
+        return failed(failure);
     }
-    const QStringList differing = differingFields(type, expected, *session.settingsRead());
+    const rxpanel::SettingsRecord kept = *readBack.settingsRead();
+    const QStringList differing = differingFields(type, expected, kept);
     if (!differing.isEmpty()) {
-        printError(QStringLiteral("the receiver keeps other values than written in: %1 (record %2, %3 written)")
-                       .arg(differing.join(u", "), QString::fromLatin1(session.settingsRead()->payloadDigits()),
-                            QString::fromLatin1(expected.payloadDigits())));
-        return NotConfirmed;
+        Result details = settingsResult(request_.port, type, kept);
+        details.add(QStringLiteral("written"), QString::fromLatin1(expected.payloadDigits()))
+            .add(QStringLiteral("differing"), QJsonArray::fromStringList(differing));
+        return failed({QStringLiteral("not-kept"),
+                       QStringLiteral("%1: the receiver keeps other values than written in: %2 (record %3, %4 written)")
+                           .arg(request_.port, differing.join(u", "), QString::fromLatin1(kept.payloadDigits()),
+                                QString::fromLatin1(expected.payloadDigits())),
+                       details});
     }
-    Result result = settingsResult(request_.port, type, *session.settingsRead());
-    result.add(QStringLiteral("status"), writtenStatus);
+    Result result = settingsResult(request_.port, type, kept);
+    addStatus(result, writtenStatus, QStringLiteral("written"));
     return printed(result, Ok);
 }
 
@@ -140,12 +159,23 @@ ExitCode SettingsCommands::analyzer()
 {
     TextView view;
     ConsoleSession session(port_, view);
-    const ConsoleSession::Outcome outcome = session.enterAnalyzerMode();
-    if (outcome != ConsoleSession::Outcome::Done)
-        return exitFor(outcome);
+    if (session.enterAnalyzerMode() != ConsoleSession::Outcome::Done)
+        return failed(unconfirmed(request_.port, rxpanel::CommandCode::AnalyzerMode, port_));
     Result result;
-    result.add(QStringLiteral("port"), request_.port).add(QStringLiteral("status"), view.lastStatus());
+    result.add(QStringLiteral("port"), request_.port);
+    addStatus(result, view.lastStatus(), QStringLiteral("analyzer-mode"));
     return printed(result, Ok);
+}
+
+Failure SettingsCommands::connectFailure(rxpanel::ConsoleSession::Outcome outcome, const TextView &view,
+                                         const rxpanel::ConsoleSession &session) const
+{
+    if (outcome == ConsoleSession::Outcome::UnknownModel)
+        return unknownModel(request_.port, session.receiverType());
+    // A connect that showed no model ended at its identify command.
+    return unconfirmed(request_.port,
+                       view.model().isEmpty() ? rxpanel::CommandCode::Identify : rxpanel::CommandCode::ReadSettings,
+                       port_);
 }
 
 } // namespace km40ctl

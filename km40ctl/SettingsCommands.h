@@ -1,8 +1,11 @@
 #pragma once
 
 #include "km40ctl/CtlOptions.h"
+#include "km40ctl/CtlOutput.h"
 #include "km40ctl/ExitCode.h"
+#include "km40ctl/TextView.h"
 
+#include "protocol/ConsoleSession.h"
 #include "protocol/ReceiverType.h"
 #include "seriallink/SerialPort.h"
 
@@ -24,6 +27,10 @@ private:
     ExitCode read();
     ExitCode write();
     ExitCode analyzer();
+    // Why a connect did not end Done: its identify or its settings read not
+    // confirmed, or a model the console does not know.
+    Failure connectFailure(rxpanel::ConsoleSession::Outcome outcome, const TextView &view,
+                           const rxpanel::ConsoleSession &session) const;
 
     const CtlRequest &request_;
     seriallink::CommandPort &port_;

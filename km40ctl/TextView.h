@@ -8,8 +8,9 @@
 
 namespace km40ctl {
 
-// The console session's view on a terminal: failures go to stderr at once,
-// the rest is kept for the command to print as its result.
+// The console session's view on a terminal: what the session shows is kept
+// for the command, which prints its result and says in its own words what
+// went wrong.
 class TextView : public rxpanel::ConsoleView {
 public:
     void showStatus(const QString &text, rxpanel::StatusTone tone) override;
@@ -19,7 +20,7 @@ public:
     rxpanel::SettingsControls settingsControls() const override { return controls_; }
     void setSettingsControls(const rxpanel::SettingsControls &controls) override { controls_ = controls; }
     void setGroupVisible(rxpanel::ConsoleGroup, bool) override {}
-    void reportInputError(const QString &text) override;
+    void reportInputError(const QString &) override {}
     void showCheckReading(std::uint32_t value) override { checkReading_ = value; }
 
     QString model() const { return model_; }

@@ -46,10 +46,10 @@ QRgb ColourMap::colour(int index)
     return Viridis[std::size_t(std::clamp(index, 0, Size - 1))];
 }
 
-int ColourMap::indexOfLevel(int level)
+int ColourMap::indexOfRise(int rise)
 {
-    const int clamped = std::clamp(level, 0, MaxLevel);
-    return (clamped * (Size - 1) + MaxLevel / 2) / MaxLevel;
+    const int clamped = std::clamp(rise, 0, MaxRise);
+    return (clamped * (Size - 1) + MaxRise / 2) / MaxRise;
 }
 
 const std::array<QRgb, 256> &ColourMap::sampleColours()
@@ -57,7 +57,7 @@ const std::array<QRgb, 256> &ColourMap::sampleColours()
     static const std::array<QRgb, 256> colours = [] {
         std::array<QRgb, 256> table{};
         for (int sample = 0; sample < 256; ++sample)
-            table[std::size_t(sample)] = colour(indexOfLevel(levelOf(std::uint8_t(sample))));
+            table[std::size_t(sample)] = colour(indexOfRise(riseOf(std::uint8_t(sample))));
         return table;
     }();
     return colours;

@@ -30,6 +30,16 @@ int PlotGeometry::verticalLineOffset(int j)
     return roundToNearest(double(j) * GridWidth / (VerticalLineCount - 1));
 }
 
+QRect PlotGeometry::gridRect() const
+{
+    return QRect(QPoint(GridLeft, gridTop_), QPoint(GridRight, gridBottom()));
+}
+
+LevelScale PlotGeometry::levelScale() const
+{
+    return LevelScale(roundToNearest(TopLineLevel - (zeroLevel_ - gridTop_) / PlotScale));
+}
+
 QLine PlotGeometry::horizontalLine(int i) const
 {
     const int y = gridTop_ + horizontalLineOffset(i);

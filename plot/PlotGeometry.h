@@ -1,9 +1,11 @@
 #pragma once
 
+#include "capture/LevelScale.h"
 #include "capture/Samples.h"
 
 #include <QLine>
 #include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 
@@ -27,6 +29,9 @@ public:
     static constexpr int TraceSampleCount = 510;
     static constexpr int TraceStep = 2;
     static constexpr int MaxHeight = 171; // h(7Fh) and h(80h) in size
+    // What the axis label on horizontal line 0 reads; each line lower reads
+    // ten less, down to "0" on line 10.
+    static constexpr int TopLineLevel = 100;
 
     PlotGeometry(int gridTop, int zeroLevel)
         : gridTop_(gridTop)
@@ -36,6 +41,11 @@ public:
     int gridTop() const { return gridTop_; }
     int gridBottom() const { return gridTop_ + gridHeight(); }
     int zeroLevel() const { return zeroLevel_; }
+    // The grid's lines, from the top left corner to the bottom right one.
+    QRect gridRect() const;
+    // The numbers this plot's axis labels read at a sample's height, to the
+    // nearest unit.
+    LevelScale levelScale() const;
 
     // h(s): how far below the zero level sample s plots (negative: above).
     // 00h..7Fh count as 0..-127, 80h..FFh as 127..0.

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -23,15 +22,10 @@ QRect PlotPicture::contentRect() const
     const PlotGeometry &geometry = plot_.geometry();
     QRect content(QPoint(PlotGeometry::GridLeft, geometry.gridTop()),
                   QPoint(PlotGeometry::GridRight, geometry.gridBottom()));
-    // The trace where it leaves the grid, with the pen's reach around it.
-    int top = content.top();
-    int bottom = content.bottom();
-    for (int k = 0; k <= PlotGeometry::TraceSampleCount; ++k) {
-        const int y = geometry.tracePoint(k, plot_.samples()).y();
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    content |= QRect(QPoint(content.left(), top - 1), QPoint(content.right() + 1, bottom + 1));
+    // Every trace where it leaves the grid, the overlays as the live one,
+    // with the pen's reach around it.
+    const QRect traces = plot_.tracesRect();
+    content |= QRect(QPoint(content.left(), traces.top() - 1), QPoint(content.right() + 1, traces.bottom() + 1));
     for (const AxisText &axisText : axisTexts_)
         content |= axisText.rect;
     return content;

@@ -24,8 +24,8 @@ struct AxisText {
 
 // The plot as a person reads it, for a file or the clipboard: a caption line
 // (program, port, date and time) over the axis texts, the grid and the
-// trace, cropped to what is drawn plus a small margin, so that no band of the
-// picture stays empty. The axis texts lie under the trace, as in the window.
+// traces, cropped to what is drawn plus a small margin, so that no band of
+// the picture stays empty and no trace is cut. The axis texts lie under the trace, as in the window.
 //
 // The picture is drawn at the plot's device pixel ratio; the plot's pixels
 // are those of its layer, unscaled.
@@ -38,7 +38,7 @@ public:
     PlotPicture(const SpectrumPlot &plot, QList<AxisText> axisTexts, QFont font, QColor textColour, QColor background);
 
     // The client area the picture shows below its caption: the grid, the
-    // axis texts and the trace as plotted, without margins.
+    // axis texts and every trace as plotted, without margins.
     QRect contentRect() const;
     // Where client point p lies in the picture, in its design pixels.
     QPoint toPicture(QPoint clientPoint) const;

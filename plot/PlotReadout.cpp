@@ -24,14 +24,17 @@ int PlotReadout::sampleAt(int x)
     return std::clamp(nearest, 1, PlotGeometry::TraceSampleCount);
 }
 
-QStringList PlotReadout::lines(int sample, const SampleArray &live, const std::vector<OverlayTrace> &overlays)
+QStringList PlotReadout::lines(int sample, const SampleArray &live, const std::vector<OverlayTrace> &overlays,
+                               const LevelScale &scale)
 {
     QStringList lines;
-    lines << QStringLiteral("%1 кГц").arg(QString::fromLatin1(SampleTable::kilohertzText(sample)));
-    lines << QStringLiteral("Текущий: %1").arg(sampleValue(live[std::size_t(sample)]));
+    // "kHz", as the axis says.
+    lines << QStringLiteral("%1 kHz").arg(QString::fromLatin1(SampleTable::kilohertzText(sample)));
+    lines << QStringLiteral("Текущий: %1").arg(scale.level(live[std::size_t(sample)]));
     for (const OverlayTrace &trace : overlays)
         lines << QStringLiteral("%1: %2").arg(
-            trace.name, QString::number(trace.values[std::size_t(sample - 1)], 'f', trace.decimals));
+            trace.name,
+            QString::number(scale.levelOfValue(trace.values[std::size_t(sample - 1)]), 'f', trace.decimals));
     return lines;
 }
 

@@ -13,8 +13,8 @@ class QPainter;
 
 namespace spectrum {
 
-// What the mouse over a plot reads: the sample under it and the values of
-// the traces there, in the numbers of the sample export.
+// What the mouse over a plot reads: the sample under it and the levels of
+// the traces there, in the numbers of the plot's axis.
 class PlotReadout {
 public:
     // The trace point nearest to client x (sample k lies at x = 40 + 2k),
@@ -24,11 +24,12 @@ public:
     static int xOf(int sample) { return PlotGeometry::GridLeft + PlotGeometry::TraceStep * sample; }
 
     // The label's lines for sample k: its frequency in kHz, the live trace's
-    // value and each overlay's, in the overlay's order.
-    static QStringList lines(int sample, const SampleArray &live, const std::vector<OverlayTrace> &overlays);
+    // level and each overlay's, in the overlay's order, read on `scale`.
+    static QStringList lines(int sample, const SampleArray &live, const std::vector<OverlayTrace> &overlays,
+                             const LevelScale &scale);
 
-    // Draws the cursor line across `area` at sample k and the label next to
-    // `mouse`, inside `area`; client coordinates.
+    // Draws the cursor line across `area` (the plot's grid) at sample k and
+    // the label next to `mouse`, inside `area`; client coordinates.
     static void paint(QPainter &painter, const QRect &area, int sample, QPoint mouse, const QStringList &lines,
                       const QFont &font);
 };

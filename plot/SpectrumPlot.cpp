@@ -56,6 +56,19 @@ QRegion SpectrumPlot::plot(const SampleArray &samples)
     return toClient(redraw());
 }
 
+QRect SpectrumPlot::tracesRect() const
+{
+    QRect points;
+    const auto span = [&points](QPoint point) { points |= QRect(point, QSize(1, 1)); };
+    span(trace_.front().p1());
+    for (const QLine &segment : trace_)
+        span(segment.p2());
+    for (const OverlayTrace &trace : overlays_.all())
+        for (int k = 0; k <= PlotGeometry::TraceSampleCount; ++k)
+            span(overlayPoint(geometry_, k, trace.values));
+    return points;
+}
+
 QRegion SpectrumPlot::refresh()
 {
     return toClient(redraw());

@@ -63,6 +63,10 @@ public:
     bool hasPlot() const { return hasPlot_; }
     // The samples of the last plot.
     const SampleArray &samples() const { return samples_; }
+    // The design pixels the points of the last plot's traces span, the live
+    // trace's and the overlays' alike: from the leftmost to the rightmost,
+    // from the highest to the lowest.
+    QRect tracesRect() const;
 
     // Traces drawn beside the live one from the next plot or refresh() on.
     void setOverlays(PlotOverlays overlays) { overlays_ = std::move(overlays); }

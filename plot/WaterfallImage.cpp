@@ -129,12 +129,12 @@ std::optional<WaterfallImage::Reading> WaterfallImage::readingAt(QPoint point) c
     return reading;
 }
 
-QString WaterfallImage::readoutText(const Reading &reading)
+QString WaterfallImage::readoutText(const Reading &reading, const LevelScale &scale)
 {
     const QString time = QDateTime::fromMSecsSinceEpoch(reading.msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss"));
     return QStringLiteral("%1 kHz  %2  %3")
         .arg(QString::fromLatin1(SampleTable::kilohertzText(reading.index)))
-        .arg(reading.value)
+        .arg(scale.levelOfValue(reading.value))
         .arg(time);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/LevelScale.h"
 #include "plot/WaterfallHistory.h"
 
 #include <QImage>
@@ -25,7 +26,7 @@ public:
     struct Reading {
         int index = 0; // the sample, 1..510
         double kHz = 0; // where the plot's axis puts it, as in the CSV
-        int value = 0; // the signed value, as in the CSV
+        int value = 0; // the signed value, as in the CSV's `value`
         qint64 msecsSinceEpoch = 0; // the capture's clock time
     };
 
@@ -56,8 +57,9 @@ public:
     // row and outside the image.
     std::optional<int> ageAt(int y) const;
     std::optional<Reading> readingAt(QPoint point) const;
-    // "5.250000 kHz  -40  17:42:05", in the local time.
-    static QString readoutText(const Reading &reading);
+    // "5.250000 kHz  118  17:42:05": the level read on `scale`, the time in
+    // the local time.
+    static QString readoutText(const Reading &reading, const LevelScale &scale);
 
     // The image's pixels (and the column table) in memory.
     std::size_t bytesHeld() const;

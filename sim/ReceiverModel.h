@@ -51,6 +51,9 @@ public:
     std::uint8_t typeCode() const { return config_.typeCode; }
     std::uint8_t settingsByte1() const { return config_.settingsByte1; }
     std::uint8_t settingsByte2() const { return config_.settingsByte2; }
+    std::uint8_t jumperTestByte() const { return config_.jumperTestByte; }
+    // The jumpers changed on the bench: what the next jumper test reports.
+    void setJumperTestByte(std::uint8_t byte) { config_.jumperTestByte = byte; }
 
     // Uppercase hexadecimal digits of `value`, `digits` of them, high first.
     static QByteArray hexDigits(unsigned value, int digits);

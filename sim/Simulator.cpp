@@ -1,5 +1,6 @@
 #include "sim/Simulator.h"
 
+#include "sim/InputLine.h"
 #include "sim/PtyLine.h"
 #include "sim/ReplayFile.h"
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sim {
 
@@ -52,21 +54,22 @@ Simulator::EndReason Simulator::run()
 {
     clock_.start();
     while (!stopRequested_.load()) {
+        takeJumpersRequest();
         if (settings_.hangUpAfterMs >= 0 && nowMs() >= settings_.hangUpAfterMs) {
             line_.hangUp();
             log(QStringLiteral("line hung up"));
             return EndReason::HungUp;
         }
-        pollfd fds[2] = {{line_.masterFd(), POLLIN, 0}, {endOfInputFd_, POLLIN, 0}};
+        pollfd fds[2] = {{line_.masterFd(), POLLIN, 0}, {inputFd_, POLLIN, 0}};
         if (streaming() && settings_.rateBytesPerSecond == 0)
             fds[0].events |= POLLOUT;
-        const nfds_t count = endOfInputFd_ >= 0 ? 2 : 1;
+        const nfds_t count = inputFd_ >= 0 ? 2 : 1;
         if (::poll(fds, count, pollTimeoutMs()) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (count == 2 && fds[1].revents != 0 && endOfInputReached())
+        if (count == 2 && fds[1].revents != 0 && readInput())
             return EndReason::EndOfInput;
         if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Nobody has the slave open: the master polls ready at once, so
@@ -103,22 +106,64 @@ int Simulator::pollTimeoutMs() const
 
 bool Simulator::waitWhileLineClosed()
 {
-    pollfd input{endOfInputFd_, POLLIN, 0};
+    pollfd input{inputFd_, POLLIN, 0};
     int timeout = ClosedLinePollMs;
     if (settings_.hangUpAfterMs >= 0)
         timeout = int(std::clamp<qint64>(settings_.hangUpAfterMs - nowMs(), 0, ClosedLinePollMs));
-    const int ready = ::poll(&input, endOfInputFd_ >= 0 ? 1 : 0, timeout);
-    return !(ready > 0 && endOfInputReached());
+    const int ready = ::poll(&input, inputFd_ >= 0 ? 1 : 0, timeout);
+    return !(ready > 0 && readInput());
 }
 
-bool Simulator::endOfInputReached()
+bool Simulator::readInput()
 {
     char buffer[256];
-    const ssize_t n = ::read(endOfInputFd_, buffer, sizeof buffer);
-    if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN)))
+    const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return false;
+    if (n > 0) {
+        inputLine_.append(buffer, n);
+        for (qsizetype end = inputLine_.indexOf('\n'); end >= 0; end = inputLine_.indexOf('\n')) {
+            const QByteArray line = inputLine_.left(end);
+            inputLine_.remove(0, end + 1);
+            carryOutInputLine(line);
+        }
+        // No line is that long: what a line holds past this is not a command.
+        if (inputLine_.size() > int(sizeof buffer))
+            inputLine_.clear();
+        return false;
+    }
+    if (!inputLine_.isEmpty())
+        carryOutInputLine(std::exchange(inputLine_, {}));
     log(QStringLiteral("end of input"));
     return true;
+}
+
+void Simulator::carryOutInputLine(const QByteArray &line)
+{
+    const InputLineEffect effect = readInputLine(line, model_.jumperTestByte());
+    if (!effect.error.isEmpty()) {
+        if (inputReply_)
+            inputReply_(effect.error, true);
+        return;
+    }
+    if (effect.jumperTestByte)
+        setJumperTestByte(*effect.jumperTestByte);
+}
+
+void Simulator::takeJumpersRequest()
+{
+    const int request = jumpersRequest_.exchange(NoJumpersRequest);
+    if (request != NoJumpersRequest)
+        setJumperTestByte(withTestJumpers(model_.jumperTestByte(), request == JumpersClosed));
+}
+
+void Simulator::setJumperTestByte(std::uint8_t byte)
+{
+    model_.setJumperTestByte(byte);
+    const QString text = QStringLiteral("jumper test byte %1").arg(jumperTestByteText(byte));
+    log(text);
+    if (inputReply_)
+        inputReply_(text, false);
 }
 
 void Simulator::lineOpened()

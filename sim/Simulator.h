@@ -58,16 +58,25 @@ class Simulator {
 public:
     enum class EndReason { StopRequested, EndOfInput, HungUp };
     using LogSink = std::function<void(const QString &)>;
+    // What the user is told about a line of input: `error` for one not understood.
+    using InputReplySink = std::function<void(const QString &text, bool error)>;
 
     Simulator(PtyLine &line, const SimulatorSettings &settings);
 
     void setLogSink(LogSink sink) { log_ = std::move(sink); }
-    // Ends run() when this descriptor reaches its end (the user's Ctrl-D).
-    void setEndOfInputFd(int fd) { endOfInputFd_ = fd; }
+    // The user's input: each line changes the jumpers (InputLine); run()
+    // ends when it reaches its end (Ctrl-D).
+    void setInputFd(int fd) { inputFd_ = fd; }
+    void setInputReplySink(InputReplySink sink) { inputReply_ = std::move(sink); }
 
     EndReason run();
     // Safe from any thread and from a signal handler.
     void requestStop() noexcept { stopRequested_.store(true); }
+    // The jumper test's jumpers J0 and J1 closed or opened, from the next
+    // pass of run() on. Safe from any thread and from a signal handler.
+    void requestTestJumpers(bool closed) noexcept { jumpersRequest_.store(closed ? JumpersClosed : JumpersOpen); }
+
+    std::uint8_t jumperTestByte() const { return model_.jumperTestByte(); }
 
     int framesSent() const { return framesSent_.load(); }
 
@@ -81,7 +90,11 @@ private:
     qint64 nowMs() const { return clock_.elapsed(); }
     int pollTimeoutMs() const;
     bool waitWhileLineClosed();
-    bool endOfInputReached();
+    // Reads what the user typed, carrying out each whole line; true at its end.
+    bool readInput();
+    void carryOutInputLine(const QByteArray &line);
+    void takeJumpersRequest();
+    void setJumperTestByte(std::uint8_t byte);
     void lineOpened();
     void lineClosed();
     void readCommands();
@@ -104,8 +117,12 @@ private:
     AnalyzerStream stream_;
     QElapsedTimer clock_;
     LogSink log_;
-    int endOfInputFd_ = -1;
+    InputReplySink inputReply_;
+    int inputFd_ = -1;
+    QByteArray inputLine_; // typed, its line not yet ended
     std::atomic<bool> stopRequested_{false};
+    enum JumpersRequest : int { NoJumpersRequest, JumpersOpen, JumpersClosed };
+    std::atomic<int> jumpersRequest_{NoJumpersRequest};
     std::atomic<int> framesSent_{0};
 
     bool lineOpen_ = false;

@@ -8,10 +8,7 @@ namespace sim {
 
 using cmdline::OptionTable;
 
-namespace {
-
-// A whole number in decimal, or in hexadecimal with 0x, within [low, high].
-bool parseInteger(const QString &text, long long low, long long high, long long &value)
+bool parseWholeNumber(const QString &text, long long low, long long high, long long &value)
 {
     bool ok = false;
     const QString trimmed = text.trimmed();
@@ -21,6 +18,8 @@ bool parseInteger(const QString &text, long long low, long long high, long long 
         value = trimmed.toLongLong(&ok, 10);
     return ok && value >= low && value <= high;
 }
+
+namespace {
 
 bool isHexRecord(const QString &text)
 {
@@ -49,7 +48,7 @@ bool SimulatorOptionsParser::parseModel(const QString &text, std::uint8_t &typeC
         typeCode = TypeCodeKM40C;
     } else {
         long long code = 0;
-        if (!parseInteger(text, 0, 255, code))
+        if (!parseWholeNumber(text, 0, 255, code))
             return false;
         typeCode = std::uint8_t(code);
     }
@@ -63,7 +62,7 @@ OptionTable::Store integerInto(const char *name, long long low, long long high, 
 {
     return [=](const QString &text) {
         long long value = 0;
-        if (!parseInteger(text, low, high, value))
+        if (!parseWholeNumber(text, low, high, value))
             return QStringLiteral("--%1: '%2' is not a whole number from %3 to %4")
                 .arg(QLatin1String(name), text)
                 .arg(low)
@@ -152,7 +151,8 @@ QList<OptionTable::Row> SimulatorOptionsParser::rows()
          QStringLiteral("1000"),
          integerInto("adc", 0, 65535, [&receiver](long long v) { receiver.adcCode = std::uint16_t(v); })},
         {{QStringLiteral("jumper-test")},
-         QStringLiteral("Jumper state byte that command 0Ah reports (default 3)."),
+         QStringLiteral("Jumper state byte that command 0Ah reports (default 3: J0 and J1 closed, which the "
+                        "closed-jumper test passes)."),
          QStringLiteral("BYTE"),
          QStringLiteral("3"),
          integerInto("jumper-test", 0, 255, [&receiver](long long v) { receiver.jumperTestByte = std::uint8_t(v); })},
@@ -252,7 +252,10 @@ SimulatorOptionsParser::Outcome SimulatorOptionsParser::parse(const QStringList 
     OptionTable table(
         QStringLiteral("A simulated KM40 receiver on a pseudo-terminal. It links the terminal into a port\n"
                        "directory under a port name, answers the console's commands and streams analyzer\n"
-                       "frames. Stop it with Ctrl-C, SIGTERM or the end of its input (Ctrl-D)."),
+                       "frames. Stop it with Ctrl-C, SIGTERM or the end of its input (Ctrl-D).\n"
+                       "While it runs, a line on its input changes the jumpers that the jumper test\n"
+                       "reads: 'closed' (J0 and J1), 'open', or 'jumper-test BYTE'; SIGUSR2 closes\n"
+                       "J0 and J1, SIGUSR1 opens them."),
         {QStringLiteral("version")}, rows());
     help_ = table.helpText();
 

@@ -18,6 +18,9 @@ struct SimulatorOptions {
     bool verbose = false;
 };
 
+// A whole number in decimal, or in hexadecimal with 0x, within [low, high].
+bool parseWholeNumber(const QString &text, long long low, long long high, long long &value);
+
 // Reads the command line (program name first) from a table of options.
 class SimulatorOptionsParser : public cmdline::OptionsReader {
 public:

@@ -25,7 +25,15 @@ extern "C" void stopOnSignal(int)
         runningSimulator->requestStop();
 }
 
-void stopOnSignals(sim::Simulator &simulator)
+// SIGUSR1 opens the jumper test's jumpers, SIGUSR2 closes them: for a
+// simulator in the background, whose input is not the user's.
+extern "C" void changeJumpersOnSignal(int signal)
+{
+    if (runningSimulator)
+        runningSimulator->requestTestJumpers(signal == SIGUSR2);
+}
+
+void handleSignals(sim::Simulator &simulator)
 {
     runningSimulator = &simulator;
     struct sigaction action {};
@@ -33,11 +41,15 @@ void stopOnSignals(sim::Simulator &simulator)
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+    action.sa_handler = changeJumpersOnSignal;
+    for (const int signal : {SIGUSR1, SIGUSR2})
+        ::sigaction(signal, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 }
 
-// Ctrl-D at a terminal or the end of a pipe stops the simulator; /dev/null or
-// a file as input (what a background job gets) does not.
+// Lines typed at a terminal or sent down a pipe change the jumpers, and
+// Ctrl-D or the end of the pipe stops the simulator; /dev/null or a file as
+// input (what a background job gets) does neither.
 bool inputCanEnd(int fd)
 {
     struct stat status {};
@@ -105,7 +117,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     sim::Simulator simulator(line, settings);
-    stopOnSignals(simulator);
+    handleSignals(simulator);
 
     QString portsDir = options.portsDir;
     if (portsDir.isEmpty())
@@ -136,7 +148,10 @@ int main(int argc, char *argv[])
     if (options.verbose)
         simulator.setLogSink([](const QString &message) { printLine(stderr, message); });
     if (inputCanEnd(STDIN_FILENO))
-        simulator.setEndOfInputFd(STDIN_FILENO);
+        simulator.setInputFd(STDIN_FILENO);
+    simulator.setInputReplySink([](const QString &text, bool error) {
+        printLine(error ? stderr : stdout, QStringLiteral("km40sim: %1").arg(text));
+    });
 
     const sim::Simulator::EndReason reason = simulator.run();
     runningSimulator = nullptr;

@@ -1,6 +1,9 @@
 #include "window/DataFlowNote.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace spectrum {
 
@@ -15,6 +18,14 @@ DataFlowNote::DataFlowNote(QObject *parent, DataFlowMeter::Clock clock)
 void DataFlowNote::attach(QLabel *label)
 {
     label_ = label;
+    // As wide as its widest text, from where it stands: on a screen too
+    // small for the window (1920 × 1080 at scale 2) the window scrolls, and
+    // a note that reached to the grid's right end was cut at the view's edge.
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString &text : {DataFlowMeter::silenceText(), DataFlowMeter::rateText(WidestRate)})
+        widest = std::max({widest, metrics.horizontalAdvance(text), metrics.boundingRect(text).width()});
+    label->resize(widest + 2 * label->margin() + TextSlack, label->height());
     refresh();
 }
 

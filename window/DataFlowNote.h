@@ -21,7 +21,8 @@ public:
 
     explicit DataFlowNote(QObject *parent = nullptr, DataFlowMeter::Clock clock = {});
 
-    // The label the note is shown in; hidden until a capture runs.
+    // The label the note is shown in; hidden until a capture runs. It keeps
+    // its place and is made as wide as the widest of the note's texts.
     void attach(QLabel *label);
 
     // Marks a capture, or captures back to back, running for its lifetime;
@@ -43,6 +44,11 @@ public:
     const DataFlowMeter &meter() const { return meter_; }
 
 private:
+    // Frames a second with the most digits the note has room for: a
+    // recording played as fast as possible.
+    static constexpr double WidestRate = 999.9;
+    static constexpr int TextSlack = 2; // pixels, for a face that draws past its advance
+
     void runStarted();
     void runEnded();
     void refresh();

@@ -1,5 +1,7 @@
 #include "window/PlotTraces.h"
 
+#include "usertext/CountedNoun.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -11,7 +13,8 @@ namespace spectrum {
 namespace {
 QString meanName(int frames)
 {
-    return QStringLiteral("Среднее (%1 кадров)").arg(frames);
+    return QStringLiteral("Среднее (%1)")
+        .arg(usertext::countedNoun(frames, QStringLiteral("кадр"), QStringLiteral("кадра"), QStringLiteral("кадров")));
 }
 } // namespace
 

@@ -95,7 +95,6 @@ void SpectrumWindow::handleLostLine()
     capture().stop();
     if (portUsers_ == 0) {
         lostPort_ = capturePort().portName();
-        lostPortLooks_ = 0;
         seriallink::closeLostLine(capturePort(), *this);
         forgetReceiver();
     }

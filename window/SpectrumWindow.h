@@ -273,9 +273,6 @@ private:
     seriallink::PortFolderWatcher *portWatcher_ = nullptr;
     QStringList followedPorts_; // the names the list may hold, in its order
     QString lostPort_; // the port a hang-up closed, until reopened or another is picked
-    // Looks at a lost port's device that is back but does not open yet.
-    static constexpr int MaxLostPortLooks = 10;
-    int lostPortLooks_ = 0;
 
     QAction *savePlotAction_ = nullptr;
     QAction *copyPlotAction_ = nullptr;

@@ -9,6 +9,7 @@
 #include "window/AboutBox.h"
 #include "window/AutoScrollBars.h"
 #include "window/ExportFolder.h"
+#include "window/FileDialogs.h"
 #include "window/PlotShortcutKeys.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -45,7 +45,7 @@ void SpectrumWindow::createPlotExport()
 
 QString SpectrumWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    return askSaveFileName(this, caption, suggested, filter);
 }
 
 void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)

@@ -193,7 +193,7 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
                                                     {QStringLiteral("10×"), 10},
                                                     {QStringLiteral("Как можно быстрее"), 0}};
     for (const auto &[caption, factor] : choices) {
-        QAction *speed = speeds->addAction(caption, this, [this, factor] {
+        QAction *speed = speeds->addAction(caption, this, [this, factor = factor] {
             if (player_)
                 player_->setSpeed(factor);
         });

@@ -4,11 +4,11 @@
 
 #include "plot/PlotReadout.h"
 #include "window/AutoScrollBars.h"
+#include "window/FileDialogs.h"
 #include "window/PlotTraces.h"
 
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
@@ -67,7 +67,7 @@ void SpectrumWindow::saveReference()
 
 QString SpectrumWindow::chooseOpenFile(const QString &caption, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+    return askOpenFileName(this, caption, filter);
 }
 
 void SpectrumWindow::loadReference()
@@ -81,8 +81,8 @@ void SpectrumWindow::loadReference()
         reference = readTraceCsv(file.readAll());
     if (!reference) {
         showMessageBox(MessageKind::Error,
-                       QStringLiteral("%1: не удалось прочитать эталон. Нужен файл CSV со столбцами index и value "
-                                      "(или byte) для отсчетов с 1 по 510.")
+                       QStringLiteral("%1: не удалось прочитать эталон. Нужен файл CSV со столбцами index и level "
+                                      "(или value, или byte) для отсчетов с 1 по 510.")
                            .arg(fileName));
         return;
     }
@@ -101,18 +101,20 @@ QStringList SpectrumWindow::readoutLines() const
 {
     if (readoutSample_ == 0)
         return {};
-    return PlotReadout::lines(readoutSample_, plot_.samples(), plot_.overlays().all());
+    return PlotReadout::lines(readoutSample_, plot_.samples(), plot_.overlays().all(), plot_.geometry().levelScale());
 }
 
 void SpectrumWindow::paintReadout(QPainter &painter) const
 {
     if (readoutSample_ != 0)
-        PlotReadout::paint(painter, plot_.area(), readoutSample_, readoutPoint_, readoutLines(), font());
+        PlotReadout::paint(painter, plot_.geometry().gridRect(), readoutSample_, readoutPoint_, readoutLines(), font());
 }
 
 void SpectrumWindow::moveReadout(QPoint point)
 {
-    const int sample = plot_.hasPlot() && plot_.area().contains(point) ? PlotReadout::sampleAt(point.x()) : 0;
+    // The readout belongs to the grid: above it stand the window's controls.
+    const int sample =
+        plot_.hasPlot() && plot_.geometry().gridRect().contains(point) ? PlotReadout::sampleAt(point.x()) : 0;
     if (sample == readoutSample_ && (sample == 0 || point == readoutPoint_))
         return;
     updateReadoutArea();
@@ -125,7 +127,7 @@ void SpectrumWindow::updateReadoutArea()
 {
     if (readoutSample_ == 0)
         return;
-    const QRect area = plot_.area().adjusted(-1, -1, 1, 1);
+    const QRect area = plot_.geometry().gridRect().adjusted(-1, -1, 1, 1);
     update(scrollBars_ ? area.translated(-scrollBars_->offset()) : area);
 }
 

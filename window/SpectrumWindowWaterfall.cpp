@@ -30,7 +30,7 @@ void SpectrumWindow::addWaterfallEntry(QMenu &menu)
 void SpectrumWindow::showWaterfall()
 {
     if (!waterfallWindow_) {
-        waterfallWindow_ = new WaterfallWindow(*waterfallHistory_, this);
+        waterfallWindow_ = new WaterfallWindow(*waterfallHistory_, plot_.geometry().levelScale(), this);
         waterfallWindow_->setFont(font());
     }
     waterfallWindow_->show();

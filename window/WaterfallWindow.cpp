@@ -3,12 +3,12 @@
 #include "outputfile/OutputFile.h"
 #include "plot/ColourMap.h"
 #include "plot/PlotExport.h"
+#include "window/FileDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -27,14 +27,13 @@ constexpr int AxisKilohertz = 24;
 constexpr int LabelledKilohertz[] = {5, 10, 15, 20};
 constexpr int ScaleGap = 10;
 constexpr int ScaleWidth = 14;
-constexpr int ScaleValueMax = 120;
-constexpr int ScaleValueStep = 40;
 const QColor AxisColour(0x80, 0x80, 0x80);
 } // namespace
 
-WaterfallWindow::WaterfallWindow(const WaterfallHistory &history, QWidget *parent)
+WaterfallWindow::WaterfallWindow(const WaterfallHistory &history, LevelScale levelScale, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , image_(history)
+    , levelScale_(levelScale)
 {
     setWindowTitle(QStringLiteral("Водопад"));
     setMouseTracking(true);
@@ -64,7 +63,7 @@ QImage WaterfallWindow::picture()
 
 QString WaterfallWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    return askSaveFileName(this, caption, suggested, filter);
 }
 
 void WaterfallWindow::showError(const QString &text)
@@ -147,7 +146,7 @@ std::optional<QString> WaterfallWindow::readout() const
     const auto reading = image_.readingAt(*cursor_ - linesRect().topLeft());
     if (!reading)
         return std::nullopt;
-    return WaterfallImage::readoutText(*reading);
+    return WaterfallImage::readoutText(*reading, levelScale_);
 }
 
 void WaterfallWindow::resizeEvent(QResizeEvent *event)
@@ -250,22 +249,42 @@ void WaterfallWindow::paintTimeAxis(QPainter &painter, const QRect &dirty) const
     painter.restore();
 }
 
-void WaterfallWindow::paintColourScale(QPainter &painter) const
+QRect WaterfallWindow::colourScaleRect() const
 {
     const QRect lines = linesRect();
-    const QRect bar(lines.right() + 1 + ScaleGap, lines.top(), ScaleWidth, lines.height());
+    return QRect(lines.right() + 1 + ScaleGap, lines.top(), ScaleWidth, lines.height());
+}
+
+QList<std::pair<int, int>> WaterfallWindow::scaleMarks() const
+{
+    const QRect bar = colourScaleRect();
+    const int span = std::max(1, bar.height() - 1);
+    // The map runs from the weakest level a sample can read (80h) at the
+    // bottom to the strongest (7Fh) at the top.
+    const int strongest = levelScale_.level(0x7F);
+    const int weakest = levelScale_.level(0x80);
+    const int spare = (strongest % ScaleMarkSpacing + ScaleMarkSpacing) % ScaleMarkSpacing;
+    QList<std::pair<int, int>> marks;
+    for (int level = strongest - spare; level >= weakest; level -= ScaleMarkSpacing) {
+        const int rise = ColourMap::riseOfValue(levelScale_.valueOfLevel(level));
+        marks.append({level, bar.top() + span - int(std::lround(double(rise) * span / ColourMap::MaxRise))});
+    }
+    return marks;
+}
+
+void WaterfallWindow::paintColourScale(QPainter &painter) const
+{
+    const QRect bar = colourScaleRect();
     const int span = std::max(1, bar.height() - 1);
     for (int y = 0; y < bar.height(); ++y) {
         const int index = (span - y) * (ColourMap::Size - 1) / span;
         painter.fillRect(bar.left(), bar.top() + y, bar.width(), 1, QColor::fromRgb(ColourMap::colour(index)));
     }
     const QFontMetrics metrics(font());
-    // Marked in the values the readout and the CSV give: -120 at the top.
-    for (int value = ScaleValueMax; value >= -ScaleValueMax; value -= ScaleValueStep) {
-        const int level = 127 - value;
-        const int y = bar.top() + span - int(std::lround(double(level) * span / ColourMap::MaxLevel));
+    // Marked in the numbers of the plot's axis, as the readout reads them.
+    for (const auto &[level, y] : scaleMarks()) {
         painter.drawLine(bar.right() + 1, y, bar.right() + TickLength, y);
-        painter.drawText(bar.right() + TickLength + 3, y + metrics.ascent() / 2, QString::number(value));
+        painter.drawText(bar.right() + TickLength + 3, y + metrics.ascent() / 2, QString::number(level));
     }
 }
 

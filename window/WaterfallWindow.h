@@ -3,9 +3,11 @@
 #include "plot/WaterfallImage.h"
 
 #include <QImage>
+#include <QList>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QAction;
 class QTimer;
@@ -15,8 +17,10 @@ namespace spectrum {
 // The waterfall's own window: the captures of a history as coloured lines,
 // newest at the top, under a frequency axis in kHz as on the plot, beside a
 // clock-time axis and the colours' scale. The mouse over the lines shows a
-// cursor and the sample's kHz, value and capture time. The window only
-// reads the history; it follows it while shown.
+// cursor and the sample's kHz, level and capture time. Levels, on the scale
+// and in the readout, are read on the level scale of the plot the window
+// belongs to: the numbers of that plot's axis. The window only reads the
+// history; it follows it while shown.
 class WaterfallWindow : public QWidget {
     Q_OBJECT
 
@@ -33,7 +37,11 @@ public:
     // or once this time has passed.
     static constexpr int ShowIntervalMs = 250;
 
-    explicit WaterfallWindow(const WaterfallHistory &history, QWidget *parent = nullptr);
+    // The colour scale is marked at the multiples of this many units.
+    static constexpr int ScaleMarkSpacing = 50;
+
+    explicit WaterfallWindow(const WaterfallHistory &history, LevelScale levelScale = LevelScale::fileScale(),
+                             QWidget *parent = nullptr);
 
     // The history has new rows; they show at once or within ShowIntervalMs.
     void historyChanged();
@@ -41,6 +49,10 @@ public:
     // Where the lines are drawn, in the window.
     QRect linesRect() const;
     const WaterfallImage &image() const { return image_; }
+    const LevelScale &levelScale() const { return levelScale_; }
+    // The levels the colour scale is marked with, strongest first, and the
+    // window's y of each.
+    QList<std::pair<int, int>> scaleMarks() const;
     // What the readout shows now; nothing while the mouse is not over a line.
     std::optional<QString> readout() const;
 
@@ -66,6 +78,7 @@ protected:
 private:
     void paintFrequencyAxis(QPainter &painter) const;
     void paintTimeAxis(QPainter &painter, const QRect &dirty) const;
+    QRect colourScaleRect() const;
     void paintColourScale(QPainter &painter) const;
     void paintReadout(QPainter &painter) const;
     void moveCursorTo(std::optional<QPoint> position);
@@ -73,6 +86,7 @@ private:
     void showFreshLines();
 
     WaterfallImage image_;
+    LevelScale levelScale_;
     QTimer *showTimer_ = nullptr;
     std::optional<qint64> lastShownTime_; // of the newest line shown
     QAction *saveAction_ = nullptr;

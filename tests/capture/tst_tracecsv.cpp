@@ -1,6 +1,6 @@
 // A trace kept as CSV: written in the export's columns, read back from any
-// table that names its index and its byte or value, refused whole when
-// damaged; extra columns appended to an export row by row.
+// table that names its index and its byte, value or level, refused whole
+// when damaged; extra columns appended to an export row by row, as levels.
 #include "capture/TraceCsv.h"
 
 #include <QTest>
@@ -62,10 +62,10 @@ void TraceCsvTest::writesTheExportColumns()
 {
     const QList<QByteArray> lines = spectrum::traceCsv(rampSamples()).split('\n');
     QCOMPARE(lines.size(), 512); // header, 510 rows, the empty rest after the last line end
-    QCOMPARE(lines[0], QByteArray("index,kHz,byte,value"));
-    QCOMPARE(lines[1], QByteArray("1,0.046875,7,-7"));
-    QCOMPARE(lines[19], QByteArray("19,0.890625,133,122"));
-    QCOMPARE(lines[510], QByteArray("510,23.906250,242,13"));
+    QCOMPARE(lines[0], QByteArray("index,kHz,byte,value,level"));
+    QCOMPARE(lines[1], QByteArray("1,0.046875,7,-7,85"));
+    QCOMPARE(lines[19], QByteArray("19,0.890625,133,122,-44"));
+    QCOMPARE(lines[510], QByteArray("510,23.906250,242,13,65"));
     QCOMPARE(lines[511], QByteArray());
 }
 
@@ -78,6 +78,12 @@ void TraceCsvTest::readsTables_data()
     QTest::newRow("value only, columns reordered, CRLF") << table(
         "Value,kHz,Index", [](int k, std::uint8_t b) { return number(spectrum::sampleValue(b)) + ",0," + number(k); },
         "\r\n") << rampAsValues();
+    QTest::newRow("level only") << table("index,level", [](int k, std::uint8_t b) {
+        return number(k) + ',' + number(78 - spectrum::sampleValue(b));
+    }) << rampAsValues();
+    QTest::newRow("value wins over level") << table("index,level,value", [](int k, std::uint8_t b) {
+        return number(k) + ",0," + number(spectrum::sampleValue(b));
+    }) << rampAsValues();
     QTest::newRow("byte wins over value")
         << table("index,byte,value", [](int k, std::uint8_t b) { return number(k) + ',' + number(b) + ",0"; })
         << rampSamples();
@@ -113,13 +119,15 @@ void TraceCsvTest::refusesDamagedTables_data()
     QTest::newRow("header only") << rowsLeft(whole, 1);
     QTest::newRow("truncated") << rowsLeft(whole, 300);
     QTest::newRow("no index column") << QByteArray(whole).replace("index,", "sample,");
-    QTest::newRow("no byte or value column") << QByteArray(whole).replace("byte,value", "b,v");
+    QTest::newRow("no byte, value or level column") << QByteArray(whole).replace("byte,value,level", "b,v,l");
     QTest::newRow("a row twice") << whole + "17,0.796875,119,-119\n";
     QTest::newRow("a number that is none") << QByteArray(whole).replace("\n5,0.234375,35,", "\n5,0.234375,3x5,");
     QTest::newRow("byte over 255") << QByteArray(whole).replace("\n5,0.234375,35,", "\n5,0.234375,256,");
     QTest::newRow("value beyond 127") << table(
         "index,value", [](int k, std::uint8_t) { return number(k) + (k == 9 ? ",-128" : ",0"); });
-    QTest::newRow("a short row") << QByteArray(whole).replace("\n5,0.234375,35,-35\n", "\n5\n");
+    QTest::newRow("level beyond the samples'")
+        << table("index,level", [](int k, std::uint8_t) { return number(k) + (k == 9 ? ",206" : ",78"); });
+    QTest::newRow("a short row") << QByteArray(whole).replace("\n5,0.234375,35,-35,113\n", "\n5\n");
     QTest::newRow("binary bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 }
 
@@ -141,10 +149,11 @@ void TraceCsvTest::appendsColumnsRowByRow()
     const QList<QByteArray> lines =
         spectrum::appendTraceColumns(csv, {{"maximum", maximum, 0}, {"mean8", mean, 2}}).split('\n');
     QCOMPARE(lines.size(), 512);
-    QCOMPARE(lines[0], QByteArray("index,kHz,byte,value,maximum,mean8"));
-    QCOMPARE(lines[1], QByteArray("1,0.046875,7,-7,0,0.00"));
-    QCOMPARE(lines[3], QByteArray("3,0.140625,21,-21,2,-0.50"));
-    QCOMPARE(lines[510], QByteArray("510,23.906250,242,13,509,-127.25"));
+    // Value 0 reads 78, and higher for stronger.
+    QCOMPARE(lines[0], QByteArray("index,kHz,byte,value,level,maximum,mean8"));
+    QCOMPARE(lines[1], QByteArray("1,0.046875,7,-7,85,78,78.00"));
+    QCOMPARE(lines[3], QByteArray("3,0.140625,21,-21,99,76,78.50"));
+    QCOMPARE(lines[510], QByteArray("510,23.906250,242,13,65,-431,205.25"));
     QCOMPARE(lines[511], QByteArray());
     QCOMPARE(spectrum::appendTraceColumns(csv, {}), csv);
 }

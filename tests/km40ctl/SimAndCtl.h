@@ -18,6 +18,9 @@ public:
     bool isReady() const { return ready_; }
     bool isRunning() const { return process_.state() == QProcess::Running; }
     QString portsDir() const { return dir_.path(); }
+    // Types `line` on the simulator's input ("open": the jumpers J0 and J1
+    // opened) and waits for it to confirm the change.
+    bool tell(const QByteArray &line);
 
 private:
     QTemporaryDir dir_;
@@ -36,8 +39,10 @@ struct CtlResult {
 // inside it, so that a test sees the locks its runs leave.
 QString lockDirOf(const QString &portsDir);
 
-// Starts km40ctl with `arguments` against the ports (and locks) of `portsDir`.
-void startCtl(QProcess &ctl, const QString &portsDir, const QStringList &arguments);
+// Starts km40ctl with `arguments` against the ports (and locks) of `portsDir`;
+// through `runner` when given, a command that runs the program after it
+// (setpriv ... as another user).
+void startCtl(QProcess &ctl, const QString &portsDir, const QStringList &arguments, const QStringList &runner = {});
 // Runs km40ctl with `arguments` against the ports of `portsDir`.
 CtlResult runCtl(const QString &portsDir, const QStringList &arguments);
 // What a started km40ctl gave once it ended (within 30 s).

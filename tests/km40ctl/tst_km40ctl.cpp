@@ -25,6 +25,8 @@ private slots:
     void commandGivesItsOutputAndExitStatus();
     void readAsJsonHasTheModelsFields_data();
     void readAsJsonHasTheModelsFields();
+    void failureAsJsonIsOneObject_data();
+    void failureAsJsonIsOneObject();
     void busyPortIsRefused();
     void portsListsFreeAndBusyPorts();
     void portByDevicePath_data();
@@ -73,9 +75,13 @@ void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
                               << "";
     QTest::newRow("identify, unknown model")
         << QStringList{"--model", "5"} << QStringList{"identify"} << 1 << "port: COM1\nmodel: unknown\ntypeCode: 5\n"
-        << "";
-    QTest::newRow("identify, silent receiver") << QStringList{"--silent"} << QStringList{"identify"} << 1 << ""
-                                               << "km40ctl: Плата не подтверждает команду подключения\n";
+        << "km40ctl: COM1: unknown model: the receiver reports type code 5; known are 8 (KM40A), 10 (KM40B) and 20 "
+           "(KM40C)\n";
+    QTest::newRow("read, unknown model") << QStringList{"--model", "0x15"} << QStringList{"read"} << 1 << ""
+                                         << "km40ctl: COM1: unknown model: the receiver reports type code 21;";
+    QTest::newRow("identify, silent receiver")
+        << QStringList{"--silent"} << QStringList{"identify"} << 1 << ""
+        << "km40ctl: COM1: no reply to the identify command (00h): the receiver is silent\n";
     QTest::newRow("identify, quiet") << km40b << QStringList{"identify", "-q"} << 0 << ""
                                      << "";
     QTest::newRow("read") << km40b << QStringList{"read", "-p", "COM1"} << 0
@@ -86,15 +92,48 @@ void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
                                  << "port: COM1\nmodel: KM40A\ntypeCode: 8\nrecord: 2E00\nrelayMode: three-seconds\n"
                                     "letter: 4\ntarvel: off\narming: on\n"
                                  << "";
-    QTest::newRow("read, refused acknowledgement") << QStringList{"--nak"} << QStringList{"read"} << 1 << ""
-                                                   << "km40ctl: Плата не подтверждает команду подключения\n";
+    QTest::newRow("read, refused acknowledgement")
+        << QStringList{"--nak"} << QStringList{"read"} << 1 << ""
+        << "km40ctl: COM1: the receiver refused the identify command (00h): it answered 'N'\n";
     QTest::newRow("analyzer") << km40b << QStringList{"analyzer"} << 0
-                              << "port: COM1\nstatus: Режим анализатора включен\n"
+                              << "port: COM1\nstatus: Режим анализатора включен\nstatusCode: analyzer-mode\n"
                               << "";
+    QTest::newRow("self-test") << km40b << QStringList{"self-test"} << 0
+                               << "port: COM1\nselfTest: pass\nstatus: Тест аппаратуры\nstatusCode: hardware-test\n"
+                               << "";
+    QTest::newRow("self-test, silent receiver")
+        << QStringList{"--silent"} << QStringList{"self-test"} << 1 << ""
+        << "km40ctl: COM1: no reply to the hardware test command (09h): the receiver is silent\n";
+    QTest::newRow("self-test, answered 'N'")
+        << QStringList{"--nak"} << QStringList{"self-test"} << 1 << "port: COM1\nselfTest: fail\n"
+        << "km40ctl: COM1: the receiver refused the hardware test command (09h): it answered 'N'\n";
+    QTest::newRow("jumper-test --closed, jumpers closed")
+        << km40b << QStringList{"jumper-test", "--closed"} << 0
+        << "port: COM1\nclosedJumpersTest: pass\nclosedJumpersBits: 00000011\n"
+        << "";
+    QTest::newRow("jumper-test --open, jumpers closed")
+        << km40b << QStringList{"jumper-test", "--open"} << 1
+        << "port: COM1\nopenJumpersTest: fail\nopenJumpersBits: 00000011\nopenJumpersDiffering: J0 J1\n"
+        << "km40ctl: COM1: the open-jumper test failed: J0 and J1 read closed, open expected (jumper byte "
+           "00000011)\n";
+    QTest::newRow("jumper-test --open, J1 closed")
+        << QStringList{"--jumper-test", "0x06"} << QStringList{"jumper-test", "--open"} << 1
+        << "port: COM1\nopenJumpersTest: fail\nopenJumpersBits: 00000110\nopenJumpersDiffering: J1\n"
+        << "km40ctl: COM1: the open-jumper test failed: J1 reads closed, open expected (jumper byte 00000110)\n";
+    QTest::newRow("jumper-test --open, jumpers open")
+        << QStringList{"--jumper-test", "0x04"} << QStringList{"jumper-test", "--open"} << 0
+        << "port: COM1\nopenJumpersTest: pass\nopenJumpersBits: 00000100\n"
+        << "";
+    QTest::newRow("jumper-test, both tests")
+        << QStringList{"--jumper-test", "0x01"} << QStringList{"jumper-test"} << 1
+        << "port: COM1\nclosedJumpersTest: fail\nclosedJumpersBits: 00000001\nclosedJumpersDiffering: J1\n"
+           "openJumpersTest: fail\nopenJumpersBits: 00000001\nopenJumpersDiffering: J0\n"
+        << "km40ctl: COM1: the closed-jumper test failed: J1 reads open, closed expected (jumper byte 00000001)\n"
+           "km40ctl: COM1: the open-jumper test failed: J0 reads closed, open expected (jumper byte 00000001)\n";
     QTest::newRow("write, letter out of range") << km40b << km40bWrite + QStringList{"--letter", "5"} << 2 << ""
-                                                << "km40ctl: Частотная литера должна быть от 1 до 4\n";
+                                                << "km40ctl: --letter takes 1, 2, 3 or 4\n";
     QTest::newRow("write, letter not a number") << km40b << km40bWrite + QStringList{"--letter", "x"} << 2 << ""
-                                                << "km40ctl: 'x' is not a valid integer value\n";
+                                                << "km40ctl: --letter takes 1, 2, 3 or 4\n";
     QTest::newRow("write, unknown relay mode")
         << km40b << QStringList{"write", "--relay", "Всегда"} << 2 << ""
         << "km40ctl: --relay-mode takes one of: until-reset, two-minutes, three-seconds, trigger (or the console's "
@@ -106,6 +145,23 @@ void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
                                    "adc, jumper-test, self-test\n";
     QTest::newRow("unknown option") << km40b << QStringList{"read", "--bogus"} << 2 << ""
                                     << "km40ctl: Unknown option 'bogus'.\n";
+    QTest::newRow("unknown command, a letter left out")
+        << km40b << QStringList{"identfy"} << 2 << ""
+        << "km40ctl: unknown command 'identfy': did you mean 'identify'?\n";
+    QTest::newRow("unknown command, letters swapped")
+        << km40b << QStringList{"slef-test", "-p", "COM1"} << 2 << ""
+        << "km40ctl: unknown command 'slef-test': did you mean 'self-test'?\n";
+    QTest::newRow("unknown command, its beginning")
+        << km40b << QStringList{"jumper", "--closed"} << 2 << ""
+        << "km40ctl: unknown command 'jumper': did you mean 'jumper-test'?\n";
+    QTest::newRow("unknown command, near none")
+        << km40b << QStringList{"frobnicate"} << 2 << ""
+        << "km40ctl: unknown command 'frobnicate'; the commands: ports, identify, read, write, analyzer, capture, "
+           "adc, jumper-test, self-test\n";
+    QTest::newRow("ports, a port") << km40b << QStringList{"ports", "-p", "COM1"} << 2 << ""
+                                   << "km40ctl: --port does not apply to ports\n";
+    QTest::newRow("read, a jumper test's option") << km40b << QStringList{"read", "--open"} << 2 << ""
+                                                  << "km40ctl: --open does not apply to read (only to jumper-test)\n";
     QTest::newRow("switch neither on nor off") << km40b << QStringList{"write", "--tarvel", "maybe"} << 2 << ""
                                                << "km40ctl: --tarvel takes on or off\n";
     QTest::newRow("capture, no frames") << km40b << QStringList{"capture", "-n", "0", "--csv", "/dev/null"} << 2 << ""
@@ -182,6 +238,71 @@ void Km40ctlTest::readAsJsonHasTheModelsFields()
     QCOMPARE(settings.value("letter").toInt(), 4);
 }
 
+void Km40ctlTest::failureAsJsonIsOneObject_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errorCode");
+    // Fields beside error, errorCode and exitCode: what the run found.
+    QTest::addColumn<QJsonObject>("fields");
+
+    const QStringList km40b{"--model", "KM40B"};
+    QTest::newRow("silent receiver") << QStringList{"--silent"} << QStringList{"identify"} << 1 << "no-reply"
+                                     << QJsonObject{{"port", "COM1"}};
+    QTest::newRow("answered 'N'") << QStringList{"--nak"} << QStringList{"read"} << 1 << "refused"
+                                  << QJsonObject{{"port", "COM1"}};
+    QTest::newRow("unknown model") << QStringList{"--model", "5"} << QStringList{"identify"} << 1 << "unknown-model"
+                                   << QJsonObject{{"port", "COM1"}, {"model", "unknown"}, {"typeCode", 5}};
+    QTest::newRow("self-test answered 'N'") << QStringList{"--nak"} << QStringList{"self-test"} << 1 << "refused"
+                                            << QJsonObject{{"port", "COM1"}, {"selfTest", "fail"}};
+    QTest::newRow("jumper test failed") << km40b << QStringList{"jumper-test", "--open"} << 1 << "jumper-test-failed"
+                                        << QJsonObject{{"port", "COM1"},
+                                                       {"openJumpersTest", "fail"},
+                                                       {"openJumpersBits", "00000011"},
+                                                       {"openJumpersDiffering", QJsonArray{"J0", "J1"}}};
+    QTest::newRow("option of another model")
+        << QStringList{"--model", "KM40C"} << QStringList{"write", "--interval", "30"} << 2 << "not-for-model"
+        << QJsonObject{{"port", "COM1"}, {"model", "KM40C"}, {"typeCode", 20}};
+    QTest::newRow("unknown command") << km40b << QStringList{"identfy"} << 2 << "unknown-command"
+                                     << QJsonObject{{"suggestion", "identify"}};
+    QTest::newRow("unknown option") << km40b << QStringList{"read", "--bogus"} << 2 << "usage" << QJsonObject{};
+    QTest::newRow("missing port") << km40b << QStringList{"read", "-p", "COM9"} << 3 << "port-missing"
+                                  << QJsonObject{{"port", "COM9"}};
+    QTest::newRow("no stream") << km40b << QStringList{"capture", "--timeout", "300", "--csv", "/dev/null"} << 1
+                               << "no-stream" << QJsonObject{{"port", "COM1"}, {"frame", 1}};
+    QTest::newRow("output folder missing")
+        << km40b << QStringList{"capture", "--csv", "/nonexistent-km40/f.csv"} << 4 << "output-file" << QJsonObject{};
+}
+
+void Km40ctlTest::failureAsJsonIsOneObject()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errorCode);
+    QFETCH(QJsonObject, fields);
+
+    RunningSimulator sim(simulator);
+    QVERIFY(sim.isReady());
+    const CtlResult result = runCtl(sim.portsDir(), command + QStringList{"--json"});
+    QCOMPARE(result.exitCode, exitCode);
+    QJsonParseError parsed;
+    const QJsonObject json = QJsonDocument::fromJson(result.out, &parsed).object();
+    QVERIFY2(parsed.error == QJsonParseError::NoError, result.out.constData());
+    QCOMPARE(json.value("exitCode").toInt(-1), exitCode);
+    QCOMPARE(json.value("errorCode").toString(), errorCode);
+    // The error is the message on stderr, where it stands as well.
+    const QString error = json.value("error").toString();
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(QString::fromUtf8(result.err).startsWith("km40ctl: " + error + "\n"), result.err.constData());
+    QStringList keys = fields.keys() + QStringList{"error", "errorCode", "exitCode"};
+    keys.sort();
+    QCOMPARE(json.keys(), keys);
+    for (auto field = fields.begin(); field != fields.end(); ++field)
+        QCOMPARE(json.value(field.key()), field.value());
+}
+
 void Km40ctlTest::busyPortIsRefused()
 {
     RunningSimulator sim({});
@@ -195,6 +316,17 @@ void Km40ctlTest::busyPortIsRefused()
     QCOMPARE(result.exitCode, 3);
     QVERIFY2(result.err.contains("com1): busy"), result.err.constData());
     QVERIFY(result.out.isEmpty());
+
+    // A script reads who holds it.
+    const CtlResult json = runCtl(sim.portsDir(), {"read", "--json"});
+    QCOMPARE(json.exitCode, 3);
+    const QJsonObject failure = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(failure.value("errorCode").toString(), "port-busy");
+    QCOMPARE(failure.value("exitCode").toInt(), 3);
+    QCOMPARE(failure.value("port").toString(), "COM1");
+    const QJsonObject holderJson = failure.value("holder").toObject();
+    QCOMPARE(holderJson.value("pid").toInteger(), QCoreApplication::applicationPid());
+    QCOMPARE(holderJson.value("program").toString(), "tst_km40ctl");
 }
 
 void Km40ctlTest::portsListsFreeAndBusyPorts()

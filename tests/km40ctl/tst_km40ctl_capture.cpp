@@ -80,7 +80,7 @@ int rampDown(int k)
 QList<QList<QByteArray>> rowsOf(const QByteArray &csv)
 {
     QList<QByteArray> lines = csv.split('\n');
-    if (lines.isEmpty() || lines.first() != "frame,index,kHz,byte,value,jumperByte,buttonByte")
+    if (lines.isEmpty() || lines.first() != "frame,index,kHz,byte,value,jumperByte,buttonByte,level")
         return {};
     lines.removeFirst();
     if (lines.last().isEmpty())
@@ -98,7 +98,7 @@ int wholeFramesIn(const QByteArray &csv)
     if (rows.size() % Plotted != 0)
         return -1;
     for (qsizetype r = 0; r < rows.size(); ++r) {
-        if (rows[r].size() != 7 || rows[r][0].toInt() != r / Plotted + 1 || rows[r][1].toInt() != r % Plotted + 1)
+        if (rows[r].size() != 8 || rows[r][0].toInt() != r / Plotted + 1 || rows[r][1].toInt() != r % Plotted + 1)
             return -1;
     }
     return int(rows.size() / Plotted);
@@ -162,6 +162,10 @@ void Km40ctlCaptureTest::csvRowsAreThePlottedSamples()
                      spectrum::PlotGeometry::sampleHeight(sample));
             QCOMPARE(row[5].toInt(), up ? 0x81 : 0x42);
             QCOMPARE(row[6].toInt(), up ? 0x01 : 0x06);
+            // The level, higher for stronger, as the console's axis reads it
+            // and as the windows' exports write it.
+            QCOMPARE(row[7].toInt(), spectrum::PlotGeometry(320, 350).levelScale().level(sample));
+            QCOMPARE(row[7].toInt(), 78 - row[4].toInt());
         }
     }
     QCOMPARE(rows[509][2], QByteArray("23.906250"));

@@ -71,28 +71,56 @@ void Km40ctlScriptedTest::commandOnTheWire_data()
                          << "port: COM1\nadc: 1000\n"
                          << "";
     QTest::newRow("adc, not confirmed") << Answers{} << QStringList{"adc"} << QList<QByteArray>{"M05\r\n"} << 1 << ""
-                                        << "km40ctl: Плата не подтверждает команду\n";
+                                        << "km40ctl: COM1: no reply to the ADC read command (05h): the receiver is "
+                                           "silent\n";
+    QTest::newRow("adc, answered otherwise")
+        << Answers{{"05", "!\x81\x05\r\n"}} << QStringList{"adc"} << QList<QByteArray>{"M05\r\n"} << 1 << ""
+        << "km40ctl: COM1: the receiver answered the ADC read command (05h) with 81h where 'M' belongs\n";
     QTest::newRow("jumper-test, closed passes, open fails")
         << Answers{{"0A", "03"}} << QStringList{"jumper-test"} << QList<QByteArray>{"M0A\r\n", "M0A\r\n"} << 1
         << "port: COM1\nclosedJumpersTest: pass\nclosedJumpersBits: 00000011\nopenJumpersTest: fail\n"
-           "openJumpersBits: 00000011\n"
-        << "km40ctl: Неисправность 3\n";
+           "openJumpersBits: 00000011\nopenJumpersDiffering: J0 J1\n"
+        << "km40ctl: COM1: the open-jumper test failed: J0 and J1 read closed, open expected (jumper byte "
+           "00000011)\n";
     QTest::newRow("jumper-test as JSON") << Answers{{"0A", "!M0A03\r\n"}} << QStringList{"jumper-test", "--json"}
                                          << QList<QByteArray>{"M0A\r\n", "M0A\r\n"} << 1
                                          << "\"closedJumpersTest\": \"pass\""
-                                         << "km40ctl: Неисправность 3\n";
+                                         << "km40ctl: COM1: the open-jumper test failed";
+    QTest::newRow("jumper-test --closed: one test")
+        << Answers{{"0A", "07"}} << QStringList{"jumper-test", "--closed"} << QList<QByteArray>{"M0A\r\n"} << 0
+        << "port: COM1\nclosedJumpersTest: pass\nclosedJumpersBits: 00000111\n"
+        << "";
+    QTest::newRow("jumper-test --open: one test")
+        << Answers{{"0A", "02"}} << QStringList{"jumper-test", "--open"} << QList<QByteArray>{"M0A\r\n"} << 1
+        << "port: COM1\nopenJumpersTest: fail\nopenJumpersBits: 00000010\nopenJumpersDiffering: J1\n"
+        << "km40ctl: COM1: the open-jumper test failed: J1 reads closed, open expected (jumper byte 00000010)\n";
+    QTest::newRow("jumper-test --closed --open: both")
+        << Answers{{"0A", "00"}} << QStringList{"jumper-test", "--open", "--closed"}
+        << QList<QByteArray>{"M0A\r\n", "M0A\r\n"} << 1
+        << "port: COM1\nclosedJumpersTest: fail\nclosedJumpersBits: 00000000\nclosedJumpersDiffering: J0 J1\n"
+           "openJumpersTest: pass\nopenJumpersBits: 00000000\n"
+        << "km40ctl: COM1: the closed-jumper test failed: J0 and J1 read open, closed expected (jumper byte "
+           "00000000)\n";
+    QTest::newRow("jumper-test, not confirmed")
+        << Answers{{"0A", "!N0A03\r\n"}} << QStringList{"jumper-test", "--closed"} << QList<QByteArray>{"M0A\r\n"} << 1
+        << ""
+        << "km40ctl: COM1: the receiver refused the jumper test command (0Ah): it answered 'N'\n";
     QTest::newRow("self-test") << Answers{{"09", ""}} << QStringList{"self-test"} << QList<QByteArray>{"M09\r\n"} << 0
-                               << "port: COM1\nstatus: Тест аппаратуры\n"
+                               << "port: COM1\nselfTest: pass\nstatus: Тест аппаратуры\nstatusCode: hardware-test\n"
                                << "";
     QTest::newRow("identify, settings read refused")
         << Answers{{"00", "0A"}, {"06", "!N06\r\n"}} << QStringList{"identify"}
         << QList<QByteArray>{identify, identify, readSettings} << 1 << "port: COM1\nmodel: KM40B\ntypeCode: 10\n"
-        << "km40ctl: Плата не подтверждает команду\n";
+        << "km40ctl: COM1: the receiver refused the read settings command (06h): it answered 'N'\n";
+    QTest::newRow("write, not confirmed")
+        << Answers{{"00", "08"}, {"06", "2E00"}} << QStringList{"write", "--letter", "1"}
+        << QList<QByteArray>{identify, identify, readSettings, "M072200\r\n"} << 1 << ""
+        << "km40ctl: COM1: no reply to the write settings command (07h): the receiver is silent\n";
     QTest::newRow("write, a field not kept")
         << Answers{{"00", "08"}, {"06", "2E00"}, {"07", ""}} << QStringList{"write", "--letter", "1"}
         << QList<QByteArray>{identify, identify, readSettings, "M072200\r\n", identify, identify, readSettings} << 1
         << ""
-        << "km40ctl: the receiver keeps other values than written in: letter (record 2E00, 2200 written)\n";
+        << "km40ctl: COM1: the receiver keeps other values than written in: letter (record 2E00, 2200 written)\n";
     QTest::newRow("write, KM40B refused before anything is written")
         << Answers{{"00", "0A"}, {"06", "2E0F"}} << QStringList{"write", "--letter", "1"}
         << QList<QByteArray>{identify, identify, readSettings} << 2 << ""

@@ -107,8 +107,13 @@ void Km40ctlWriteTest::writeFollowsTheModelsRules()
         QCOMPARE(json.value("record").toString(), after);
         QCOMPARE(json.value("model").toString(), model);
         QCOMPARE(json.value("status").toString(), "Настройки записаны");
+        QCOMPARE(json.value("statusCode").toString(), "written");
     } else {
-        QVERIFY(written.out.isEmpty());
+        // A failure as one object: what went wrong and the exit status.
+        const QJsonObject json = QJsonDocument::fromJson(written.out).object();
+        QCOMPARE(json.value("exitCode").toInt(), exitCode);
+        QCOMPARE(json.value("errorCode").toString(), "not-for-model");
+        QCOMPARE("km40ctl: " + json.value("error").toString() + "\n", QString::fromUtf8(written.err));
     }
 }
 

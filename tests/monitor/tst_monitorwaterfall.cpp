@@ -46,13 +46,17 @@ private slots:
 void MonitorWaterfallTest::plotMenuOpensTheWaterfall_data()
 {
     QTest::addColumn<bool>("console");
-    QTest::newRow("console") << true;
-    QTest::newRow("monitor") << false;
+    QTest::addColumn<QList<int>>("scaleMarks"); // the levels marked beside the colours, strongest first
+    // The numbers of the window's own axis: the monitor's zero level reads 15
+    // less than the console's.
+    QTest::newRow("console") << true << QList<int>{200, 150, 100, 50, 0};
+    QTest::newRow("monitor") << false << QList<int>{150, 100, 50, 0, -50};
 }
 
 void MonitorWaterfallTest::plotMenuOpensTheWaterfall()
 {
     QFETCH(bool, console);
+    QFETCH(QList<int>, scaleMarks);
     std::unique_ptr<spectrum::SpectrumWindow> window;
     if (console)
         window = std::make_unique<rxpanel::ConsoleWindow>();
@@ -72,6 +76,11 @@ void MonitorWaterfallTest::plotMenuOpensTheWaterfall()
     QVERIFY(window->waterfallWindow()->isVisible());
     QVERIFY(window->waterfallWindow()->isWindow());
     QCOMPARE(window->waterfallHistory().size(), 0);
+
+    QList<int> marked;
+    for (const auto &[level, y] : window->waterfallWindow()->scaleMarks())
+        marked << level;
+    QCOMPARE(marked, scaleMarks);
 }
 
 void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()

@@ -97,8 +97,8 @@ void PlotTracesTest::menuOffersTheTraces()
     });
 
     QCOMPARE(entries.mid(3, 11),
-             (QStringList{"+Максимум", "+Минимум", "+Среднее (4 кадров)", "+Среднее (8 кадров)", "+Среднее (16 кадров)",
-                          "+Среднее (32 кадров)", "Сбросить", "+Запомнить как эталон", "Убрать эталон",
+             (QStringList{"+Максимум", "+Минимум", "+Среднее (4 кадра)", "+Среднее (8 кадров)", "+Среднее (16 кадров)",
+                          "+Среднее (32 кадра)", "Сбросить", "+Запомнить как эталон", "Убрать эталон",
                           "Сохранить эталон как CSV…", "+Загрузить эталон из CSV…"}));
 }
 
@@ -127,11 +127,12 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     // After "Стоп" the held traces stay on the plot.
     QCOMPARE(form.plot().overlays().over.size(), std::size_t(2));
 
-    // The readout at sample 100, then nothing once the mouse has left.
+    // The readout at sample 100 in the monitor's axis numbers (value 0 reads
+    // 63 there), then nothing once the mouse has left.
     const QImage before = form.grab().toImage();
     const QPoint atSample100(spectrum::PlotGeometry::GridLeft + 200, form.plot().area().center().y());
     moveMouse(form, atSample100);
-    QCOMPARE(form.readoutLines(), (QStringList{"4.687500 кГц", "Текущий: 127", "Максимум: -20", "Минимум: 127"}));
+    QCOMPARE(form.readoutLines(), (QStringList{"4.687500 kHz", "Текущий: -64", "Максимум: 83", "Минимум: -64"}));
     QVERIFY(form.grab().toImage() != before);
     moveMouse(form, QPoint(spectrum::PlotGeometry::GridLeft - 5, atSample100.y()));
     QCOMPARE(form.readoutLines(), QStringList());
@@ -146,7 +147,8 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     const QList<QByteArray> rows = contentsOf(dir.filePath("spectrum.csv")).split('\n');
     QVERIFY(rows.size() > 100);
     QVERIFY2(rows[0].endsWith(",maximum,minimum"), rows[0]);
-    QVERIFY2(rows[100].startsWith("1,100,") && rows[100].endsWith(",-20,127"), rows[100]);
+    // The file's levels, as the console's axis reads them whichever window wrote it.
+    QVERIFY2(rows[100].startsWith("1,100,") && rows[100].endsWith(",-49,98,-49"), rows[100]);
     exportWith(form, dir.filePath("spectrum.png"), QLatin1String("PNG"));
     const QImage png(dir.filePath("spectrum.png"));
     QVERIFY(pixelsOf(png, PlotOverlays::MinimumColour) > 500);
@@ -180,7 +182,7 @@ void PlotTracesTest::meanChoicesKeepTheCaptures()
     QCOMPARE(traces.statistics().frameCount(), 6);
     QCOMPARE(traces.statistics().mean()[0], -3.5);
     QCOMPARE(traces.overlays(QFont()).over.size(), std::size_t(1));
-    QCOMPARE(traces.overlays(QFont()).over[0].name, QStringLiteral("Среднее (32 кадров)"));
+    QCOMPARE(traces.overlays(QFont()).over[0].name, QStringLiteral("Среднее (32 кадра)"));
 
     // Switched off, then on again: held afresh.
     traces.meanAction(3)->trigger();
@@ -226,7 +228,7 @@ void PlotTracesTest::referenceGoesToCsvAndBack()
     QVERIFY(form.plot().overlays().under.empty());
 
     const QByteArray saved = contentsOf(path);
-    QVERIFY(saved.startsWith("index,kHz,byte,value\n1,0.046875,133,122\n"));
+    QVERIFY(saved.startsWith("index,kHz,byte,value,level\n1,0.046875,133,122,-44\n"));
     QFile file(path);
     if (damage == "truncated")
         QVERIFY(file.resize(saved.size() / 2));

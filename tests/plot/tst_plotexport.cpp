@@ -111,6 +111,7 @@ private slots:
     void csvHasTheCaptureColumnsForEveryPlottedSample_data();
     void csvHasTheCaptureColumnsForEveryPlottedSample();
     void csvValueIsWhatThePlotsHeightUses();
+    void csvLevelIsTheSameWhicheverWindowWroteIt();
     void defaultNamesAndCaption_data();
     void defaultNamesAndCaption();
     void pictureShowsTheAxisTextsUnderTheTrace_data();
@@ -118,6 +119,8 @@ private slots:
     void captionIsDrawnInItsBandOnly();
     void pictureHasNoEmptyBand_data();
     void pictureHasNoEmptyBand();
+    void pictureShowsEveryTraceWhole_data();
+    void pictureShowsEveryTraceWhole();
     void pictureSurvivesPngEncoding();
 };
 
@@ -125,12 +128,12 @@ void PlotExportTest::csvHasTheCaptureColumnsForEveryPlottedSample_data()
 {
     QTest::addColumn<int>("line");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("header") << 0 << QByteArray("frame,index,kHz,byte,value,jumperByte,buttonByte");
-    QTest::newRow("00h") << 1 << QByteArray("1,1,0.046875,0,0,165,7");
-    QTest::newRow("7Fh") << 2 << QByteArray("1,2,0.093750,127,-127,165,7");
-    QTest::newRow("80h") << 3 << QByteArray("1,3,0.140625,128,127,165,7");
-    QTest::newRow("FFh") << 4 << QByteArray("1,4,0.187500,255,0,165,7");
-    QTest::newRow("last") << 510 << QByteArray("1,510,23.906250,254,1,165,7");
+    QTest::newRow("header") << 0 << QByteArray("frame,index,kHz,byte,value,jumperByte,buttonByte,level");
+    QTest::newRow("00h") << 1 << QByteArray("1,1,0.046875,0,0,165,7,78");
+    QTest::newRow("7Fh") << 2 << QByteArray("1,2,0.093750,127,-127,165,7,205");
+    QTest::newRow("80h") << 3 << QByteArray("1,3,0.140625,128,127,165,7,-49");
+    QTest::newRow("FFh") << 4 << QByteArray("1,4,0.187500,255,0,165,7,78");
+    QTest::newRow("last") << 510 << QByteArray("1,510,23.906250,254,1,165,7,77");
     QTest::newRow("end") << 511 << QByteArray();
 }
 
@@ -164,6 +167,28 @@ void PlotExportTest::csvValueIsWhatThePlotsHeightUses()
         const int value = columns[4].toInt();
         QCOMPARE(Geometry.tracePoint(k, plot.samples()).y() - Geometry.zeroLevel(),
                  int(std::lround(value * spectrum::PlotScale)));
+    }
+}
+
+// The console's axis reads the level; the monitor's plot, which stands 20
+// pixels lower under its grid's top, writes the same numbers.
+void PlotExportTest::csvLevelIsTheSameWhicheverWindowWroteIt()
+{
+    const PlotGeometry console(320, 350);
+    SpectrumPlot consolePlot(console);
+    consolePlot.plot(knownSamples());
+    SpectrumPlot monitorPlot(Geometry);
+    monitorPlot.plot(knownSamples());
+    const QByteArray csv = spectrum::plotSamplesCsv(consolePlot, 0, 0);
+    QCOMPARE(spectrum::plotSamplesCsv(monitorPlot, 0, 0), csv);
+
+    const QList<QByteArray> lines = csv.split('\n');
+    QCOMPARE(lines[0].split(',').last(), QByteArray("level"));
+    for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k) {
+        const QList<QByteArray> columns = lines[k].split(',');
+        const int level = columns.last().toInt();
+        QCOMPARE(level, console.levelScale().level(consolePlot.samples()[std::size_t(k)]));
+        QCOMPARE(level, 78 - columns[4].toInt());
     }
 }
 
@@ -264,6 +289,47 @@ void PlotExportTest::pictureHasNoEmptyBand()
              qPrintable(QString::number(longestEmptyBand(image, Qt::Horizontal))));
     QVERIFY2(longestEmptyBand(image, Qt::Vertical) <= 2 * PlotPicture::Margin,
              qPrintable(QString::number(longestEmptyBand(image, Qt::Vertical))));
+}
+
+void PlotExportTest::pictureShowsEveryTraceWhole_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("under"); // the overlay under the live trace, else over it
+    QTest::newRow("maximum, scale 1") << qreal(1) << false;
+    QTest::newRow("maximum, scale 2") << qreal(2) << false;
+    QTest::newRow("reference, scale 1") << qreal(1) << true;
+}
+
+// The live trace within the grid, a held one far above it and below it:
+// the picture crops to every trace, so each shows as on screen.
+void PlotExportTest::pictureShowsEveryTraceWhole()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, under);
+    SampleArray live{};
+    live.fill(0x05);
+    spectrum::TraceValues held{};
+    held.fill(-5);
+    for (int i = 100; i < 110; ++i)
+        held[std::size_t(i)] = -127; // 7Fh: 121 pixels above the grid's top
+    for (int i = 300; i < 310; ++i)
+        held[std::size_t(i)] = 127; // 80h: 19 pixels below its bottom
+    const QRgb colour = under ? spectrum::PlotOverlays::ReferenceColour : spectrum::PlotOverlays::MaximumColour;
+    spectrum::PlotOverlays overlays;
+    (under ? overlays.under : overlays.over).push_back({colour, QStringLiteral("held"), "held", held, 0});
+    overlays.legendFont = axisFont();
+
+    SpectrumPlot plot(Geometry, ratio);
+    plot.setOverlays(overlays);
+    plot.plot(live);
+    const PlotPicture picture(plot, monitorAxisTexts(), axisFont(), TextColour, Background);
+    const QImage image = picture.render(QStringLiteral("km40-monitor · COM1"));
+
+    const int inLayer = pixelsOf(plot.layer(), colour);
+    QVERIFY(inLayer > 0);
+    QCOMPARE(pixelsOf(image, colour), inLayer);
+    const QPoint peak = picture.toPicture(QPoint(PlotGeometry::GridLeft + 2 * 105, Geometry.zeroLevel() - 171));
+    QCOMPARE(image.pixel(inDevicePixels(QRect(peak, QSize(1, 1)), ratio).topLeft()), colour);
 }
 
 void PlotExportTest::pictureSurvivesPngEncoding()

@@ -1,7 +1,10 @@
 #include "plot/PlotGeometry.h"
 
 #include <QList>
+#include <QString>
 #include <QTest>
+
+#include <cmath>
 
 using spectrum::PlotGeometry;
 
@@ -15,6 +18,8 @@ private slots:
     void gridLines_data();
     void gridLines();
     void tracePoints();
+    void levelScaleReadsTheAxisLabels_data();
+    void levelScaleReadsTheAxisLabels();
 };
 
 void TestPlotGeometry::sampleHeight_data()
@@ -93,6 +98,38 @@ void TestPlotGeometry::tracePoints()
     QCOMPARE(geometry.tracePoint(3, samples), QPoint(46, 350));
     QCOMPARE(geometry.tracePoint(255, samples), QPoint(550, 337));
     QCOMPARE(geometry.tracePoint(510, samples), QPoint(1060, 351));
+}
+
+void TestPlotGeometry::levelScaleReadsTheAxisLabels_data()
+{
+    QTest::addColumn<int>("gridTop");
+    QTest::addColumn<int>("zeroLevel");
+    QTest::addColumn<int>("levelOfZeroValue");
+    QTest::addColumn<bool>("filesScale");
+    QTest::newRow("console") << 320 << 350 << 78 << true;
+    QTest::newRow("monitor") << 190 << 240 << 63 << false;
+}
+
+// Every byte where the trace draws it, read against the labelled lines
+// ("100" on line 0, ten less a line down to "0"), reads its level to within
+// a unit; the files' scale is the console's.
+void TestPlotGeometry::levelScaleReadsTheAxisLabels()
+{
+    QFETCH(int, gridTop);
+    QFETCH(int, zeroLevel);
+    QFETCH(int, levelOfZeroValue);
+    QFETCH(bool, filesScale);
+    const PlotGeometry geometry(gridTop, zeroLevel);
+    const spectrum::LevelScale scale = geometry.levelScale();
+    QCOMPARE(scale.levelOfZeroValue(), levelOfZeroValue);
+    QCOMPARE(scale == spectrum::LevelScale::fileScale(), filesScale);
+    const double pixelsPerLine = PlotGeometry::horizontalLineOffset(10) / 10.0;
+    for (int sample = 0; sample <= 0xFF; ++sample) {
+        const int y = zeroLevel + PlotGeometry::sampleHeight(std::uint8_t(sample));
+        const double reading = PlotGeometry::TopLineLevel - 10 * (y - gridTop) / pixelsPerLine;
+        QVERIFY2(std::abs(reading - scale.level(std::uint8_t(sample))) < 1,
+                 qPrintable(QStringLiteral("%1h reads %2").arg(sample, 2, 16, QLatin1Char('0')).arg(reading)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlotGeometry)

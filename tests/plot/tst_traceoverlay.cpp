@@ -56,6 +56,8 @@ private slots:
     void legendFromItsImageIsTheLegendDrawnInPlace();
     void sampleAtMousePosition_data();
     void sampleAtMousePosition();
+    void readoutSpeaksTheAxissNumbers_data();
+    void readoutSpeaksTheAxissNumbers();
     void readoutNumbers();
 };
 
@@ -118,7 +120,7 @@ void TraceOverlayTest::overlaysLeaveNothingBehind()
     SpectrumPlot plot(Geometry, 1.5);
     PlotOverlays overlays;
     overlays.under.push_back({PlotOverlays::ReferenceColour, "Эталон", "reference", flatValues(100), 0});
-    overlays.over.push_back({PlotOverlays::MeanColour, "Среднее (4 кадров)", "mean4", flatValues(-126.5), 2});
+    overlays.over.push_back({PlotOverlays::MeanColour, "Среднее (4 кадра)", "mean4", flatValues(-126.5), 2});
     plot.setOverlays(overlays);
     plot.plot(flatSamples(0x10));
     QVERIFY(plot.layer() != bare.layer());
@@ -160,7 +162,7 @@ void TraceOverlayTest::legendFromItsImageIsTheLegendDrawnInPlace()
     spectrum::PlotLegend legend;
     for (int round = 0; round < 3; ++round) {
         if (round == 2)
-            traces[1].name = QStringLiteral("Среднее (32 кадров)");
+            traces[1].name = QStringLiteral("Среднее (32 кадра)");
         QImage inPlace = under.copy();
         QImage fromImage = under.copy();
         QPainter painter(&inPlace);
@@ -195,6 +197,49 @@ void TraceOverlayTest::sampleAtMousePosition()
     QCOMPARE(PlotReadout::sampleAt(x), sample);
 }
 
+void TraceOverlayTest::readoutSpeaksTheAxissNumbers_data()
+{
+    QTest::addColumn<int>("gridTop");
+    QTest::addColumn<int>("zeroLevel");
+    QTest::addColumn<int>("sample");
+    QTest::addColumn<QString>("level");
+    // Higher on the plot reads higher, as the window's axis labels read
+    // there ("100" on the grid's top line, "0" ten lines lower): the
+    // console's zero level reads 78, the monitor's, 20 pixels lower under
+    // its grid's top, 63.
+    const struct {
+        const char *program;
+        int gridTop;
+        int zeroLevel;
+    } programs[] = {{"console", 320, 350}, {"monitor", 190, 240}};
+    const struct {
+        int sample;
+        int console;
+    } samples[] = {{0x00, 78},  {0x01, 79},  {0x0A, 88},  {0x25, 115}, {0x7F, 205},
+                   {0x80, -49}, {0x81, -48}, {0xA0, -17}, {0xFE, 77},  {0xFF, 78}};
+    for (const auto &program : programs)
+        for (const auto &row : samples) {
+            const int level = row.console - (program.zeroLevel == 350 ? 0 : 15);
+            QTest::addRow("%s, %02Xh", program.program, row.sample)
+                << program.gridTop << program.zeroLevel << row.sample << QString::number(level);
+        }
+}
+
+void TraceOverlayTest::readoutSpeaksTheAxissNumbers()
+{
+    QFETCH(int, gridTop);
+    QFETCH(int, zeroLevel);
+    QFETCH(int, sample);
+    QFETCH(QString, level);
+    const PlotGeometry geometry(gridTop, zeroLevel);
+    SampleArray live{};
+    live[256] = std::uint8_t(sample);
+    QCOMPARE(PlotReadout::lines(256, live, {}, geometry.levelScale()),
+             (QStringList{"12.000000 kHz", QStringLiteral("Текущий: ") + level}));
+}
+
+// The traces beside the live one read on the same scale, the mean with its
+// decimals: the highest point held reads highest.
 void TraceOverlayTest::readoutNumbers()
 {
     SampleArray live{};
@@ -202,11 +247,14 @@ void TraceOverlayTest::readoutNumbers()
     live[256] = 0x81;
     TraceValues mean{};
     mean[255] = -12.25;
-    const std::vector<OverlayTrace> overlays{{PlotOverlays::MaximumColour, "Максимум", "maximum", flatValues(5), 0},
+    const std::vector<OverlayTrace> overlays{{PlotOverlays::MaximumColour, "Максимум", "maximum", flatValues(-20), 0},
+                                             {PlotOverlays::MinimumColour, "Минимум", "minimum", flatValues(127), 0},
                                              {PlotOverlays::MeanColour, "Среднее (8 кадров)", "mean8", mean, 2}};
-    QCOMPARE(PlotReadout::lines(1, live, {}), (QStringList{"0.046875 кГц", "Текущий: -10"}));
-    QCOMPARE(PlotReadout::lines(256, live, overlays),
-             (QStringList{"12.000000 кГц", "Текущий: 126", "Максимум: 5", "Среднее (8 кадров): -12.25"}));
+    const spectrum::LevelScale console = Geometry.levelScale();
+    QCOMPARE(PlotReadout::lines(1, live, {}, console), (QStringList{"0.046875 kHz", "Текущий: 88"}));
+    QCOMPARE(
+        PlotReadout::lines(256, live, overlays, console),
+        (QStringList{"12.000000 kHz", "Текущий: -48", "Максимум: 98", "Минимум: -49", "Среднее (8 кадров): 90.25"}));
 }
 
 QTEST_MAIN(TraceOverlayTest)

@@ -124,10 +124,10 @@ void WaterfallTest::colourMapRunsDarkToBright()
     for (int index = 2; index < ColourMap::Size; ++index)
         QVERIFY2(luminance(ColourMap::colour(index)) > luminance(ColourMap::colour(index - 2)),
                  qPrintable(QStringLiteral("entry %1").arg(index)));
-    for (int level = 2; level <= ColourMap::MaxLevel; ++level)
-        QVERIFY2(luminance(ColourMap::colour(ColourMap::indexOfLevel(level)))
-                     > luminance(ColourMap::colour(ColourMap::indexOfLevel(level - 2))),
-                 qPrintable(QStringLiteral("level %1").arg(level)));
+    for (int rise = 2; rise <= ColourMap::MaxRise; ++rise)
+        QVERIFY2(luminance(ColourMap::colour(ColourMap::indexOfRise(rise)))
+                     > luminance(ColourMap::colour(ColourMap::indexOfRise(rise - 2))),
+                 qPrintable(QStringLiteral("rise %1").arg(rise)));
 }
 
 void WaterfallTest::sampleColoursFollowThePlotsLevel_data()
@@ -230,22 +230,26 @@ void WaterfallTest::imageFollowingAddsEqualsAFreshDrawing()
 void WaterfallTest::readoutAtAPoint_data()
 {
     QTest::addColumn<QPoint>("point");
+    QTest::addColumn<int>("levelOfZeroValue"); // the window's plot: 78 the console's, 63 the monitor's
     QTest::addColumn<QString>("text"); // empty: nothing under the point
     // Ten captures, the newest (9) at the top; 1024 columns, sample k at 2k.
-    // Capture n's sample k is (n + k) mod 128, its value the negative of that.
-    QTest::newRow("newest, sample 5") << QPoint(10, 0) << "0.234375 kHz  -14  17:42:14";
-    QTest::newRow("newest, sample 1") << QPoint(0, 0) << "0.046875 kHz  -10  17:42:14";
-    QTest::newRow("second newest, 12 kHz") << QPoint(512, 1) << "12.000000 kHz  -8  17:42:13";
-    QTest::newRow("oldest, last sample") << QPoint(1023, 9) << "23.906250 kHz  -126  17:42:05";
-    QTest::newRow("below the oldest") << QPoint(10, 10) << "";
-    QTest::newRow("left of the lines") << QPoint(-1, 0) << "";
-    QTest::newRow("right of the lines") << QPoint(1024, 0) << "";
-    QTest::newRow("above the lines") << QPoint(10, -1) << "";
+    // Capture n's sample k is (n + k) mod 128, its value the negative of
+    // that, its level as the plot's axis reads it that much above value 0's.
+    QTest::newRow("newest, sample 5") << QPoint(10, 0) << 78 << "0.234375 kHz  92  17:42:14";
+    QTest::newRow("newest, sample 5, monitor") << QPoint(10, 0) << 63 << "0.234375 kHz  77  17:42:14";
+    QTest::newRow("newest, sample 1") << QPoint(0, 0) << 78 << "0.046875 kHz  88  17:42:14";
+    QTest::newRow("second newest, 12 kHz") << QPoint(512, 1) << 78 << "12.000000 kHz  86  17:42:13";
+    QTest::newRow("oldest, last sample") << QPoint(1023, 9) << 78 << "23.906250 kHz  204  17:42:05";
+    QTest::newRow("below the oldest") << QPoint(10, 10) << 78 << "";
+    QTest::newRow("left of the lines") << QPoint(-1, 0) << 78 << "";
+    QTest::newRow("right of the lines") << QPoint(1024, 0) << 78 << "";
+    QTest::newRow("above the lines") << QPoint(10, -1) << 78 << "";
 }
 
 void WaterfallTest::readoutAtAPoint()
 {
     QFETCH(QPoint, point);
+    QFETCH(int, levelOfZeroValue);
     QFETCH(QString, text);
     WaterfallHistory history;
     addCaptures(history, 0, 10);
@@ -254,7 +258,7 @@ void WaterfallTest::readoutAtAPoint()
     const auto reading = image.readingAt(point);
     QCOMPARE(reading.has_value(), !text.isEmpty());
     if (reading)
-        QCOMPARE(WaterfallImage::readoutText(*reading), text);
+        QCOMPARE(WaterfallImage::readoutText(*reading, spectrum::LevelScale(levelOfZeroValue)), text);
 }
 
 QTEST_MAIN(WaterfallTest)

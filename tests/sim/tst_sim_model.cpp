@@ -2,6 +2,7 @@
 // the spectrum's encoding and bounds, the frame layout, the command line.
 #include "sim/AnalyzerStream.h"
 #include "sim/CommandFrameReader.h"
+#include "sim/InputLine.h"
 #include "sim/SimulatorOptions.h"
 #include "sim/SpectrumGenerator.h"
 
@@ -25,6 +26,9 @@ private slots:
     void noRunOfFramesFormsAStrayMarker_data();
     void noRunOfFramesFormsAStrayMarker();
     void statusBytesChangeOverTime();
+
+    void inputLineChangesTheJumpers_data();
+    void inputLineChangesTheJumpers();
 
     void options_data();
     void options();
@@ -188,6 +192,41 @@ void SimModelTest::statusBytesChangeOverTime()
     QCOMPARE(stream.jumperByteAt(0.5), std::uint8_t(0x01));
     QCOMPARE(stream.jumperByteAt(1.5), std::uint8_t(0x02));
     QCOMPARE(stream.jumperByteAt(8.5), std::uint8_t(0x01));
+}
+
+void SimModelTest::inputLineChangesTheJumpers_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after"); // -1: unchanged
+    QTest::addColumn<bool>("error");
+
+    QTest::newRow("open") << QByteArray("open") << 0x03 << 0x00 << false;
+    QTest::newRow("open keeps the other bits") << QByteArray("open") << 0xF7 << 0xF4 << false;
+    QTest::newRow("closed") << QByteArray("closed") << 0x00 << 0x03 << false;
+    QTest::newRow("closed keeps the other bits") << QByteArray("closed") << 0x84 << 0x87 << false;
+    QTest::newRow("blanks and a carriage return") << QByteArray("  open \r") << 0x03 << 0x00 << false;
+    QTest::newRow("a whole byte") << QByteArray("jumper-test 0x81") << 0x03 << 0x81 << false;
+    QTest::newRow("a whole byte in decimal") << QByteArray("jumper-test 2") << 0x03 << 0x02 << false;
+    QTest::newRow("blank line") << QByteArray("") << 0x03 << -1 << false;
+    QTest::newRow("byte out of range") << QByteArray("jumper-test 256") << 0x03 << -1 << true;
+    QTest::newRow("no byte") << QByteArray("jumper-test") << 0x03 << -1 << true;
+    QTest::newRow("unknown word") << QByteArray("shut") << 0x03 << -1 << true;
+    QTest::newRow("a word too many") << QByteArray("open now") << 0x03 << -1 << true;
+}
+
+void SimModelTest::inputLineChangesTheJumpers()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(bool, error);
+
+    const InputLineEffect effect = readInputLine(line, std::uint8_t(before));
+    QCOMPARE(!effect.error.isEmpty(), error);
+    QCOMPARE(effect.jumperTestByte.has_value(), after >= 0);
+    if (after >= 0)
+        QCOMPARE(int(*effect.jumperTestByte), after);
 }
 
 void SimModelTest::options_data()

@@ -146,6 +146,8 @@ private slots:
     void hangUpFaultClosesTheLineAndExits();
     void replacesAStaleLinkButNotALiveOne();
     void logsFramesWhenVerbose();
+    void jumpersChangeWhileItRuns_data();
+    void jumpersChangeWhileItRuns();
     void exportLineIsShellQuoted_data();
     void exportLineIsShellQuoted();
     void analyzerModeHeldInBoundedMemoryWhileTheLineIsClosed();
@@ -275,6 +277,64 @@ void SimProcessTest::logsFramesWhenVerbose()
     QVERIFY2(log.contains("<- M00\\r\\n  identify"), log.constData());
     QVERIFY2(log.contains("-> M000A\\r\\n"), log.constData());
     QVERIFY2(log.contains("<- M01\\r\\n  (not understood: no reply)"), log.constData());
+}
+
+void SimProcessTest::jumpersChangeWhileItRuns_data()
+{
+    QTest::addColumn<QByteArray>("input"); // empty: the signal
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("said");
+
+    QTest::newRow("open, typed") << QByteArray("open\n") << 0 << QByteArray("M0A00\r\n")
+                                 << QByteArray("km40sim: jumper test byte 0x00 (J0 open, J1 open)\n");
+    QTest::newRow("a whole byte, typed") << QByteArray("jumper-test 0x81\n") << 0 << QByteArray("M0A81\r\n")
+                                         << QByteArray("km40sim: jumper test byte 0x81 (J0 closed, J1 open)\n");
+    QTest::newRow("SIGUSR1 opens") << QByteArray() << int(SIGUSR1) << QByteArray("M0A00\r\n")
+                                   << QByteArray("km40sim: jumper test byte 0x00 (J0 open, J1 open)\n");
+}
+
+void SimProcessTest::jumpersChangeWhileItRuns()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, signal);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, said);
+
+    QTemporaryDir ports;
+    Started sim = start({"--ports-dir", ports.path()});
+    SlaveLine line(sim.link);
+    // By default the jumpers are closed: the closed-jumper test passes.
+    QCOMPARE(line.exchange("M0A\r\n"), QByteArray("M0A03\r\n"));
+    if (signal != 0)
+        ::kill(pid_t(sim.process->processId()), signal);
+    else
+        sim.process->write(input);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray out;
+    while (!out.endsWith('\n') && clock.elapsed() < 5000) {
+        sim.process->waitForReadyRead(100);
+        out += sim.process->readAllStandardOutput();
+    }
+    QCOMPARE(out, said);
+    QCOMPARE(line.exchange("M0A\r\n"), reply);
+    if (signal == SIGUSR1) {
+        // SIGUSR2 closes them again.
+        ::kill(pid_t(sim.process->processId()), SIGUSR2);
+        QVERIFY(sim.process->waitForReadyRead(5000));
+        QCOMPARE(line.exchange("M0A\r\n"), QByteArray("M0A03\r\n"));
+    }
+    // A line it does not understand says so and changes nothing.
+    const QByteArray before = line.exchange("M0A\r\n");
+    sim.process->setReadChannel(QProcess::StandardError);
+    sim.process->write("shut\n");
+    QVERIFY(sim.process->waitForReadyRead(5000));
+    QVERIFY(sim.process->readAllStandardError().startsWith("km40sim: 'shut' is not understood"));
+    QCOMPARE(line.exchange("M0A\r\n"), before);
+    sim.process->closeWriteChannel();
+    QVERIFY(sim.process->waitForFinished(5000));
+    QCOMPARE(sim.process->exitCode(), 0);
 }
 
 void SimProcessTest::exportLineIsShellQuoted_data()

@@ -3,6 +3,7 @@
 // again, and the readout follows the mouse and leaves with it.
 #include "window/WaterfallWindow.h"
 
+#include "capture/TraceCsv.h"
 #include "plot/ColourMap.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <clocale>
 
 using spectrum::ColourMap;
@@ -84,6 +86,8 @@ private slots:
     void screenShowsWhatAFreshDrawingShows_data();
     void screenShowsWhatAFreshDrawingShows();
     void readoutFollowsTheMouse();
+    void colourScaleIsMarkedInTheAxissNumbers_data();
+    void colourScaleIsMarkedInTheAxissNumbers();
     void pictureIsSavedWholeOrTheReasonShown_data();
     void pictureIsSavedWholeOrTheReasonShown();
 };
@@ -221,18 +225,58 @@ void WaterfallWindowTest::readoutFollowsTheMouse()
 
     QCOMPARE(window.readout(), std::nullopt);
     moveMouse(window, origin + QPoint(512, 0));
-    QCOMPARE(window.readout(), QStringLiteral("12.000000 kHz  -2  09:02:00"));
+    QCOMPARE(window.readout(), QStringLiteral("12.000000 kHz  80  09:02:00"));
     moveMouse(window, origin + QPoint(10, 2));
-    QCOMPARE(window.readout(), QStringLiteral("0.234375 kHz  0  09:00:00"));
+    QCOMPARE(window.readout(), QStringLiteral("0.234375 kHz  78  09:00:00"));
     // Below the oldest capture and outside the lines there is nothing to read.
     moveMouse(window, origin + QPoint(10, 3));
     QCOMPARE(window.readout(), std::nullopt);
     moveMouse(window, origin + QPoint(-5, 0));
     QCOMPARE(window.readout(), std::nullopt);
     moveMouse(window, origin + QPoint(20, 1));
-    QCOMPARE(window.readout(), QStringLiteral("0.468750 kHz  -1  09:01:00"));
+    QCOMPARE(window.readout(), QStringLiteral("0.468750 kHz  79  09:01:00"));
     leave(window);
     QCOMPARE(window.readout(), std::nullopt);
+}
+
+void WaterfallWindowTest::colourScaleIsMarkedInTheAxissNumbers_data()
+{
+    QTest::addColumn<int>("levelOfZeroValue");
+    QTest::addColumn<QList<int>>("marks");
+    // A mark for every 50 units the map spans: the console's axis reads
+    // 7Fh as 205 and 80h as -49, the monitor's 15 less.
+    QTest::newRow("console") << 78 << QList<int>{200, 150, 100, 50, 0};
+    QTest::newRow("monitor") << 63 << QList<int>{150, 100, 50, 0, -50};
+}
+
+// Each mark stands where the scale shows the colour of the lines' samples
+// that read that level.
+void WaterfallWindowTest::colourScaleIsMarkedInTheAxissNumbers()
+{
+    QFETCH(int, levelOfZeroValue);
+    QFETCH(QList<int>, marks);
+    const spectrum::LevelScale scale(levelOfZeroValue);
+    WaterfallHistory history;
+    WaterfallWindow window(history, scale);
+    window.resize(WaterfallWindow::LeftMargin + 1024 + WaterfallWindow::RightMargin, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shown = window.grab().toImage();
+    const int barX = window.linesRect().right() + 1 + 10 + 7;
+
+    QList<int> levels;
+    for (const auto &[level, y] : window.scaleMarks()) {
+        levels << level;
+        // The byte that reads `level` there, and one a unit stronger and weaker.
+        const int value = scale.valueOfLevel(level);
+        const std::uint8_t byte = spectrum::sampleForValue(value);
+        const QRgb bar = shown.pixel(barX, y);
+        const QList<QRgb> near{ColourMap::sampleColours()[byte],
+                               ColourMap::sampleColours()[spectrum::sampleForValue(std::clamp(value - 1, -127, 127))],
+                               ColourMap::sampleColours()[spectrum::sampleForValue(std::clamp(value + 1, -127, 127))]};
+        QVERIFY2(near.contains(bar), qPrintable(QStringLiteral("mark %1 at y %2").arg(level).arg(y)));
+    }
+    QCOMPARE(levels, marks);
 }
 
 void WaterfallWindowTest::pictureIsSavedWholeOrTheReasonShown_data()
