@@ -158,10 +158,10 @@ void WineKm40ctlTest::captureWritesTheRowsOfLinux()
     const QList<QByteArray> lines = csv.trimmed().split('\n');
     QCOMPARE(lines.size(), 1 + 3 * 510);
     const int value = sample <= 0x7F ? -sample : 255 - sample;
-    QCOMPARE(lines.value(510),
-             QByteArray("1,510,23.906250,%1,%2,129,1")
-                 .replace("%1", QByteArray::number(sample))
-                 .replace("%2", QByteArray::number(value)));
+    // The first frame's last row: index, kHz, byte, value, the status bytes (then the level).
+    const QByteArray lastOfFirst =
+        "1,510,23.906250," + QByteArray::number(sample) + ',' + QByteArray::number(value) + ",129,1,";
+    QVERIFY2(lines.value(510).startsWith(lastOfFirst), lines.value(510).constData());
     QVERIFY(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".Спектр").isEmpty());
 }
 
