@@ -12,6 +12,9 @@
 
 #include <optional>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 // Frames whose samples are all `sample`: whichever frames a capture gets and
@@ -35,6 +38,7 @@ private slots:
     void writeIsVerified();
     void captureWritesTheRowsOfLinux_data();
     void captureWritesTheRowsOfLinux();
+    void interruptKeepsTheWholeFramesAndFreesThePort();
     void busyPortExitsThree();
     void noSuchPortExitsThree_data();
     void noSuchPortExitsThree();
@@ -163,6 +167,35 @@ void WineKm40ctlTest::captureWritesTheRowsOfLinux()
         "1,510,23.906250," + QByteArray::number(sample) + ',' + QByteArray::number(value) + ",129,1,";
     QVERIFY2(lines.value(510).startsWith(lastOfFirst), lines.value(510).constData());
     QVERIFY(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".Спектр").isEmpty());
+}
+
+void WineKm40ctlTest::interruptKeepsTheWholeFramesAndFreesThePort()
+{
+    // Wine gives a console program a Unix SIGINT as the console's Ctrl+C.
+    RunningSimulator sim({"--analyzer", "--model", "KM40B"});
+    QVERIFY(sim.isReady());
+    QVERIFY(prefix_->linkPorts({{QStringLiteral("COM1"), lineOf(sim.portsDir())}}));
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("frames.csv");
+    QProcess capture;
+    prefix_->start(capture, QStringLiteral("km40ctl"),
+                   {"capture", "-p", "COM1", "-n", "100000", "-v", "--csv", WinePrefix::windowsPath(csv)});
+    QVERIFY(capture.waitForStarted(10000));
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (log += capture.readAllStandardError()).count("RX") > 20 || capture.state() != QProcess::Running, 30000);
+    QVERIFY2(capture.state() == QProcess::Running, log.constData());
+    ::kill(pid_t(capture.processId()), SIGINT);
+    const CtlResult ended = finishCtl(capture);
+    QCOMPARE(ended.exitCode, 130);
+
+    QFile written(csv);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = written.readAll().trimmed().split('\n');
+    QVERIFY(lines.size() > 1);
+    QCOMPARE((lines.size() - 1) % 510, 0);
+    const CtlResult next = run({"identify", "-p", "COM1"});
+    QVERIFY2(next.exitCode != 3, next.err.constData()); // the port was let go
 }
 
 void WineKm40ctlTest::busyPortExitsThree()
