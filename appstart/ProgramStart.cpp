@@ -4,6 +4,7 @@
 #include "appstart/CommandLine.h"
 #include "appstart/DesignFonts.h"
 #include "appstart/DisplayCheck.h"
+#include "appstart/ParentConsole.h"
 #include "appstart/QtRussian.h"
 #include "window/DesignStyle.h"
 #include "window/TerminationSignals.h"
@@ -61,6 +62,7 @@ void applyIdentity(const ProgramIdentity &identity)
 
 int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const WindowType &windowType)
 {
+    reachParentConsole();
     const CommandLine commandLine(argumentsAfterName(argc, argv));
     switch (commandLine.request()) {
     case CommandLine::Request::Help:
