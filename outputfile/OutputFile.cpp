@@ -9,6 +9,7 @@ OutputFile::OutputFile(const QString &path)
 OutputFile::~OutputFile()
 {
     discard();
+    closeFolder();
 }
 
 bool OutputFile::failWith(const QString &reason)
@@ -17,14 +18,21 @@ bool OutputFile::failWith(const QString &reason)
     return false;
 }
 
-bool OutputFile::open()
+QString OutputFile::folderMovedReason()
 {
-    if (isOpen())
-        return true;
-    discard();
-    error_.clear();
-    written_ = 0;
-    return openTarget();
+    return QStringLiteral("the folder was moved while the file was written");
+}
+
+QString OutputFile::folderRemovedReason()
+{
+    return QStringLiteral("the folder was removed while the file was written");
+}
+
+QString OutputFile::numberedName(const QString &name, int number)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype stemEnd = dot > 0 ? dot : name.size();
+    return name.left(stemEnd) + QStringLiteral(" (%1)").arg(number) + name.mid(stemEnd);
 }
 
 bool OutputFile::commit()
@@ -35,7 +43,11 @@ bool OutputFile::commit()
     }
     if (!isOpen())
         return failNotOpen();
-    return finish();
+    if (!seal()) {
+        discard();
+        return false;
+    }
+    return placeAtTarget();
 }
 
 bool OutputFile::commitWritten()
@@ -43,14 +55,29 @@ bool OutputFile::commitWritten()
     if (!failed() || !isOpen())
         return commit();
     const QString writeError = error_;
-    error_.clear();
-    if (!inPlace_ && !truncateToWritten()) {
+    if (!seal()) {
         discard();
         return false;
     }
-    if (!finish())
+    if (!placeAtTarget())
         return false;
     error_ = writeError;
+    return true;
+}
+
+// commit()'s last step: the target at its path, never a folder that moved
+// away (where nobody would look for the file).
+bool OutputFile::placeAtTarget()
+{
+    if (folderMoved()) {
+        failWith(folderRemoved() ? folderRemovedReason() : folderMovedReason());
+        discard();
+        return false;
+    }
+    if (!place()) {
+        discard();
+        return false;
+    }
     return true;
 }
 

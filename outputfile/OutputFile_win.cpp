@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -17,6 +18,19 @@ namespace outputfile {
 namespace {
 
 constexpr qsizetype MaxNameCharacters = 255;
+// How far keepBeside() counts: "NAME (2).EXT" to "NAME (99).EXT".
+constexpr int MaxKeptNumber = 99;
+
+bool exists(const QString &path)
+{
+    return ::GetFileAttributesW(reinterpret_cast<const wchar_t *>(path.utf16())) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'));
+}
 
 HANDLE handleOf(int fd)
 {
@@ -74,8 +88,16 @@ bool OutputFile::failNotOpen()
     return fail(ERROR_INVALID_HANDLE);
 }
 
-bool OutputFile::openTarget()
+bool OutputFile::open()
 {
+    if (isOpen())
+        return true;
+    discard();
+    closeFolder();
+    error_.clear();
+    written_ = 0;
+    placedName_.clear();
+    stage_ = Stage::Closed;
     if (path_ == QLatin1String("-"))
         return openStandardOutput();
     switch (windowsNameOf(path_)) {
@@ -123,6 +145,7 @@ bool OutputFile::openStandardOutput()
     fd_ = numberOf(output);
     inPlace_ = true;
     borrowed_ = true;
+    stage_ = Stage::Open;
     return true;
 }
 
@@ -136,24 +159,31 @@ bool OutputFile::openInPlace(const QString &path)
     inPlace_ = true;
     borrowed_ = false;
     targetPath_ = path;
+    stage_ = Stage::Open;
     return true;
+}
+
+QString OutputFile::folderPathOf(const QString &name) const
+{
+    if (folder_.isEmpty())
+        return name;
+    const bool separated =
+        folder_.endsWith(QLatin1Char('\\')) || folder_.endsWith(QLatin1Char('/')) || folder_.endsWith(QLatin1Char(':'));
+    return separated ? folder_ + name : folder_ + QLatin1Char('\\') + name;
 }
 
 bool OutputFile::openReplacement(const QString &target)
 {
-    const QString folder = windowsFolderOf(target);
+    folder_ = windowsFolderOf(target);
     const QString name = windowsFileNameOf(target);
-    QString prefix = folder;
-    if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('\\')) && !prefix.endsWith(QLatin1Char('/'))
-        && !prefix.endsWith(QLatin1Char(':')))
-        prefix += QLatin1Char('\\');
     // ".NAME.XXXXXX", hidden while it is written, a valid name however long NAME is.
-    prefix += QLatin1Char('.') + name.left(MaxNameCharacters - 8) + QLatin1Char('.');
+    const QString prefix = QLatin1Char('.') + name.left(MaxNameCharacters - 8) + QLatin1Char('.');
     HANDLE file = INVALID_HANDLE_VALUE;
     QString temporary;
     for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = prefix + randomSuffix();
-        file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        file = ::CreateFileW(wide(folderPathOf(temporary)), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error != ERROR_FILE_EXISTS || attempt == 100)
@@ -164,7 +194,9 @@ bool OutputFile::openReplacement(const QString &target)
     inPlace_ = false;
     borrowed_ = false;
     targetPath_ = target;
-    temporaryPath_ = temporary;
+    targetName_ = name;
+    temporaryName_ = temporary;
+    stage_ = Stage::Open;
     return true;
 }
 
@@ -190,53 +222,154 @@ bool OutputFile::write(QByteArrayView bytes)
     return true;
 }
 
-bool OutputFile::truncateToWritten()
+bool OutputFile::seal()
 {
-    LARGE_INTEGER end{};
-    end.QuadPart = written_;
-    return (::SetFilePointerEx(handleOf(fd_), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handleOf(fd_)))
-        || fail(int(::GetLastError()));
-}
-
-bool OutputFile::finish()
-{
+    if (stage_ == Stage::Sealed || stage_ == Stage::Placed)
+        return true;
+    if (stage_ != Stage::Open)
+        return failNotOpen();
+    // After a failed write only the whole writes stay.
+    const bool cut = failed();
+    error_.clear();
     const HANDLE file = handleOf(fd_);
+    if (cut && !inPlace_) {
+        LARGE_INTEGER end{};
+        end.QuadPart = written_;
+        if (!::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))
+            return fail(int(::GetLastError()));
+    }
     // A console, a pipe or NUL cannot be flushed to a disk; that is no
     // failure of the output.
-    if (!::FlushFileBuffers(file) && !inPlace_) {
-        fail(int(::GetLastError()));
-        discard();
-        return false;
-    }
+    if (!::FlushFileBuffers(file) && !inPlace_)
+        return fail(int(::GetLastError()));
     fd_ = -1;
-    if (borrowed_)
-        return true;
-    if (!::CloseHandle(file)) {
-        fail(int(::GetLastError()));
-        discard();
-        return false;
-    }
-    if (inPlace_)
-        return true;
-    if (!::SetFileAttributesW(wide(temporaryPath_), FILE_ATTRIBUTE_NORMAL)
-        || !::MoveFileExW(wide(temporaryPath_), wide(targetPath_),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        fail(int(::GetLastError()));
-        discard();
-        return false;
-    }
-    temporaryPath_.clear();
+    stage_ = Stage::Closed;
+    if (!borrowed_ && !::CloseHandle(file))
+        return fail(int(::GetLastError()));
+    stage_ = inPlace_ ? Stage::Placed : Stage::Sealed;
     return true;
 }
 
-void OutputFile::discard()
+bool OutputFile::place()
+{
+    if (stage_ == Stage::Placed)
+        return true;
+    if (stage_ != Stage::Sealed)
+        return failNotOpen();
+    return renameTo(targetName_, true) == 0;
+}
+
+bool OutputFile::keepAs(const QString &name)
+{
+    if (stage_ != Stage::Sealed)
+        return failNotOpen();
+    if (!isPlainName(name))
+        return fail(ERROR_INVALID_NAME);
+    return renameTo(name, false) == 0;
+}
+
+bool OutputFile::keepBeside(const std::function<QString(const QString &)> &companionOf)
+{
+    if (stage_ != Stage::Sealed)
+        return failNotOpen();
+    for (int number = 2; number <= MaxKeptNumber; ++number) {
+        const QString candidate = numberedName(targetName_, number);
+        if (companionOf && exists(folderPathOf(companionOf(candidate))))
+            continue;
+        const int error = renameTo(candidate, false);
+        if (error == 0)
+            return true;
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return failWith(QStringLiteral("no free name beside it to keep the file under"));
+}
+
+// Moves the sealed temporary file to `name` in its folder: over a file there
+// when `replace`, else only to a name that nothing holds. Windows' error
+// code of a failure, 0 on success.
+int OutputFile::renameTo(const QString &name, bool replace)
+{
+    const QString temporary = folderPathOf(temporaryName_);
+    const QString destination = folderPathOf(name);
+    if (replace) {
+        // Only a file is replaced: never a folder or a link put at the path
+        // since it was opened.
+        const DWORD there = ::GetFileAttributesW(wide(destination));
+        if (there != INVALID_FILE_ATTRIBUTES && (there & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            if (there & FILE_ATTRIBUTE_DIRECTORY)
+                failWith(QStringLiteral("a folder, not a file"));
+            else
+                failWith(QStringLiteral("something other than a file is now at the path"));
+            return ERROR_ACCESS_DENIED;
+        }
+    }
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!::SetFileAttributesW(wide(temporary), FILE_ATTRIBUTE_NORMAL)
+        || !::MoveFileExW(wide(temporary), wide(destination), flags)) {
+        const DWORD error = ::GetLastError();
+        if (folderRemoved())
+            failWith(folderRemovedReason());
+        else
+            fail(int(error));
+        return int(error);
+    }
+    temporaryName_.clear();
+    placedName_ = name;
+    stage_ = Stage::Placed;
+    error_.clear();
+    return 0;
+}
+
+// Windows names no folder a program holds: the folder is the one at the
+// target's path, and it went away when nothing is there any more.
+bool OutputFile::folderRemoved() const
+{
+    if (inPlace_ || (temporaryName_.isEmpty() && placedName_.isEmpty()))
+        return false;
+    return !exists(folder_.isEmpty() ? QStringLiteral(".") : folder_);
+}
+
+bool OutputFile::folderMoved() const
+{
+    if (inPlace_)
+        return false;
+    const QString file = stage_ == Stage::Placed ? placedName_ : temporaryName_;
+    return !file.isEmpty() && (folderRemoved() || !exists(folderPathOf(file)));
+}
+
+QString OutputFile::location() const
+{
+    if (inPlace_)
+        return path_;
+    const QString name = stage_ == Stage::Placed ? placedName_ : temporaryName_;
+    if (name.isEmpty() || folderMoved())
+        return {};
+    if (stage_ == Stage::Placed && name == targetName_)
+        return path_;
+    return folderPathOf(name);
+}
+
+bool OutputFile::discard()
 {
     if (fd_ >= 0 && !borrowed_)
         ::CloseHandle(handleOf(fd_));
     fd_ = -1;
-    if (!temporaryPath_.isEmpty())
-        ::DeleteFileW(wide(temporaryPath_));
-    temporaryPath_.clear();
+    if (stage_ != Stage::Placed)
+        stage_ = Stage::Closed;
+    if (temporaryName_.isEmpty())
+        return true;
+    if (!::DeleteFileW(wide(folderPathOf(temporaryName_)))) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            return false;
+    }
+    temporaryName_.clear();
+    return true;
 }
+
+// A folder is held by the files open in it: Windows refuses to move or
+// remove it meanwhile, so there is no handle of its own to let go of.
+void OutputFile::closeFolder() {}
 
 } // namespace outputfile

@@ -9,8 +9,8 @@
 #include "window/AboutBox.h"
 #include "window/AutoScrollBars.h"
 #include "window/ExportFolder.h"
-#include "window/FileDialogs.h"
 #include "window/PlotShortcutKeys.h"
+#include "window/WindowDialogs.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -43,9 +43,10 @@ void SpectrumWindow::createPlotExport()
     connect(aboutAction_, &QAction::triggered, this, [this] { showAboutBox(this); });
 }
 
-QString SpectrumWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
+void SpectrumWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter,
+                                    DialogAnswer chosen)
 {
-    return askSaveFileName(this, caption, suggested, filter);
+    windowdialogs::chooseSaveFile(this, caption, suggested, filter, std::move(chosen));
 }
 
 void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
@@ -55,17 +56,18 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
         QWidget::contextMenuEvent(event);
         return;
     }
-    QMenu menu(this);
+    auto *menu = new QMenu(this);
     for (QAction *action : {savePlotAction_, copyPlotAction_, savePlotSamplesAction_}) {
         action->setEnabled(plot_.hasPlot());
-        menu.addAction(action);
+        menu->addAction(action);
     }
-    addPlotTraceEntries(menu);
-    addWaterfallEntry(menu);
-    addRecordingEntries(menu);
-    menu.addSeparator();
-    menu.addAction(aboutAction_);
-    menu.exec(event->globalPos());
+    addPlotTraceEntries(*menu);
+    addWaterfallEntry(*menu);
+    addRecordingEntries(*menu);
+    menu->addSeparator();
+    menu->addAction(aboutAction_);
+    // Captures go on while the menu is open.
+    windowdialogs::popUpMenu(menu, event->globalPos());
 }
 
 // The file is replaced only when whole; on any failure the old one stays and
@@ -90,29 +92,34 @@ QImage SpectrumWindow::plotPicture()
                                         QDateTime::currentDateTime()));
 }
 
-QString SpectrumWindow::chooseExportFile(QAction *action, const QString &suffix, const QString &filter)
+void SpectrumWindow::chooseExportFile(QAction *action, const QString &suffix, const QString &filter,
+                                      DialogAnswer chosen)
 {
-    const ExportFolder folder;
-    const QString suggested = QDir(folder.folder()).filePath(exportFileName(QDateTime::currentDateTime(), suffix));
-    const QString fileName = chooseSaveFile(action->text(), suggested, filter);
-    if (!fileName.isEmpty())
-        folder.remember(fileName); // a folder that is not remembered costs the user nothing more
-    return fileName;
+    const QString suggested =
+        QDir(ExportFolder().folder()).filePath(exportFileName(QDateTime::currentDateTime(), suffix));
+    chooseSaveFile(action->text(), suggested, filter, [chosen = std::move(chosen)](const QString &fileName) {
+        if (fileName.isEmpty())
+            return;
+        ExportFolder().remember(fileName); // a folder that is not remembered costs the user nothing more
+        chosen(fileName);
+    });
 }
 
+// The plot as it is when the file has been chosen: captures may have gone
+// on while the dialog was open.
 void SpectrumWindow::savePlotImage()
 {
     if (!plot_.hasPlot())
         return;
-    const QString fileName = chooseExportFile(savePlotAction_, QStringLiteral("png"), QStringLiteral("PNG (*.png)"));
-    if (fileName.isEmpty())
-        return;
-    QByteArray png;
-    QString error;
-    if (encodePng(plotPicture(), fileName, &png, &error))
-        writeExport(fileName, png);
-    else
-        showMessageBox(MessageKind::Error, error);
+    chooseExportFile(savePlotAction_, QStringLiteral("png"), QStringLiteral("PNG (*.png)"),
+                     [this](const QString &fileName) {
+                         QByteArray png;
+                         QString error;
+                         if (encodePng(plotPicture(), fileName, &png, &error))
+                             writeExport(fileName, png);
+                         else
+                             showMessageBox(MessageKind::Error, error);
+                     });
 }
 
 void SpectrumWindow::copyPlotImage()
@@ -125,12 +132,13 @@ void SpectrumWindow::savePlotSamples()
 {
     if (!plot_.hasPlot())
         return;
-    const QString fileName =
-        chooseExportFile(savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
-    if (!fileName.isEmpty())
-        writeExport(fileName,
-                    appendTraceColumns(plotSamplesCsv(plot_, captures_.lastJumperByte(), captures_.lastButtonByte()),
-                                       plotTraceColumns()));
+    chooseExportFile(
+        savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"), [this](const QString &fileName) {
+            writeExport(
+                fileName,
+                appendTraceColumns(plotSamplesCsv(plot_, captures_.lastJumperByte(), captures_.lastButtonByte()),
+                                   plotTraceColumns()));
+        });
 }
 
 } // namespace spectrum

@@ -3,14 +3,13 @@
 #include "outputfile/OutputFile.h"
 #include "plot/ColourMap.h"
 #include "plot/PlotExport.h"
-#include "window/FileDialogs.h"
+#include "window/WindowDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -61,35 +60,38 @@ QImage WaterfallWindow::picture()
     return shown;
 }
 
-QString WaterfallWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
+void WaterfallWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter,
+                                     DialogAnswer chosen)
 {
-    return askSaveFileName(this, caption, suggested, filter);
+    windowdialogs::chooseSaveFile(this, caption, suggested, filter, std::move(chosen));
 }
 
 void WaterfallWindow::showError(const QString &text)
 {
-    QMessageBox::critical(this, QApplication::applicationName(), text);
+    windowdialogs::showMessage(this, QMessageBox::Critical, QApplication::applicationName(), text);
 }
 
 void WaterfallWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    menu.addAction(saveAction_);
-    menu.exec(event->globalPos());
+    auto *menu = new QMenu(this);
+    menu->addAction(saveAction_);
+    windowdialogs::popUpMenu(menu, event->globalPos());
 }
 
 // Replaced only when whole; on a failure the old file stays and the error
 // box names the file and the system's reason.
 void WaterfallWindow::savePicture()
 {
-    const QString fileName =
-        chooseSaveFile(saveAction_->text(), QStringLiteral("waterfall.png"), QStringLiteral("PNG (*.png)"));
-    if (fileName.isEmpty())
-        return;
-    QByteArray png;
-    QString error;
-    if (!encodePng(picture(), fileName, &png, &error) || !outputfile::writeWholeFile(fileName, png, &error))
-        showError(error);
+    chooseSaveFile(saveAction_->text(), QStringLiteral("waterfall.png"), QStringLiteral("PNG (*.png)"),
+                   [this](const QString &fileName) {
+                       if (fileName.isEmpty())
+                           return;
+                       QByteArray png;
+                       QString error;
+                       if (!encodePng(picture(), fileName, &png, &error)
+                           || !outputfile::writeWholeFile(fileName, png, &error))
+                           showError(error);
+                   });
 }
 
 QRect WaterfallWindow::linesRect() const

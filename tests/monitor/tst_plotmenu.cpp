@@ -19,7 +19,7 @@
 #include "tests/support/WidgetQueries.h"
 #include "window/AboutBox.h"
 #include "window/ExportFolder.h"
-#include "window/FileDialogs.h"
+#include "window/WindowDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +45,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +77,22 @@ QAction *actionNamed(const QWidget &window, const QString &part)
 // What a settings file may be found to be instead.
 enum class OddFile { Fifo, LinkToZero, LinkToPort, Sparse8GB, Folder, Ordinary };
 
+// A zero device for a settings file to lead to. The suite often runs as
+// root, where a writer that followed the link by mistake would replace
+// /dev/zero itself (Qt's settings save through a temporary file beside the
+// link's target): root gets a device node of the run's own instead.
+QString zeroDevice()
+{
+    static const QString path = [] {
+        static QTemporaryDir nodes;
+        const QString node = nodes.filePath(QStringLiteral("zero"));
+        if (::geteuid() == 0 && ::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+            return node;
+        return QStringLiteral("/dev/zero");
+    }();
+    return path;
+}
+
 // Puts `kind` at `path`; `port` is the terminal a link to a port leads to.
 bool makeOddFile(OddFile kind, const QString &path, const QString &port = QString())
 {
@@ -83,7 +101,7 @@ bool makeOddFile(OddFile kind, const QString &path, const QString &port = QStrin
     case OddFile::Fifo:
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     case OddFile::LinkToZero:
-        return QFile::link(QStringLiteral("/dev/zero"), path);
+        return QFile::link(zeroDevice(), path);
     case OddFile::LinkToPort:
         return QFile::link(port, path);
     case OddFile::Sparse8GB: {
@@ -109,7 +127,7 @@ bool isStillThere(OddFile kind, const QString &path, const QString &port = QStri
     case OddFile::Fifo:
         return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
     case OddFile::LinkToZero:
-        return file.symLinkTarget() == QStringLiteral("/dev/zero");
+        return file.symLinkTarget() == zeroDevice();
     case OddFile::LinkToPort:
         return file.symLinkTarget() == port;
     case OddFile::Sparse8GB:
@@ -482,9 +500,12 @@ void PlotMenuTest::qtDialogsPassOverOddSettings()
     });
     closer.start(20);
     QWidget parent;
-    QCOMPARE(spectrum::askSaveFileName(&parent, QStringLiteral("PNG"), config_.filePath(QStringLiteral("a.png")),
-                                       QStringLiteral("PNG (*.png)")),
-             QString());
+    std::optional<QString> answer;
+    spectrum::windowdialogs::chooseSaveFile(&parent, QStringLiteral("PNG"), config_.filePath(QStringLiteral("a.png")),
+                                            QStringLiteral("PNG (*.png)"),
+                                            [&answer](const QString &chosen) { answer = chosen; });
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, QString());
     QCOMPARE(shown, 1);
     if (readers)
         QCOMPARE(readers->readersSeen(), 0);
@@ -522,6 +543,8 @@ void PlotMenuTest::aboutNamesProgramVersionQtAndGuide()
     const QPoint onThePlot = form.plot().area().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, onThePlot, form.mapToGlobal(onThePlot));
     QApplication::sendEvent(&form, &event);
+    // Neither the menu nor the box holds the click: both are read from the event loop.
+    QTRY_VERIFY(!aboutText.isEmpty());
 
     QVERIFY(entries.contains(QStringLiteral("О программе…")));
     QVERIFY2(aboutText.contains(QStringLiteral("9.8.7")), qPrintable(aboutText));

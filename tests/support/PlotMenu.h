@@ -6,24 +6,25 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 
 // Opens a window's plot menu as a right click on the plot does, hands it to
-// `look` while it is open, and closes it.
+// `look` while it is open, and closes it. The menu pops up without holding
+// the click: it is open once the click has been handled.
 inline void withPlotMenu(spectrum::SpectrumWindow &form, const std::function<void(QMenu &)> &look)
 {
-    QTimer::singleShot(0, &form, [look] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            look(*menu);
-            menu->close();
-        }
-    });
     const QPoint onPlot = form.plot().area().center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, form.mapToGlobal(onPlot));
     QCoreApplication::sendEvent(&form, &click);
+    const QPointer<QMenu> menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return;
+    look(*menu);
+    if (menu)
+        menu->close();
 }
 
 // The menu's enabled entry `caption`, or null.
