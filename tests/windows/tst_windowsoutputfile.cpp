@@ -53,6 +53,7 @@ private slots:
     void refusedBeforeAnything();
     void nullDeviceIsWrittenInPlace();
     void unfinishedWriteLeavesNothing();
+    void keptBesideWhenTheTargetCannotTakeIt();
 };
 
 void WindowsOutputFileTest::namesOfDevices_data()
@@ -188,6 +189,28 @@ void WindowsOutputFileTest::unfinishedWriteLeavesNothing()
     }
     QCOMPARE(contentsOf(path), QByteArray("old"));
     QCOMPARE(entriesOf(dir.path()), QStringList{"frames.csv"});
+}
+
+void WindowsOutputFileTest::keptBesideWhenTheTargetCannotTakeIt()
+{
+    // A folder put at the path while a recording was written: the recording
+    // is kept under a name of its own beside it, with its companion's name free.
+    QTemporaryDir dir;
+    const QString path = native(dir.filePath("запись.raw"));
+    outputfile::OutputFile file(path);
+    QVERIFY(file.open());
+    QVERIFY(file.write("frames"));
+    QVERIFY(QDir(dir.path()).mkdir("запись.raw"));
+    QVERIFY(file.seal());
+    QVERIFY(!file.place());
+    QVERIFY2(file.errorString().contains(QStringLiteral("folder")), qPrintable(file.errorString()));
+    writeFile(native(dir.filePath("запись (2).raw.idx")), "taken");
+    QVERIFY2(file.keepBeside([](const QString &name) { return name + QStringLiteral(".idx"); }),
+             qPrintable(file.errorString()));
+    QCOMPARE(file.location(), native(dir.filePath("запись (3).raw")));
+    QCOMPARE(contentsOf(file.location()), QByteArray("frames"));
+    QVERIFY(
+        !(::GetFileAttributesW(reinterpret_cast<const wchar_t *>(file.location().utf16())) & FILE_ATTRIBUTE_HIDDEN));
 }
 
 QTEST_APPLESS_MAIN(WindowsOutputFileTest)
