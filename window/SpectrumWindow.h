@@ -29,6 +29,7 @@ class SerialPort;
 namespace spectrum {
 
 class AutoScrollBars;
+class ContextMenu;
 class PlotTraces;
 class WaterfallHistory;
 class WaterfallWindow;
@@ -282,6 +283,8 @@ private:
     QAction *savePlotSamplesAction_ = nullptr;
     // The plot menu's "О программе…" (in the menu only, no shortcut).
     QAction *aboutAction_ = nullptr;
+    // The plot's menu, filled afresh at each opening.
+    ContextMenu *plotMenu_ = nullptr;
 
     // The sign of life beside the plot.
     DataFlowNote dataFlow_;

@@ -2,28 +2,35 @@
 
 #include "window/SpectrumWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 
-// Opens a window's plot menu as a right click on the plot does, hands it to
+// Opens `widget`'s context menu as a right click at `point` does, hands it to
 // `look` while it is open, and closes it.
-inline void withPlotMenu(spectrum::SpectrumWindow &form, const std::function<void(QMenu &)> &look)
+inline void withContextMenu(QWidget &widget, QPoint point, const std::function<void(QMenu &)> &look)
 {
-    QTimer::singleShot(0, &form, [look] {
+    QTimer::singleShot(0, &widget, [look] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             look(*menu);
             menu->close();
         }
     });
-    const QPoint onPlot = form.plot().area().center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, form.mapToGlobal(onPlot));
-    QCoreApplication::sendEvent(&form, &click);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, point, widget.mapToGlobal(point));
+    QCoreApplication::sendEvent(&widget, &click);
+}
+
+// The same for a window's plot menu, a right click on the plot.
+inline void withPlotMenu(spectrum::SpectrumWindow &form, const std::function<void(QMenu &)> &look)
+{
+    withContextMenu(form, form.plot().area().center(), look);
 }
 
 // The menu's enabled entry `caption`, or null.
@@ -33,4 +40,32 @@ inline QAction *enabledEntry(QMenu &menu, const QString &caption)
         if (action->text() == caption && action->isEnabled())
             return action;
     return nullptr;
+}
+
+// The entries an open menu shows, separators left out.
+inline QStringList shownEntries(QMenu &menu)
+{
+    QStringList names;
+    for (QAction *action : menu.actions())
+        if (!action->isSeparator())
+            names << QString(action->text()).remove(QLatin1Char('&'));
+    return names;
+}
+
+// What assistive technology reads of an open menu: the name of each entry
+// QAccessible hands out for it, separators left out.
+inline QStringList spokenEntries(QMenu &menu)
+{
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&menu);
+    if (!list)
+        return {QStringLiteral("(no accessible menu)")};
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *entry = list->child(i);
+        if (!entry || !entry->isValid())
+            names << QStringLiteral("(dead entry)");
+        else if (entry->role() != QAccessible::Separator)
+            names << entry->text(QAccessible::Name);
+    }
+    return names;
 }
