@@ -106,10 +106,12 @@ void MonitorWindowTest::focusOrderOfTheMenu()
 {
     MonitorWindow form;
     QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")).size(), 20);
-    // Port list, then "Автозапуск" and "Стоп"; the hidden "Старт" and the
-    // status line take no focus.
-    QCOMPARE(editNamed(form, "Edit2")->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(nextTabStop(comboBoxNamed(form, "ComboBox2")), buttonNamed(form, "Button1"));
+    // Port list, the status line (an ordinary edit box), then "Автозапуск"
+    // and "Стоп"; the hidden "Старт" takes no focus.
+    QLineEdit *status = editNamed(form, "Edit2");
+    QVERIFY(!status->isReadOnly());
+    QCOMPARE(nextTabStop(comboBoxNamed(form, "ComboBox2")), status);
+    QCOMPARE(nextTabStop(status), buttonNamed(form, "Button1"));
     QCOMPARE(nextTabStop(buttonNamed(form, "Button1")), buttonNamed(form, "Button3"));
     QCOMPARE(nextTabStop(buttonNamed(form, "Button3")), buttonNamed(form, "Button2"));
 }
