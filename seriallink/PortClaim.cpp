@@ -8,6 +8,7 @@
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortLockFile.h"
 #include "seriallink/PrintablePath.h"
+#include "seriallink/UsbIdentity.h"
 
 #include <cerrno>
 #include <climits>
@@ -135,6 +136,16 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
             *incomplete = true;
         return holders->holderOf(device, ownDescriptor);
     };
+    // Busy with another holder of `device`, or not known to be free.
+    const auto heldElsewhere = [&holderOf](dev_t device, int ownDescriptor) -> std::optional<PortStatus> {
+        bool searchIncomplete = false;
+        if (const std::optional<PortHolder> holder = holderOf(device, ownDescriptor, &searchIncomplete))
+            return busyWith(*holder);
+        if (searchIncomplete)
+            return refused(OpenRefusal::Missing,
+                           QStringLiteral("cannot check which processes hold the port: %1").arg(systemText(EMFILE)));
+        return std::nullopt;
+    };
     // Every check below needs descriptors; one that cannot be made must not
     // let the port through.
     if (spareDescriptors(DescriptorsForAClaim) < DescriptorsForAClaim)
@@ -161,6 +172,18 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
     if (lockFound.keepsPortBusy())
         return refused(OpenRefusal::Busy, lockFound.reason, lockFound.holder);
 
+    if (!keep) {
+        // A probe opens only what it cannot tell otherwise: the holders and
+        // the permission an open would meet are asked of /proc and the
+        // system first, and a USB device's node says that it is there.
+        if (const std::optional<PortStatus> held = heldElsewhere(before.st_rdev, -1))
+            return *held;
+        if (::access(devicePath.constData(), R_OK | W_OK) != 0)
+            return refusalForOpenError(devicePath, errno);
+        if (usbIdentityOf(canonicalPath(devicePath)))
+            return PortStatus{};
+    }
+
     // Opening changes nothing on a line that another process holds: it is
     // not the first open, and nothing is set or written before the checks.
     fd_ = ::open(devicePath.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -179,20 +202,22 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
         return refused(OpenRefusal::NotATerminal, QStringLiteral("a character device that is no terminal"));
     // Looked for only now, among the devices that exist and open: the search
     // through every process costs a few milliseconds (a discovery's snapshot
-    // pays it once for all its ports).
-    bool searchIncomplete = false;
-    if (const std::optional<PortHolder> holder = holderOf(opened.st_rdev, fd_, &searchIncomplete))
-        return busyWith(*holder);
-    if (searchIncomplete)
-        return refused(OpenRefusal::Missing,
-                       QStringLiteral("cannot check which processes hold the port: %1").arg(systemText(EMFILE)));
+    // pays it once for all its ports). A probe has looked already.
+    if (keep)
+        if (const std::optional<PortStatus> held = heldElsewhere(opened.st_rdev, fd_))
+            return *held;
 
     // The file lock keeps out every opener that locks (this program's
     // second open, the other program, root included).
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
         return refused(OpenRefusal::Busy, QStringLiteral("locked (flock) by another program"));
-    if (!keep)
+    if (!keep) {
+        // Opened as every open opens a port: the modem lines the open
+        // raised go down at once (a pseudo-terminal has none).
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        ::ioctl(fd_, TIOCMBIC, &lines);
         return PortStatus{};
+    }
     // A lock file that cannot be created (a lock directory we may not write
     // to) does not make a free port unusable: the other guards still hold.
     switch (lock_->acquire()) {
