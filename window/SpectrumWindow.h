@@ -31,6 +31,7 @@ namespace spectrum {
 class AutoScrollBars;
 class ContextMenu;
 class PlotTraces;
+class SeparatePlot;
 class WaterfallHistory;
 class WaterfallWindow;
 class RecordingPlayer;
@@ -74,6 +75,8 @@ public:
     WaterfallWindow *waterfallWindow() const { return waterfallWindow_; }
     // "Водопад…": shows the waterfall's window.
     void showWaterfall();
+    // "Спектр в отдельном окне…": the plot in a window of its own.
+    SeparatePlot &separatePlot() const { return *separatePlot_; }
 
     // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
     // where the original face is missing.
@@ -297,6 +300,8 @@ private:
     std::unique_ptr<WaterfallHistory> waterfallHistory_;
     WaterfallWindow *waterfallWindow_ = nullptr;
     QAction *waterfallAction_ = nullptr;
+    // The plot in a window of its own.
+    SeparatePlot *separatePlot_ = nullptr;
 
     // Recordings of the stream (SpectrumWindowRecording.cpp).
     void addRecordingEntries(QMenu &menu);

@@ -11,6 +11,7 @@
 #include "window/ContextMenu.h"
 #include "window/ExportFolder.h"
 #include "window/PlotShortcutKeys.h"
+#include "window/SeparatePlot.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -65,6 +66,7 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
             }
             addPlotTraceEntries(menu);
             addWaterfallEntry(menu);
+            separatePlot_->addMenuEntry(menu);
             addRecordingEntries(menu);
             menu.addSeparator();
             menu.addAction(aboutAction_);
