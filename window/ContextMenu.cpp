@@ -1,7 +1,6 @@
 #include "window/ContextMenu.h"
 
 #include <QMenu>
-#include <QPointer>
 
 namespace spectrum {
 
@@ -12,17 +11,19 @@ ContextMenu::ContextMenu(QWidget *owner)
 
 void ContextMenu::open(const std::function<void(QMenu &)> &fill, QPoint globalPos)
 {
-    if (open_)
+    if (menu_->isVisible())
         return;
-    open_ = true;
-    // The actions the menu owns go with clear(); a submenu owns its own.
-    menu_->clear();
-    qDeleteAll(menu_->findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
+    // What the last opening made goes, later: the entry chosen then may
+    // still be running.
+    for (QAction *action : menu_->actions()) {
+        menu_->removeAction(action);
+        if (action->parent() == menu_)
+            action->deleteLater();
+    }
+    for (QMenu *submenu : menu_->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        submenu->deleteLater();
     fill(*menu_);
-    const QPointer<ContextMenu> self(this);
-    menu_->exec(globalPos);
-    if (self)
-        open_ = false;
+    menu_->popup(globalPos);
 }
 
 } // namespace spectrum

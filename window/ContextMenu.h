@@ -22,16 +22,16 @@ public:
     explicit ContextMenu(QWidget *owner);
 
     // Empties the menu (the entries and submenus made for the last opening
-    // go with it), lets `fill` add this opening's, and shows it at
-    // `globalPos` until it closes. While it is open (an entry's handler
-    // running), another opening does nothing.
+    // go with it), lets `fill` add this opening's, and pops it up at
+    // `globalPos`; it returns at once, the menu staying open until the user
+    // closes it or chooses an entry. While it is open, another opening does
+    // nothing.
     void open(const std::function<void(QMenu &)> &fill, QPoint globalPos);
 
     QMenu &menu() const { return *menu_; }
 
 private:
     QMenu *menu_;
-    bool open_ = false;
 };
 
 } // namespace spectrum

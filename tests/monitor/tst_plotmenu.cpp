@@ -355,6 +355,8 @@ void PlotMenuTest::aboutNamesProgramVersionQtAndGuide()
     const QPoint onThePlot = form.plot().area().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, onThePlot, form.mapToGlobal(onThePlot));
     QApplication::sendEvent(&form, &event);
+    // The menu does not hold the click: it is read from the event loop.
+    QTRY_VERIFY(!aboutText.isEmpty());
 
     QVERIFY(entries.contains(QStringLiteral("О программе…")));
     QVERIFY2(aboutText.contains(QStringLiteral("9.8.7")), qPrintable(aboutText));
@@ -405,7 +407,8 @@ void PlotMenuTest::screenReaderSeesEveryEntryEveryTime()
         QCOMPARE(shown.contains(QStringLiteral("Закрыть запись")), playing);
         QCOMPARE(read, shown);
     }
-    // What each opening made went with the next one.
+    // What each opening made goes with the next one, once events have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(form->findChildren<QMenu *>().size() <= menusBefore + 2);
 }
 

@@ -7,24 +7,25 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 
 // Opens `widget`'s context menu as a right click at `point` does, hands it to
-// `look` while it is open, and closes it.
+// `look` while it is open, and closes it. The menu pops up without holding
+// the click: it is open once the click has been handled.
 inline void withContextMenu(QWidget &widget, QPoint point, const std::function<void(QMenu &)> &look)
 {
-    QTimer::singleShot(0, &widget, [look] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            look(*menu);
-            menu->close();
-        }
-    });
     QContextMenuEvent click(QContextMenuEvent::Mouse, point, widget.mapToGlobal(point));
     QCoreApplication::sendEvent(&widget, &click);
+    const QPointer<QMenu> menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return;
+    look(*menu);
+    if (menu)
+        menu->close();
 }
 
 // The same for a window's plot menu, a right click on the plot.
