@@ -6,6 +6,7 @@
 #   ./dev.sh package         build the four programs and the Debian package km40-tools (.deb)
 #   ./dev.sh fuzz            build and run the fuzz targets (FUZZ_SECONDS each, default 60)
 #   ./dev.sh sanitize        the whole test suite under AddressSanitizer and UBSan
+#   ./dev.sh clang-check     build, then check that clang compiles every unit of the build too
 #   ./dev.sh bench           build and run the benchmarks
 #   ./dev.sh soak [minutes]  both programs under "Автозапуск" for a while, watching for leaks
 set -euo pipefail
@@ -88,9 +89,10 @@ case "$command" in
   package) run_package ;;
   fuzz) exec "$ROOT/tools/fuzz.sh" "$@" ;;
   sanitize) exec "$ROOT/tools/sanitize.sh" "$@" ;;
+  clang-check) build && exec "$ROOT/tools/clang-check.sh" "$BUILD_DIR" ;;
   bench) exec "$ROOT/tools/bench.sh" "$@" ;;
   soak) exec "$ROOT/tools/soak.sh" "$@" ;;
   *)
-    echo "usage: ./dev.sh test | demo [monitor] | build | package | fuzz | sanitize | bench | soak [minutes]" >&2
+    echo "usage: ./dev.sh test | demo [monitor] | build | package | fuzz | sanitize | clang-check | bench | soak [minutes]" >&2
     exit 2 ;;
 esac

@@ -1,5 +1,7 @@
 #include "capture/FrameCapture.h"
 
+#include "capture/SampleTable.h"
+
 #include <algorithm>
 
 namespace spectrum {
@@ -26,6 +28,11 @@ void FrameCapture::setSamples(const SampleArray &samples, int count)
     samples_ = samples;
     sampleCount_ = std::clamp(count, 1, SampleRoom + 1);
     synced_ = sampleCount_ > 1;
+}
+
+bool FrameCapture::holdsWholeTrace() const
+{
+    return synced_ && sampleCount_ - SampleTable::FirstIndex >= SampleTable::SamplesPerFrame;
 }
 
 void FrameCapture::markUnread()

@@ -46,6 +46,10 @@ public:
     bool running() const { return running_; }
     // True once the current capture has found its first marker.
     bool synced() const { return synced_; }
+    // True once the current capture has stored every sample a trace runs
+    // through (SampleTable::SamplesPerFrame): none of them is left over
+    // from an earlier capture.
+    bool holdsWholeTrace() const;
 
     // The index of the next free slot of samples(): the current capture has
     // stored slots 1 to sampleCount() - 1.

@@ -1,6 +1,29 @@
 #include "capture/RecordingIndex.h"
 
+#include <limits>
+
 namespace spectrum::recordingindex {
+
+namespace {
+
+// A number of 1 to MaxDigits decimal digits within a qint64, nothing else.
+std::optional<qint64> digits(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > MaxDigits)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+} // namespace
 
 QString pathFor(const QString &recordingPath)
 {
@@ -13,33 +36,20 @@ QByteArray entryLine(const RecordingIndexEntry &entry)
     return kind + (' ' + QByteArray::number(entry.offset) + ' ' + QByteArray::number(entry.ms) + '\n');
 }
 
-std::optional<QList<RecordingIndexEntry>> parse(const QByteArray &text, qint64 recordingSize)
+std::optional<RecordingIndexEntry> parseLine(QByteArrayView line)
 {
-    if (!text.startsWith(Header))
+    if (line.size() < 5 || (line[0] != 'C' && line[0] != 'R') || line[1] != ' ')
         return std::nullopt;
-    QList<RecordingIndexEntry> entries;
-    const QList<QByteArray> lines = text.mid(qsizetype(sizeof(Header) - 1)).split('\n');
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const QByteArray &line = lines[n];
-        // The text ends with a newline: the last split part is empty.
-        if (line.isEmpty() && n == lines.size() - 1)
-            break;
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 3 || (fields[0] != "C" && fields[0] != "R"))
-            return std::nullopt;
-        RecordingIndexEntry entry;
-        entry.kind = fields[0] == "C" ? RecordingIndexEntry::Kind::CaptureBegins : RecordingIndexEntry::Kind::ReadEnds;
-        bool offsetOk = false;
-        bool msOk = false;
-        entry.offset = fields[1].toLongLong(&offsetOk);
-        entry.ms = fields[2].toLongLong(&msOk);
-        if (!offsetOk || !msOk || entry.offset < 0 || entry.ms < 0 || entry.offset > recordingSize)
-            return std::nullopt;
-        if (!entries.isEmpty() && (entry.offset < entries.last().offset || entry.ms < entries.last().ms))
-            return std::nullopt;
-        entries << entry;
-    }
-    return entries;
+    const QByteArrayView numbers = line.sliced(2);
+    const qsizetype blank = numbers.indexOf(' ');
+    if (blank < 0)
+        return std::nullopt;
+    const std::optional<qint64> offset = digits(numbers.first(blank));
+    const std::optional<qint64> ms = digits(numbers.sliced(blank + 1));
+    if (!offset || !ms)
+        return std::nullopt;
+    const auto kind = line[0] == 'C' ? RecordingIndexEntry::Kind::CaptureBegins : RecordingIndexEntry::Kind::ReadEnds;
+    return RecordingIndexEntry{kind, *offset, *ms};
 }
 
 } // namespace spectrum::recordingindex

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -18,6 +18,8 @@ namespace spectrum {
 //   R <offset> <ms>      a read delivered the bytes up to <offset>
 //
 // Offsets count bytes of the recording and never decrease, nor do the times.
+// A read delivers one port read's bytes, at least one and at most
+// seriallink::RxBufferSize; a capture begins where the last read ended.
 struct RecordingIndexEntry {
     enum class Kind { CaptureBegins, ReadEnds };
     Kind kind = Kind::ReadEnds;
@@ -30,13 +32,17 @@ struct RecordingIndexEntry {
 namespace recordingindex {
 
 inline constexpr char Header[] = "km40-stream-index 1\n";
+// No entry's line is longer (its line end included): two numbers of at most
+// MaxDigits digits, each within a qint64.
+inline constexpr int MaxDigits = 19;
+inline constexpr qsizetype LongestLine = 2 + MaxDigits + 1 + MaxDigits + 1;
 
 QString pathFor(const QString &recordingPath);
 QByteArray entryLine(const RecordingIndexEntry &entry);
-// The entries of an index for a recording of `recordingSize` bytes; nothing
-// when the text is no index of this version, or an entry is malformed, out
-// of order or points past the recording's end.
-std::optional<QList<RecordingIndexEntry>> parse(const QByteArray &text, qint64 recordingSize);
+// The entry of one line, without its line end; nothing when the line is no
+// entry: another kind, a sign, a blank too many, a number of more than
+// MaxDigits digits or beyond a qint64.
+std::optional<RecordingIndexEntry> parseLine(QByteArrayView line);
 
 } // namespace recordingindex
 } // namespace spectrum

@@ -1,139 +1,69 @@
 #include "capture/RecordingPlayer.h"
 
-#include "capture/FrameCapture.h"
+#include "capture/RecordingIndexReader.h"
+#include "capture/RecordingOpening.h"
+#include "inputfile/InputFile.h"
 
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
 
 namespace spectrum {
 
 namespace {
-constexpr int StatusBytesBeforeMarker = 3;
-constexpr qint64 ScanBlockSize = 64 * 1024;
 // The port's read time-out: a read waits no longer for its bytes.
 constexpr qint64 ReadTimeoutMs = 10 + seriallink::RxBufferSize;
 
-QByteArray syncMarker()
+// The time `bytes` take on the line, in ms, for any size a file can have.
+qint64 lineMs(qint64 bytes)
 {
-    QByteArray marker;
-    for (int k = 0; k < SyncMarkerLength; ++k)
-        marker.append(char(SyncMarkerFirstByte + k));
-    return marker;
+    constexpr qint64 Rate = RecordingPlayer::LineBytesPerSecond;
+    return bytes / Rate * 1000 + bytes % Rate * 1000 / Rate;
 }
 } // namespace
 
-RecordingPlayer::RecordingPlayer(const QString &path)
-    : file_(path)
+std::unique_ptr<RecordingPlayer> RecordingPlayer::open(const QString &path, QString &error, QString *note)
+{
+    RecordingOpening opening(path);
+    QString ignoredNote;
+    return opening.take(error, note ? *note : ignoredNote);
+}
+
+RecordingPlayer::RecordingPlayer(std::unique_ptr<inputfile::InputFile> file, RecordingFrames frames,
+                                 std::unique_ptr<RecordingIndexReader> index)
+    : file_(std::move(file))
+    , frames_(std::move(frames))
+    , index_(std::move(index))
+    , size_(frames_.size())
 {
     wall_.start();
 }
 
-std::unique_ptr<RecordingPlayer> RecordingPlayer::open(const QString &path, QString &error)
-{
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        error = QStringLiteral("«%1» — это папка, а не запись потока.").arg(path);
-        return nullptr;
-    }
-    std::unique_ptr<RecordingPlayer> player(new RecordingPlayer(path));
-    if (!info.isFile() || !player->file_.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Не удается прочитать запись «%1»: %2.").arg(path, player->file_.errorString());
-        return nullptr;
-    }
-    if (!player->scan(error) || !player->loadIndex(error))
-        return nullptr;
-    // Without an index a frame is whole once the next marker follows it; with
-    // one, each recorded capture is, however it ended (a capture that stops
-    // after its last whole block never sees the next marker).
-    if (player->framesIn() < 1) {
-        error = QStringLiteral("Запись «%1» обрезана: в ней нет ни одного целого кадра.").arg(path);
-        return nullptr;
-    }
-    return player;
-}
+RecordingPlayer::~RecordingPlayer() = default;
 
-bool RecordingPlayer::scan(QString &error)
+QString RecordingPlayer::path() const
 {
-    const QByteArray marker = syncMarker();
-    QByteArray carry;
-    qint64 carryStart = 0;
-    QList<qint64> markers;
-    for (;;) {
-        const QByteArray block = file_.read(ScanBlockSize);
-        if (block.isEmpty())
-            break;
-        const QByteArray window = carry + block;
-        for (qsizetype at = window.indexOf(marker); at >= 0; at = window.indexOf(marker, at + 1))
-            markers << carryStart + at;
-        size_ = carryStart + window.size();
-        const qsizetype kept = std::min<qsizetype>(window.size(), SyncMarkerLength - 1);
-        carry = window.right(kept);
-        carryStart = size_ - kept;
-    }
-    if (file_.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Не удается прочитать запись «%1»: %2.").arg(path(), file_.errorString());
-        return false;
-    }
-    if (size_ == 0) {
-        error = QStringLiteral("Запись «%1» пуста.").arg(path());
-        return false;
-    }
-    if (markers.isEmpty()) {
-        error = QStringLiteral("«%1» — не запись потока: в файле нет ни одного маркера синхронизации.").arg(path());
-        return false;
-    }
-    for (const qint64 at : std::as_const(markers))
-        frameStarts_ << std::max<qint64>(0, at - StatusBytesBeforeMarker);
-    return true;
-}
-
-bool RecordingPlayer::loadIndex(QString &error)
-{
-    QFile index(recordingindex::pathFor(path()));
-    if (!index.exists())
-        return true;
-    const QString damaged = QStringLiteral("Указатель записи «%1» поврежден.").arg(index.fileName());
-    if (!index.open(QIODevice::ReadOnly)) {
-        error = damaged;
-        return false;
-    }
-    const std::optional<QList<RecordingIndexEntry>> entries = recordingindex::parse(index.readAll(), size_);
-    if (!entries || index.error() != QFileDevice::NoError) {
-        error = damaged;
-        return false;
-    }
-    entries_ = *entries;
-    for (const RecordingIndexEntry &entry : std::as_const(entries_)) {
-        if (entry.kind == RecordingIndexEntry::Kind::CaptureBegins)
-            captureBegins_ << entry.offset;
-        else if (readEnds_.isEmpty() || entry.offset > readEnds_.last())
-            readEnds_ << entry.offset;
-    }
-    return true;
+    return file_->path();
 }
 
 int RecordingPlayer::framesIn() const
 {
-    return hasIndex() ? int(captureBegins_.size()) : int(frameStarts_.size() - 1);
+    return index_ ? int(std::min<qint64>(index_->captures(), std::numeric_limits<int>::max())) : frames_.wholeFrames();
 }
 
 qint64 RecordingPlayer::msAt(qint64 offset) const
 {
-    if (!hasIndex())
-        return offset * 1000 / LineBytesPerSecond;
+    if (!index_)
+        return lineMs(offset);
     // The last entry at or before the offset: at a capture's start that is
     // its purge, which follows the previous read's end.
-    const auto after = std::upper_bound(entries_.cbegin(), entries_.cend(), offset,
-                                        [](qint64 value, const RecordingIndexEntry &e) { return value < e.offset; });
-    if (after == entries_.cbegin())
+    const std::optional<RecordingIndexEntry> at = index_->lastEntryUpTo(offset);
+    if (!at)
         return 0;
-    const RecordingIndexEntry &at = *std::prev(after);
-    // Bytes past the index's last entry (none in a whole recording) follow
-    // at the line's rate.
-    return at.ms + (offset - at.offset) * 1000 / LineBytesPerSecond;
+    // Bytes past the index's last entry (a read at most) follow at the
+    // line's rate.
+    return at->ms + lineMs(offset - at->offset);
 }
 
 void RecordingPlayer::setSpeed(int factor)
@@ -148,6 +78,12 @@ void RecordingPlayer::setPaused(bool paused)
     anchored_ = false;
 }
 
+qint64 RecordingPlayer::wholeFrameFrom(qint64 offset) const
+{
+    const qint64 start = frames_.firstFrameFrom(*file_, offset);
+    return start >= 0 && start < size_ && frames_.isWhole(start) ? start : -1;
+}
+
 void RecordingPlayer::purge()
 {
     // The pace goes on across captures: time spent between them is made up
@@ -155,28 +91,28 @@ void RecordingPlayer::purge()
     if (atEnd() && endReported_) {
         // Played to its end: the next capture plays it again from the start.
         position_ = 0;
-        endReported_ = false;
         captureFrame_ = -1;
         anchored_ = false;
     }
-    if (hasIndex()) {
-        const auto next = std::lower_bound(captureBegins_.cbegin(), captureBegins_.cend(), position_);
-        position_ = next == captureBegins_.cend() ? size_ : *next;
+    endReported_ = false;
+    if (index_) {
+        const std::optional<RecordingIndexEntry> next = index_->firstCaptureFrom(position_);
+        position_ = next ? std::min(next->offset, size_) : size_;
         return;
     }
     // Back to the frame whose marker ended the last capture; when that
     // capture ended inside its own frame (a long frame, a stop), on to the
     // next frame.
-    const auto after = std::upper_bound(frameStarts_.cbegin(), frameStarts_.cend(), position_);
-    auto target = after;
-    if (after != frameStarts_.cbegin() && *std::prev(after) > captureFrame_)
-        target = std::prev(after);
-    // The last marker starts no whole frame: nothing more to play.
-    if (target == frameStarts_.cend() || std::next(target) == frameStarts_.cend()) {
+    qint64 target = frames_.lastFrameIn(*file_, std::max(captureFrame_ + 1, position_ - PurgeLooksBack), position_);
+    if (target >= 0 && !frames_.isWhole(target))
+        target = -1; // the last marker starts no whole frame: nothing more to play
+    else if (target < 0)
+        target = wholeFrameFrom(position_ + 1);
+    if (target < 0 || target >= size_) {
         position_ = size_;
         return;
     }
-    captureFrame_ = *target;
+    captureFrame_ = target;
     // One byte before the status bytes, since a read's first byte is never
     // scanned; a frame at the very start gets a byte put in front of it.
     position_ = std::max<qint64>(0, captureFrame_ - 1);
@@ -187,23 +123,30 @@ void RecordingPlayer::seekToMs(qint64 ms)
 {
     anchored_ = false;
     endReported_ = false;
-    const QList<qint64> &starts = hasIndex() ? captureBegins_ : frameStarts_;
-    const auto at = std::find_if(starts.cbegin(), starts.cend(), [&](qint64 offset) { return msAt(offset) >= ms; });
-    if (at == starts.cend() || (!hasIndex() && std::next(at) == starts.cend())) {
+    captureFrame_ = -1;
+    ms = std::max<qint64>(ms, 0);
+    if (index_) {
+        const std::optional<RecordingIndexEntry> at = index_->firstCaptureFromMs(ms);
+        position_ = at ? std::min(at->offset, size_) : size_;
+        return;
+    }
+    // The first frame whose start the line reaches at `ms` or later; past
+    // the recording's length, none.
+    if (ms > lineMs(size_)) {
         position_ = size_;
         return;
     }
+    const qint64 offset = ms / 1000 * LineBytesPerSecond + (ms % 1000 * LineBytesPerSecond + 999) / 1000;
+    const qint64 start = wholeFrameFrom(offset);
     // The next purge starts the capture there.
-    position_ = *at;
-    captureFrame_ = -1;
+    position_ = start >= 0 ? start : size_;
 }
 
 qint64 RecordingPlayer::nextReadEnd() const
 {
     qint64 end = position_ + seriallink::RxBufferSize;
-    if (hasIndex()) {
-        const auto next = std::upper_bound(readEnds_.cbegin(), readEnds_.cend(), position_);
-        if (next != readEnds_.cend())
+    if (index_) {
+        if (const std::optional<qint64> next = index_->firstReadEndAfter(position_))
             end = std::min(end, *next);
     }
     return std::min(end, size_);
@@ -248,13 +191,11 @@ int RecordingPlayer::read(seriallink::RxBlock &block)
         if (waitMs > 0)
             QThread::msleep(std::uint64_t(waitMs));
     }
-    if (!file_.seek(position_))
-        return 0;
     const int pad = padNextRead_ ? 1 : 0;
     padNextRead_ = false;
     block[0] = 0;
-    const qint64 count = file_.read(reinterpret_cast<char *>(block.data()) + pad,
-                                    std::min(end - position_, qint64(seriallink::RxBufferSize - pad)));
+    const qint64 count = file_->readAt(position_, reinterpret_cast<char *>(block.data()) + pad,
+                                       std::min(end - position_, qint64(seriallink::RxBufferSize - pad)));
     if (count <= 0) {
         // The file shrank since it was opened: it ends here.
         size_ = position_;

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "capture/ByteSource.h"
-#include "capture/RecordingIndex.h"
+#include "capture/RecordingFrames.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+namespace inputfile {
+class InputFile;
+}
+
 namespace spectrum {
+
+class RecordingIndexReader;
 
 // A recording of the stream (the raw bytes, with or without its index
 // NAME.idx) played into the captures as the port would deliver it.
@@ -22,8 +26,13 @@ namespace spectrum {
 // it the reads are the port's whole blocks at the line's rate (115200 8N1:
 // 11 520 bytes a second), and every capture's purge moves to the status
 // bytes of a frame: back to the one whose marker ended the last capture, or
-// on to the next, so that each whole frame gives one capture. Reads wait for their time like the port's (at most
-// SerialPort::ReadTimeoutMs); playing as fast as possible they never wait.
+// on to the next, so that each whole frame gives one capture. Reads wait for
+// their time like the port's (at most SerialPort::ReadTimeoutMs); playing as
+// fast as possible they never wait.
+//
+// The frames and the index's entries are found again in the files as
+// playing goes on (RecordingFrames, RecordingIndexReader): what the player
+// holds stays bounded whatever the recording's size.
 class RecordingPlayer final : public ByteSource {
 public:
     static constexpr int LineBytesPerSecond = 11520;
@@ -31,10 +40,17 @@ public:
     static constexpr int PausedReadMs = 20;
     // A read this late starts the pace afresh.
     static constexpr qint64 LateRestartMs = 500;
+    // How far back a purge looks for the frame whose marker ended the last
+    // capture: more than a capture reads past a marker.
+    static constexpr qint64 PurgeLooksBack = 4096;
 
-    // Opens and checks `path` (and its index when there is one). On failure
-    // returns null with one Russian sentence for the user in `error`.
-    static std::unique_ptr<RecordingPlayer> open(const QString &path, QString &error);
+    // Opens and checks `path` and its index when there is one, all at once
+    // (RecordingOpening does it a step at a time). On failure returns null
+    // with one Russian sentence for the user in `error`; `note`, when given,
+    // gets one when the index was left aside and the recording plays
+    // without it.
+    static std::unique_ptr<RecordingPlayer> open(const QString &path, QString &error, QString *note = nullptr);
+    ~RecordingPlayer() override;
 
     // 1, 2, 5, 10: times the recorded pace; 0: as fast as possible.
     void setSpeed(int factor);
@@ -44,6 +60,9 @@ public:
     // Called once, from inside the first read after the recording's last
     // bytes. A capture begun after the end plays the recording again.
     void setEndHandler(std::function<void()> handler) { onEnd_ = std::move(handler); }
+    // True from that read until a capture begins again: the capture under
+    // way then was cut short by the recording's end, unless it was whole.
+    bool endReached() const { return endReported_; }
 
     // Moves to the first capture (with the index) or frame (without) that
     // begins at or after `ms` into the recording; the end when none does.
@@ -54,29 +73,31 @@ public:
     bool isOpen() const override { return !atEnd(); }
 
     bool atEnd() const { return position_ >= size_; }
-    bool hasIndex() const { return !readEnds_.isEmpty(); }
-    QString path() const { return file_.fileName(); }
+    bool hasIndex() const { return index_ != nullptr; }
+    QString path() const;
     qint64 size() const { return size_; }
     qint64 position() const { return position_; }
-    // The whole frames the recording holds: the recorded captures with its
-    // index, the stretches between two sync markers without.
+    // The frames the recording holds: with its index the recorded captures
+    // (the last one may have been cut short), without it the whole frames,
+    // which a marker, or the recording's end right after their samples,
+    // completes.
     int framesIn() const;
     // The time into the recording at `offset`, in ms.
     qint64 msAt(qint64 offset) const;
 
 private:
-    explicit RecordingPlayer(const QString &path);
-    bool scan(QString &error);
-    bool loadIndex(QString &error);
+    friend class RecordingOpening;
+    RecordingPlayer(std::unique_ptr<inputfile::InputFile> file, RecordingFrames frames,
+                    std::unique_ptr<RecordingIndexReader> index);
     qint64 nextReadEnd() const;
+    // The first whole frame at or after `offset`, or -1.
+    qint64 wholeFrameFrom(qint64 offset) const;
 
-    QFile file_;
+    std::unique_ptr<inputfile::InputFile> file_;
+    RecordingFrames frames_;
+    std::unique_ptr<RecordingIndexReader> index_;
     qint64 size_ = 0;
     qint64 position_ = 0;
-    QList<qint64> frameStarts_; // the first status byte of each frame
-    QList<RecordingIndexEntry> entries_;
-    QList<qint64> readEnds_;
-    QList<qint64> captureBegins_;
     int speed_ = 1;
     bool paused_ = false;
     bool anchored_ = false;

@@ -2,6 +2,8 @@
 
 #include "capture/RecordingIndex.h"
 
+#include <QFileInfo>
+
 namespace spectrum {
 
 StreamRecorder::StreamRecorder() = default;
@@ -71,23 +73,63 @@ bool StreamRecorder::stop()
 {
     if (!recording())
         return true;
-    bool whole = true;
-    if (failed_) {
-        // A full disk: what was written whole stays, the index with it (a
-        // read's index line follows its bytes, so none points past them).
-        error_ = data_->failed() ? data_->errorString() : index_->errorString();
-        whole = false;
-        if (!data_->commitWritten())
-            error_ = data_->errorString();
-        if (!index_->commitWritten())
-            error_ = index_->errorString();
-    } else if (!data_->commit() || !index_->commit()) {
-        error_ = data_->failed() ? data_->errorString() : index_->errorString();
-        whole = false;
-    }
+    stopped_ = StoppedRecording();
+    stopped_.target = data_->path();
+    if (failed_)
+        stopped_.cutShort = data_->failed() ? data_->errorString() : index_->errorString();
+    keepData();
+    keepIndex();
     data_.reset();
     index_.reset();
-    return whole;
+    for (const QString &reason : {stopped_.cutShort, stopped_.failure, stopped_.indexFailure}) {
+        if (!reason.isEmpty()) {
+            error_ = reason;
+            break;
+        }
+    }
+    return stopped_.whole();
+}
+
+// After a failed write (a full disk) only the whole writes stay, and the
+// index with them: a read's index line follows its bytes, so none points
+// past them.
+void StreamRecorder::keepData()
+{
+    using Place = StoppedRecording::Place;
+    outputfile::OutputFile &data = *data_;
+    if (data.seal() && data.place()) {
+        stopped_.place = data.folderMoved() ? Place::MovedFolder : Place::Target;
+    } else {
+        stopped_.failure = data.errorString();
+        if (data.keepBeside(&recordingindex::pathFor))
+            stopped_.place = Place::OwnName;
+        else
+            stopped_.place = data.discard() ? Place::Lost : Place::Temporary;
+    }
+    stopped_.path = data.location();
+    if (stopped_.path.isEmpty())
+        stopped_.place = Place::Lost;
+}
+
+// The index goes where the recording went, under its name.
+void StreamRecorder::keepIndex()
+{
+    using Place = StoppedRecording::Place;
+    outputfile::OutputFile &index = *index_;
+    if (stopped_.place == Place::Lost || stopped_.place == Place::Temporary) {
+        index.discard();
+        return;
+    }
+    const bool kept = index.seal()
+        && (stopped_.place == Place::OwnName
+                ? index.keepAs(QFileInfo(recordingindex::pathFor(stopped_.path)).fileName())
+                : index.place());
+    if (kept) {
+        stopped_.indexPath = index.location();
+        return;
+    }
+    stopped_.indexFailure = index.errorString();
+    index.discard();
 }
 
 } // namespace spectrum

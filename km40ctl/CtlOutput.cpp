@@ -3,6 +3,8 @@
 #include "km40ctl/CtlSignals.h"
 #include "km40ctl/ExitCode.h"
 
+#include "seriallink/PrintablePath.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -38,7 +40,9 @@ QString textOf(const QJsonValue &value)
     case QJsonValue::Double:
         return QString::number(value.toDouble(), 'g', 12);
     case QJsonValue::String:
-        return value.toString();
+        // A port or file name from the command line must not break the line
+        // or forge another: escaped as the port list escapes its paths.
+        return seriallink::printablePath(value.toString().toUtf8());
     case QJsonValue::Array: {
         QStringList items;
         for (const QJsonValue &item : value.toArray())
@@ -181,7 +185,7 @@ bool Output::stdoutFailed()
 
 void Output::error(const QString &text)
 {
-    std::fprintf(stderr, "km40ctl: %s\n", text.trimmed().toUtf8().constData());
+    std::fprintf(stderr, "km40ctl: %s\n", seriallink::printableLine(text.trimmed()).toUtf8().constData());
 }
 
 void Output::notice(const QString &text)

@@ -6,6 +6,9 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +20,8 @@ namespace outputfile {
 namespace {
 
 constexpr qsizetype MaxNameBytes = 255;
+// How far keepBeside() counts: "NAME (2).EXT" to "NAME (99).EXT".
+constexpr int MaxKeptNumber = 99;
 
 QByteArray nameOf(const QByteArray &path)
 {
@@ -52,6 +57,17 @@ bool writeAll(int fd, const char *bytes, qsizetype size, int *error)
     return true;
 }
 
+// "NAME (n).EXT" for "NAME.EXT"; a leading dot belongs to the name.
+QString numberedName(const QString &name, int number)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype stemEnd = dot > 0 ? dot : name.size();
+    return name.left(stemEnd) + QStringLiteral(" (%1)").arg(number) + name.mid(stemEnd);
+}
+
+const QString FolderMovedReason = QStringLiteral("the folder was moved while the file was written");
+const QString FolderRemovedReason = QStringLiteral("the folder was removed while the file was written");
+
 QByteArray randomSuffix()
 {
     static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -70,6 +86,7 @@ OutputFile::OutputFile(const QString &path)
 OutputFile::~OutputFile()
 {
     discard();
+    closeFolder();
 }
 
 bool OutputFile::fail(int error)
@@ -88,8 +105,11 @@ bool OutputFile::open()
     if (isOpen())
         return true;
     discard();
+    closeFolder();
     error_.clear();
     written_ = 0;
+    placedName_.clear();
+    stage_ = Stage::Closed;
     const QByteArray given = QFile::encodeName(path_);
     if (const int descriptor = OutputTarget::descriptorNamed(given); descriptor >= 0)
         return openDescriptor(descriptor);
@@ -117,6 +137,7 @@ bool OutputFile::openDescriptor(int descriptor)
     fd_ = descriptor;
     inPlace_ = true;
     borrowed_ = true;
+    stage_ = Stage::Open;
     return true;
 }
 
@@ -148,14 +169,20 @@ bool OutputFile::openInPlace(const QByteArray &path, const struct stat &expected
     inPlace_ = true;
     borrowed_ = false;
     targetPath_ = path;
+    stage_ = Stage::Open;
     return true;
 }
 
 bool OutputFile::openReplacement(const QByteArray &target, const struct stat *existing)
 {
+    // Held open, and everything done in it by name inside it: the temporary
+    // file is placed or removed where it is, also after the folder moved.
+    const int folder = ::open(folderOf(target).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return fail(errno);
     const QByteArray name = nameOf(target);
     // ".NAME.XXXXXX" must stay a valid name however long NAME is.
-    const QByteArray prefix = folderOf(target) + "/." + name.left(MaxNameBytes - 8) + '.';
+    const QByteArray prefix = "." + name.left(MaxNameBytes - 8) + '.';
     // The kernel applies the umask (and a folder's default ACL) to a new
     // file; a replacement starts private and takes the old file's mode.
     const mode_t mode = existing ? 0600 : 0666;
@@ -163,9 +190,12 @@ bool OutputFile::openReplacement(const QByteArray &target, const struct stat *ex
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = prefix + randomSuffix();
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd < 0 && (errno != EEXIST || attempt == 100))
-            return fail(errno);
+        fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) {
+            const int error = errno;
+            ::close(folder);
+            return fail(error);
+        }
     }
     if (existing) {
         // Root replacing a user's file leaves it the user's; others cannot
@@ -174,15 +204,19 @@ bool OutputFile::openReplacement(const QByteArray &target, const struct stat *ex
         if (::fchmod(fd, existing->st_mode & 07777) != 0) {
             const int error = errno;
             ::close(fd);
-            ::unlink(temporary.constData());
+            ::unlinkat(folder, temporary.constData(), 0);
+            ::close(folder);
             return fail(error);
         }
     }
     fd_ = fd;
+    folderFd_ = folder;
     inPlace_ = false;
     borrowed_ = false;
     targetPath_ = target;
-    temporaryPath_ = temporary;
+    targetName_ = name;
+    temporaryName_ = temporary;
+    stage_ = Stage::Open;
     return true;
 }
 
@@ -207,7 +241,11 @@ bool OutputFile::commit()
     }
     if (!isOpen())
         return fail(EBADF);
-    return finish();
+    if (!seal()) {
+        discard();
+        return false;
+    }
+    return placeAtTarget();
 }
 
 bool OutputFile::commitWritten()
@@ -215,63 +253,215 @@ bool OutputFile::commitWritten()
     if (!failed() || !isOpen())
         return commit();
     const QString writeError = error_;
-    error_.clear();
-    if (!inPlace_ && ::ftruncate(fd_, written_) != 0) {
-        fail(errno);
+    if (!seal()) {
         discard();
         return false;
     }
-    if (!finish())
+    if (!placeAtTarget())
         return false;
     error_ = writeError;
     return true;
 }
 
-bool OutputFile::finish()
+// commit()'s last step: the target at its path, never a folder that moved
+// away (where nobody would look for the file).
+bool OutputFile::placeAtTarget()
 {
-    const int fd = fd_;
-    if (::fsync(fd) != 0 && !(inPlace_ && cannotSync(errno))) {
-        fail(errno);
+    if (folderMoved()) {
+        failWith(folderRemoved() ? FolderRemovedReason : FolderMovedReason);
         discard();
         return false;
     }
-    fd_ = -1;
-    if (borrowed_)
-        return true;
-    if (::close(fd) != 0 && errno != EINTR) {
-        fail(errno);
+    if (!place()) {
         discard();
         return false;
-    }
-    if (inPlace_)
-        return true;
-    if (::rename(temporaryPath_.constData(), targetPath_.constData()) != 0) {
-        fail(errno);
-        discard();
-        return false;
-    }
-    temporaryPath_.clear();
-    // The rename itself must reach the disk. A folder that cannot be opened
-    // for reading cannot be synced by anybody; that is no failure.
-    const int folder = ::open(folderOf(targetPath_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        const bool synced = ::fsync(folder) == 0 || cannotSync(errno);
-        const int error = errno;
-        ::close(folder);
-        if (!synced)
-            return fail(error);
     }
     return true;
 }
 
-void OutputFile::discard()
+bool OutputFile::seal()
+{
+    if (stage_ == Stage::Sealed || stage_ == Stage::Placed)
+        return true;
+    if (stage_ != Stage::Open)
+        return fail(EBADF);
+    // After a failed write only the whole writes stay.
+    const bool cut = failed();
+    error_.clear();
+    if (cut && !inPlace_ && ::ftruncate(fd_, written_) != 0)
+        return fail(errno);
+    if (::fsync(fd_) != 0 && !(inPlace_ && cannotSync(errno)))
+        return fail(errno);
+    const int fd = std::exchange(fd_, -1);
+    stage_ = Stage::Closed;
+    if (!borrowed_ && ::close(fd) != 0 && errno != EINTR)
+        return fail(errno);
+    stage_ = inPlace_ ? Stage::Placed : Stage::Sealed;
+    return true;
+}
+
+bool OutputFile::place()
+{
+    if (stage_ == Stage::Placed)
+        return true;
+    if (stage_ != Stage::Sealed)
+        return fail(EBADF);
+    return renameTo(targetName_, true) == 0;
+}
+
+bool OutputFile::keepAs(const QString &name)
+{
+    if (stage_ != Stage::Sealed)
+        return fail(EBADF);
+    const QByteArray encoded = QFile::encodeName(name);
+    if (encoded.isEmpty() || encoded.contains('/') || encoded == "." || encoded == "..")
+        return fail(EINVAL);
+    return renameTo(encoded, false) == 0;
+}
+
+bool OutputFile::keepBeside(const std::function<QString(const QString &)> &companionOf)
+{
+    if (stage_ != Stage::Sealed)
+        return fail(EBADF);
+    const QString name = QFile::decodeName(targetName_);
+    for (int number = 2; number <= MaxKeptNumber; ++number) {
+        const QString candidate = numberedName(name, number);
+        struct stat companion {};
+        if (companionOf
+            && ::fstatat(folderFd_, QFile::encodeName(companionOf(candidate)).constData(), &companion,
+                         AT_SYMLINK_NOFOLLOW)
+                == 0)
+            continue;
+        const int error = renameTo(QFile::encodeName(candidate), false);
+        if (error == 0)
+            return true;
+        if (error != EEXIST)
+            return false;
+    }
+    return failWith(QStringLiteral("no free name beside it to keep the file under"));
+}
+
+// Renames the sealed temporary file to `name` in its folder: over a regular
+// file there when `replace`, else only to a name that nothing holds. The
+// errno of a failure, 0 on success.
+int OutputFile::renameTo(const QByteArray &name, bool replace)
+{
+    const char *temporary = temporaryName_.constData();
+    int result = 0;
+    if (replace) {
+        // Only a file is replaced: never a directory, device or link put at
+        // the path since it was opened.
+        struct stat there {};
+        if (::fstatat(folderFd_, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
+            const int error = S_ISDIR(there.st_mode) ? EISDIR : EEXIST;
+            if (error == EISDIR)
+                fail(error);
+            else
+                failWith(QStringLiteral("something other than a file is now at the path"));
+            return error;
+        }
+        result = ::renameat(folderFd_, temporary, folderFd_, name.constData());
+    } else {
+        result = ::renameat2(folderFd_, temporary, folderFd_, name.constData(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: a new link replaces nothing either.
+            result = ::linkat(folderFd_, temporary, folderFd_, name.constData(), 0);
+            if (result == 0)
+                ::unlinkat(folderFd_, temporary, 0);
+        }
+    }
+    if (result != 0) {
+        const int error = errno;
+        if (folderRemoved())
+            failWith(FolderRemovedReason);
+        else
+            fail(error);
+        return error;
+    }
+    temporaryName_.clear();
+    placedName_ = name;
+    stage_ = Stage::Placed;
+    error_.clear();
+    // The rename itself must reach the disk.
+    return syncFolder() ? 0 : EIO;
+}
+
+// A folder that cannot be opened for reading cannot be synced by anybody;
+// that is no failure.
+bool OutputFile::syncFolder()
+{
+    const int folder = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return true;
+    const bool synced = ::fsync(folder) == 0 || cannotSync(errno);
+    const int error = errno;
+    ::close(folder);
+    return synced || fail(error);
+}
+
+bool OutputFile::folderRemoved() const
+{
+    struct stat held {};
+    return folderFd_ >= 0 && ::fstat(folderFd_, &held) == 0 && held.st_nlink == 0;
+}
+
+bool OutputFile::folderMoved() const
+{
+    if (folderFd_ < 0)
+        return false;
+    struct stat held {};
+    struct stat atPath {};
+    if (::fstat(folderFd_, &held) != 0)
+        return false;
+    return held.st_nlink == 0 || ::stat(folderOf(targetPath_).constData(), &atPath) != 0 || !sameFile(held, atPath);
+}
+
+// Where the held folder is now, as the kernel names it.
+QByteArray OutputFile::folderNow() const
+{
+    QByteArray link(PATH_MAX, '\0');
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(folderFd_);
+    const ssize_t n = ::readlink(proc.constData(), link.data(), size_t(link.size()));
+    if (n <= 0 || n == link.size())
+        return {};
+    link.truncate(n);
+    return link;
+}
+
+QString OutputFile::location() const
+{
+    if (inPlace_)
+        return path_;
+    const QByteArray name = stage_ == Stage::Placed ? placedName_ : temporaryName_;
+    if (name.isEmpty() || folderRemoved())
+        return {};
+    const bool moved = folderMoved();
+    if (stage_ == Stage::Placed && name == targetName_ && !moved)
+        return path_;
+    const QByteArray folder = moved ? folderNow() : folderOf(targetPath_);
+    return folder.isEmpty() ? QString() : QFile::decodeName(folder + '/' + name);
+}
+
+bool OutputFile::discard()
 {
     if (fd_ >= 0 && !borrowed_)
         ::close(fd_);
     fd_ = -1;
-    if (!temporaryPath_.isEmpty())
-        ::unlink(temporaryPath_.constData());
-    temporaryPath_.clear();
+    if (stage_ != Stage::Placed)
+        stage_ = Stage::Closed;
+    if (temporaryName_.isEmpty())
+        return true;
+    if (::unlinkat(folderFd_, temporaryName_.constData(), 0) != 0 && errno != ENOENT)
+        return false;
+    temporaryName_.clear();
+    return true;
+}
+
+void OutputFile::closeFolder()
+{
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
+    folderFd_ = -1;
 }
 
 bool writeWholeFile(const QString &path, QByteArrayView contents, QString *error)

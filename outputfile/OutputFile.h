@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -15,7 +17,9 @@ namespace outputfile {
 // A regular file (or one that does not exist yet) is written into a hidden
 // temporary file beside it (".NAME.XXXXXX") and replaces the target only when
 // every write, the flush to disk and the close succeeded: until then, and
-// after any failure, the target stays as it was. A new file gets the mode
+// after any failure, the target stays as it was. The folder is held open
+// from open() on, so that the temporary file is renamed or removed where it
+// is even when the folder was moved meanwhile: none is ever left behind. A new file gets the mode
 // 0666 less the umask, a replaced one keeps its mode (and, for root, its
 // owner). A symbolic link is followed to its target, and the temporary file
 // lives beside that target; each link on the way is checked first (see
@@ -46,7 +50,9 @@ public:
     bool write(QByteArrayView bytes);
     // Makes the target whole and final: flushes to disk, closes and, for a
     // replacement, renames the temporary file over the target. False when
-    // any step or an earlier write failed; the target then stays as it was.
+    // any step or an earlier write failed, or when the folder was moved or
+    // removed meanwhile; the target then stays as it was, and the temporary
+    // file goes wherever its folder went.
     bool commit();
     // For a long recording that a failed write (a full disk) ended: keeps
     // the bytes written before the failure as the target, then commits.
@@ -55,7 +61,32 @@ public:
     // cut short); on failure it holds why the rest could not be kept.
     bool commitWritten();
     // Drops the temporary file; a target written in place keeps what it got.
-    void discard();
+    // False when the temporary file could not be removed (a folder made
+    // read-only meanwhile): location() then names it.
+    bool discard();
+
+    // The steps of commit(), for a long recording that must outlive a target
+    // that cannot take it (a folder moved away, a directory put at the path):
+    // seal() flushes the temporary file to disk and closes it, after a failed
+    // write first cut to the whole writes as commitWritten() does; then
+    // place() renames it over the target, in the folder it was written in,
+    // wherever that folder is now, or keepAs() and keepBeside() put it under
+    // a name of its own in that folder, replacing nothing. Each is false with
+    // the reason in errorString() and leaves the sealed file for another step
+    // or discard(). A target written in place is placed once sealed.
+    bool seal();
+    bool place();
+    bool keepAs(const QString &name);
+    // Keeps the sealed file as "NAME (2).EXT", or the first of (3) to (99)
+    // that is free, together with what `companionOf` makes of that name
+    // (the index beside a recording); false when none could be had.
+    bool keepBeside(const std::function<QString(const QString &)> &companionOf = {});
+    // Where the file's bytes are now: the target (as named), its name in the
+    // folder it was moved to, the name it was kept under, or the temporary
+    // file that could be neither placed nor removed; empty when they are gone.
+    QString location() const;
+    // True when the folder written in is no longer at the target's path.
+    bool folderMoved() const;
 
     bool isOpen() const { return fd_ >= 0; }
     bool failed() const { return !error_.isEmpty(); }
@@ -73,13 +104,24 @@ private:
     bool openDescriptor(int descriptor);
     bool openInPlace(const QByteArray &path, const struct stat &expected, bool viaLink);
     bool openReplacement(const QByteArray &target, const struct stat *existing);
-    bool finish();
+    bool placeAtTarget();
+    int renameTo(const QByteArray &name, bool replace);
+    bool syncFolder();
+    QByteArray folderNow() const;
+    bool folderRemoved() const;
+    void closeFolder();
+
+    enum class Stage { Closed, Open, Sealed, Placed };
 
     QString path_;
     QString error_;
     QByteArray targetPath_; // what the temporary file replaces
-    QByteArray temporaryPath_;
+    QByteArray targetName_;
+    QByteArray temporaryName_; // in the folder, until placed or removed
+    QByteArray placedName_;
     int fd_ = -1;
+    int folderFd_ = -1; // the folder of a replacement, held from open() on
+    Stage stage_ = Stage::Closed;
     bool inPlace_ = false;
     bool borrowed_ = false; // a descriptor of the program's, never closed here
     qint64 written_ = 0;

@@ -87,6 +87,10 @@ QString kindOfNode(mode_t mode)
     return QStringLiteral("no terminal");
 }
 
+// How long a claim that holds the port's locks waits before it looks again
+// at another process that has the device open.
+constexpr int TransientHolderGraceMs = 50;
+
 PortStatus busyWith(const PortHolder &holder)
 {
     const QString program =
@@ -136,16 +140,6 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
             *incomplete = true;
         return holders->holderOf(device, ownDescriptor);
     };
-    // Busy with another holder of `device`, or not known to be free.
-    const auto heldElsewhere = [&holderOf](dev_t device, int ownDescriptor) -> std::optional<PortStatus> {
-        bool searchIncomplete = false;
-        if (const std::optional<PortHolder> holder = holderOf(device, ownDescriptor, &searchIncomplete))
-            return busyWith(*holder);
-        if (searchIncomplete)
-            return refused(OpenRefusal::Missing,
-                           QStringLiteral("cannot check which processes hold the port: %1").arg(systemText(EMFILE)));
-        return std::nullopt;
-    };
     // Every check below needs descriptors; one that cannot be made must not
     // let the port through.
     if (spareDescriptors(DescriptorsForAClaim) < DescriptorsForAClaim)
@@ -167,17 +161,41 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
     if (holders ? holders->isOwnTerminal(before.st_rdev) : isOwnTerminal(before.st_rdev))
         return refused(OpenRefusal::Console, QStringLiteral("this program's own terminal"));
 
+    // Who gets a port that several programs claim at once is decided by its
+    // locks, before anyone looks for other holders: the first to link in the
+    // lock file goes on, the others find it live and stay out without
+    // opening the device; where no lock file can be made, the file lock
+    // decides and its losers let go at once. A claimant that did open the
+    // device would otherwise be seen as its holder by the others, and all
+    // would refuse.
     lock_ = std::make_unique<PortLockFile>(canonicalPath(devicePath));
-    const PortLockFile::Finding lockFound = lock_->inspect();
-    if (lockFound.keepsPortBusy())
+    if (keep) {
+        // A lock file that cannot be created (a lock directory we may not
+        // write to) does not make a free port unusable: the other guards
+        // still hold.
+        switch (lock_->acquire()) {
+        case PortLockFile::Outcome::Busy:
+            return refused(OpenRefusal::Busy, lock_->lastFinding().reason, lock_->lastFinding().holder);
+        case PortLockFile::Outcome::Failed:
+            return refused(OpenRefusal::Missing, lock_->lastFinding().reason);
+        case PortLockFile::Outcome::Held:
+        case PortLockFile::Outcome::NotCreated:
+            break;
+        }
+    } else if (const PortLockFile::Finding lockFound = lock_->inspect(); lockFound.keepsPortBusy()) {
         return refused(OpenRefusal::Busy, lockFound.reason, lockFound.holder);
+    }
 
     if (!keep) {
         // A probe opens only what it cannot tell otherwise: the holders and
         // the permission an open would meet are asked of /proc and the
         // system first, and a USB device's node says that it is there.
-        if (const std::optional<PortStatus> held = heldElsewhere(before.st_rdev, -1))
-            return *held;
+        bool searchIncomplete = false;
+        if (const std::optional<PortHolder> holder = holderOf(before.st_rdev, -1, &searchIncomplete))
+            return busyWith(*holder);
+        if (searchIncomplete)
+            return refused(OpenRefusal::Missing,
+                           QStringLiteral("cannot check which processes hold the port: %1").arg(systemText(EMFILE)));
         if (::access(devicePath.constData(), R_OK | W_OK) != 0)
             return refusalForOpenError(devicePath, errno);
         if (usbIdentityOf(canonicalPath(devicePath)))
@@ -200,35 +218,38 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
         return refused(OpenRefusal::NotATerminal, QStringLiteral("replaced while it was opened"));
     if (!::isatty(fd_))
         return refused(OpenRefusal::NotATerminal, QStringLiteral("a character device that is no terminal"));
-    // Looked for only now, among the devices that exist and open: the search
-    // through every process costs a few milliseconds (a discovery's snapshot
-    // pays it once for all its ports). A probe has looked already.
-    if (keep)
-        if (const std::optional<PortStatus> held = heldElsewhere(opened.st_rdev, fd_))
-            return *held;
-
     // The file lock keeps out every opener that locks (this program's
     // second open, the other program, root included).
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (const std::optional<PortHolder> holder = holderOf(opened.st_rdev, fd_, nullptr))
+            return busyWith(*holder);
         return refused(OpenRefusal::Busy, QStringLiteral("locked (flock) by another program"));
+    }
     if (!keep) {
         // Opened as every open opens a port: the modem lines the open
-        // raised go down at once (a pseudo-terminal has none).
+        // raised go down at once (a pseudo-terminal has none). The holders
+        // were looked for before the open.
         int lines = TIOCM_DTR | TIOCM_RTS;
         ::ioctl(fd_, TIOCMBIC, &lines);
         return PortStatus{};
     }
-    // A lock file that cannot be created (a lock directory we may not write
-    // to) does not make a free port unusable: the other guards still hold.
-    switch (lock_->acquire()) {
-    case PortLockFile::Outcome::Busy:
-        return refused(OpenRefusal::Busy, lock_->lastFinding().reason, lock_->lastFinding().holder);
-    case PortLockFile::Outcome::Failed:
-        return refused(OpenRefusal::Missing, lock_->lastFinding().reason);
-    case PortLockFile::Outcome::Held:
-    case PortLockFile::Outcome::NotCreated:
-        break;
+    // Looked for only now, among the devices that exist and open: the search
+    // through every process costs a few milliseconds (a discovery's snapshot
+    // pays it once for all its ports).
+    bool searchIncomplete = false;
+    std::optional<PortHolder> holder = holderOf(opened.st_rdev, fd_, &searchIncomplete);
+    // One that holds the locks looks again before it gives way: a claimant
+    // that lost them, or a program looking at the port, lets go within
+    // moments; a holder still there then is one.
+    if (holder && keep && !searchIncomplete) {
+        ::usleep(TransientHolderGraceMs * 1000);
+        holder = processHoldingDevice(opened.st_rdev, fd_, &searchIncomplete);
     }
+    if (holder)
+        return busyWith(*holder);
+    if (searchIncomplete)
+        return refused(OpenRefusal::Missing,
+                       QStringLiteral("cannot check which processes hold the port: %1").arg(systemText(EMFILE)));
     takeExclusiveFlag();
     return PortStatus{};
 }

@@ -87,7 +87,8 @@ PortListChanges followPortChanges(const SerialPort &port, PortListView &view, co
 
 bool reopenLostPort(SerialPort &port, PortListView &view, const QString &lostPort, const DeviceHolderSnapshot &holders)
 {
-    if (lostPort.isEmpty() || port.isOpen() || view.portText() != lostPort || !wouldOpen(lostPort, holders))
+    if (lostPort.isEmpty() || port.isOpen() || view.portText().compare(lostPort, Qt::CaseInsensitive) != 0
+        || !wouldOpen(lostPort, holders))
         return false;
     return selectPort(port, view).outcome == SelectionOutcome::Opened;
 }

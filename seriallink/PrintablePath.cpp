@@ -45,6 +45,18 @@ qsizetype utf8SequenceAt(const QByteArray &bytes, qsizetype at)
     return length;
 }
 
+// How `code` is shown where it would act on the terminal instead of being
+// read: control characters (C0, DEL, C1) and the marks that turn text
+// around or break the line; empty for every other character.
+QString terminalEscape(char32_t code)
+{
+    if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
+        return hexEscape(code);
+    if ((code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069) || code == 0x2028 || code == 0x2029)
+        return QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
+    return QString();
+}
+
 } // namespace
 
 QString printablePath(const QByteArray &path)
@@ -60,16 +72,26 @@ QString printablePath(const QByteArray &path)
         }
         const QString character = QString::fromUtf8(path.constData() + at, length);
         const char32_t code = character.toUcs4().value(0);
-        if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
-            printable += hexEscape(code);
-        else if ((code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069) || code == 0x2028
-                 || code == 0x2029)
-            printable += QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0')); // turns or breaks the line
+        if (const QString escape = terminalEscape(code); !escape.isEmpty())
+            printable += escape;
         else if (code == U'\\')
             printable += QStringLiteral("\\\\");
         else
             printable += character;
         at += length;
+    }
+    return printable;
+}
+
+QString printableLine(const QString &text)
+{
+    QString printable;
+    printable.reserve(text.size());
+    for (const char32_t code : text.toUcs4()) {
+        if (const QString escape = terminalEscape(code); !escape.isEmpty())
+            printable += escape;
+        else
+            printable += QString::fromUcs4(&code, 1);
     }
     return printable;
 }

@@ -11,4 +11,9 @@ namespace seriallink {
 // and each byte that is not part of valid UTF-8 is shown as "\xNN".
 QString printablePath(const QByteArray &path);
 
+// A message made one line that acts on nothing: the same escapes for control
+// characters and the marks that turn or break the line, but backslashes
+// stay as they are, so that a path made printable in it reads as before.
+QString printableLine(const QString &text);
+
 } // namespace seriallink

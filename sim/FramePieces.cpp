@@ -1,7 +1,7 @@
 #include "sim/FramePieces.h"
 
+#include "capture/SyncMarkerSearch.h"
 #include "sim/AnalyzerStream.h"
-#include "sim/RecordingScan.h"
 
 namespace sim {
 
@@ -47,7 +47,7 @@ void FramePieces::cut(bool passEnds)
     // starts no frame of its own.
     qsizetype searchFrom = AnalyzerStream::StatusLength;
     for (;;) {
-        const qsizetype marker = indexOfSyncMarker(held_, searchFrom);
+        const qsizetype marker = spectrum::indexOfSyncMarker(held_, searchFrom);
         if (marker < 0)
             break;
         const qsizetype frameStart = marker - AnalyzerStream::StatusLength;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "capture/SyncMarkerSearch.h"
+
 #include <QByteArrayView>
 
 namespace sim {
@@ -19,7 +20,7 @@ public:
     void feedZeros(qint64 count);
 
     // All of the recording fed so far.
-    qint64 size() const { return size_; }
+    qint64 size() const { return markers_.size(); }
     // True once a sync marker was seen anywhere in the recording.
     bool hasMarker() const { return lastMarker_ >= 0; }
     // The part to play, [playBegin, playEnd), once the whole recording is in.
@@ -27,13 +28,9 @@ public:
     qint64 playEnd() const;
 
 private:
-    QByteArray carry_; // the last bytes fed, where a marker may begin
-    qint64 size_ = 0;
+    spectrum::SyncMarkerStream markers_;
     qint64 firstMarker_ = -1; // the first one after a frame's status bytes
     qint64 lastMarker_ = -1;
 };
-
-// The position of the first sync marker in `bytes` at or after `from`, or -1.
-qsizetype indexOfSyncMarker(QByteArrayView bytes, qsizetype from = 0);
 
 } // namespace sim

@@ -2,48 +2,36 @@
 
 #include "sim/RecordingScan.h"
 
+#include "inputfile/FilePass.h"
+
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sim {
 
 namespace {
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // What a path that is not a regular file is, for the refusal.
-QString kindOf(mode_t mode)
+QString kindOf(inputfile::InputFile::Kind kind)
 {
-    if (S_ISDIR(mode))
+    using Kind = inputfile::InputFile::Kind;
+    switch (kind) {
+    case Kind::Directory:
         return QStringLiteral("a directory");
-    if (S_ISFIFO(mode))
+    case Kind::Fifo:
         return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode))
+    case Kind::CharacterDevice:
         return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
+    case Kind::BlockDevice:
         return QStringLiteral("a block device");
-    if (S_ISSOCK(mode))
+    case Kind::Socket:
         return QStringLiteral("a socket");
+    case Kind::RegularFile:
+    case Kind::Other:
+        break;
+    }
     return QStringLiteral("not a regular file");
-}
-
-ssize_t readRetrying(int fd, char *buffer, size_t size, off_t offset)
-{
-    ssize_t n;
-    do
-        n = ::pread(fd, buffer, size, offset);
-    while (n < 0 && errno == EINTR);
-    return n;
 }
 
 } // namespace
@@ -54,61 +42,37 @@ std::unique_ptr<ReplayFile> ReplayFile::open(const QString &path, QString &error
         error = QStringLiteral("--replay: %1: %2").arg(path, why);
         return nullptr;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return refuse(systemError(errno));
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        return refuse(systemError(saved));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return refuse(QStringLiteral("%1, not a regular file").arg(kindOf(status.st_mode)));
+    auto file = std::make_unique<inputfile::InputFile>();
+    if (!file->open(path)) {
+        if (file->error() != 0)
+            return refuse(file->errorString());
+        return refuse(QStringLiteral("%1, not a regular file").arg(kindOf(file->kind())));
     }
 
     RecordingScan scan;
-    QByteArray block(ScanBlockSize, Qt::Uninitialized);
-    for (;;) {
-        // Holes in a sparse file read as zeros: passed over, not read.
-        const off_t data = ::lseek(fd, off_t(scan.size()), SEEK_DATA);
-        if (data > off_t(scan.size()))
-            scan.feedZeros(qint64(data) - scan.size());
-        else if (data < 0 && errno == ENXIO)
-            scan.feedZeros(qint64(status.st_size) - scan.size()); // a hole up to the end
-        const ssize_t n = readRetrying(fd, block.data(), size_t(block.size()), off_t(scan.size()));
-        if (n < 0) {
-            const int saved = errno;
-            ::close(fd);
-            return refuse(systemError(saved));
-        }
-        if (n == 0)
-            break;
-        scan.feed(QByteArrayView(block.constData(), n));
+    inputfile::FilePass pass(*file, 0, ScanBlockSize);
+    // Holes in a sparse file read as zeros: passed over, not read.
+    for (inputfile::FilePass::Piece piece; pass.next(piece);) {
+        scan.feedZeros(piece.holeBytes);
+        scan.feed(piece.bytes);
     }
-    if (scan.size() == 0) {
-        ::close(fd);
+    if (pass.failed())
+        return refuse(file->errorString());
+    if (scan.size() == 0)
         return refuse(QStringLiteral("the file is empty"));
-    }
-    if (!scan.hasMarker()) {
-        ::close(fd);
+    if (!scan.hasMarker())
         return refuse(QStringLiteral("no sync marker in it: not a recording of the analyzer stream"));
-    }
-    return std::unique_ptr<ReplayFile>(new ReplayFile(fd, scan.playBegin(), scan.playEnd()));
+    return std::unique_ptr<ReplayFile>(new ReplayFile(std::move(file), scan.playBegin(), scan.playEnd()));
 }
 
-ReplayFile::ReplayFile(int fd, qint64 begin, qint64 end)
-    : fd_(fd)
+ReplayFile::ReplayFile(std::unique_ptr<inputfile::InputFile> file, qint64 begin, qint64 end)
+    : file_(std::move(file))
     , begin_(begin)
     , end_(end)
     , position_(begin)
 {}
 
-ReplayFile::~ReplayFile()
-{
-    ::close(fd_);
-}
+ReplayFile::~ReplayFile() = default;
 
 StreamPiece ReplayFile::next()
 {
@@ -135,7 +99,7 @@ bool ReplayFile::readBlock()
     if (position_ >= end_)
         return false;
     QByteArray block(qsizetype(std::min<qint64>(BlockSize, end_ - position_)), Qt::Uninitialized);
-    const ssize_t n = readRetrying(fd_, block.data(), size_t(block.size()), off_t(position_));
+    const qint64 n = file_->readAt(position_, block.data(), block.size());
     if (n <= 0)
         return false; // cut short or unreadable since the scan: the pass ends here
     position_ += n;

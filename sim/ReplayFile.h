@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputfile/InputFile.h"
 #include "sim/FramePieces.h"
 
 #include <QString>
@@ -18,8 +19,8 @@ public:
     static constexpr qsizetype BlockSize = 16 * 1024;
     static constexpr qsizetype ScanBlockSize = 64 * 1024;
 
-    // Opens `path` without blocking (a FIFO with no writer is refused, not
-    // waited on) and scans it once. On failure returns null and sets `error`
+    // Opens `path` (only a regular file, never waited on: InputFile) and
+    // scans it once, passing its holes over. On failure returns null and sets `error`
     // to one line naming the file and the reason.
     static std::unique_ptr<ReplayFile> open(const QString &path, QString &error);
     ~ReplayFile();
@@ -34,11 +35,11 @@ public:
     qint64 playEnd() const { return end_; }
 
 private:
-    ReplayFile(int fd, qint64 begin, qint64 end);
+    ReplayFile(std::unique_ptr<inputfile::InputFile> file, qint64 begin, qint64 end);
     // Reads the next block of the pass into the pieces; false at the pass's end.
     bool readBlock();
 
-    int fd_;
+    std::unique_ptr<inputfile::InputFile> file_;
     qint64 begin_;
     qint64 end_;
     qint64 position_;

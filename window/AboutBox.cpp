@@ -1,5 +1,7 @@
 #include "window/AboutBox.h"
 
+#include "window/WindowDialogs.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -32,13 +34,13 @@ QString userGuidePath()
 void showAboutBox(QWidget *parent)
 {
     const QString program = QCoreApplication::applicationName();
-    QMessageBox box(
+    auto *box = new QMessageBox(
         QMessageBox::Information, QStringLiteral("О программе %1").arg(program),
         aboutText(program, QCoreApplication::applicationVersion(), QString::fromLatin1(qVersion()), userGuidePath()),
         QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setIconPixmap(QApplication::windowIcon().pixmap(64));
-    box.exec();
+    box->setTextFormat(Qt::PlainText);
+    box->setIconPixmap(QApplication::windowIcon().pixmap(64));
+    windowdialogs::openMessageBox(box);
 }
 
 } // namespace spectrum

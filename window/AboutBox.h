@@ -16,7 +16,8 @@ QString aboutText(const QString &program, const QString &version, const QString 
 // package puts it when the program runs from elsewhere.
 QString userGuidePath();
 
-// The about box of the running program, over `parent`.
+// The about box of the running program, over `parent`; returns at once
+// (windowdialogs).
 void showAboutBox(QWidget *parent);
 
 } // namespace spectrum

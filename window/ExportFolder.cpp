@@ -1,6 +1,7 @@
 #include "window/ExportFolder.h"
 
 #include "outputfile/OutputFile.h"
+#include "window/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +57,8 @@ QString ExportFolder::defaultSettingsPath()
 
 QString ExportFolder::folder() const
 {
+    if (!isReadableSettingsFile(settingsPath_))
+        return QDir::homePath();
     const QSettings settings(settingsPath_, QSettings::IniFormat);
     const QString remembered = settings.value(FolderKey).toString();
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
@@ -66,7 +69,12 @@ QString ExportFolder::folder() const
 bool ExportFolder::remember(const QString &filePath) const
 {
     const QString folder = QFileInfo(filePath).absolutePath();
-    if (!QDir().mkpath(QFileInfo(settingsPath_).absolutePath()))
+    // Written only where a settings file may stand: a FIFO or a device put
+    // in its place is left alone, never written to.
+    const QFileInfo existing(settingsPath_);
+    if (existing.exists() && !existing.isFile())
+        return false;
+    if (!QDir().mkpath(existing.absolutePath()))
         return false;
     QString error;
     return outputfile::writeWholeFile(settingsPath_, "[Export]\nfolder=" + quotedIniValue(folder) + '\n', &error);

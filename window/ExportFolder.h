@@ -7,7 +7,9 @@ namespace spectrum {
 // The folder the plot's exports were last saved in, remembered across runs
 // in a small INI file ([Export] folder=…) that QSettings reads; it is written
 // whole through outputfile. Remembering is a convenience: a folder that
-// cannot be remembered, or is gone, is no error, the home folder stands in.
+// cannot be remembered, or is gone, is no error, the home folder stands in;
+// so it does for a settings file that is no readable one (a FIFO, a device,
+// a huge file: isReadableSettingsFile()).
 class ExportFolder {
 public:
     explicit ExportFolder(QString settingsPath = defaultSettingsPath());

@@ -3,6 +3,7 @@
 #include "plot/WaterfallHistory.h"
 #include "window/AutoScrollBars.h"
 #include "window/SeparatePlot.h"
+#include "window/WindowDialogs.h"
 
 #include "capture/RecordingPlayer.h"
 #include "capture/StreamRecorder.h"
@@ -17,7 +18,22 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace spectrum {
+
+namespace {
+
+// A message of a window that is going, for whoever reads the program's
+// terminal (or the session's log).
+void tellTerminal(const QString &text)
+{
+    std::fprintf(stderr, "%s: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 QFont SpectrumWindow::designFont()
 {
@@ -48,21 +64,46 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole backgr
     createWaterfall();
 }
 
-SpectrumWindow::~SpectrumWindow() = default;
+SpectrumWindow::~SpectrumWindow()
+{
+    // A window destroyed without being closed keeps its recording all the
+    // same; the program's port has gone before the window's base.
+    if (recorder_) {
+        if (const QString outcome = keepRecording(); !outcome.isEmpty())
+            tellTerminal(outcome);
+    }
+}
 
 void SpectrumWindow::showMessageBox(MessageKind kind, const QString &text)
 {
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QString caption = QApplication::applicationName();
     switch (kind) {
     case MessageKind::Error:
-        QMessageBox::critical(this, QApplication::applicationName(), text);
-        return;
+        break;
     case MessageKind::Message:
-        QMessageBox::information(this, QString(), text);
-        return;
+        icon = QMessageBox::Information;
+        caption.clear();
+        break;
     case MessageKind::Warning:
-        QMessageBox::warning(this, QApplication::applicationName(), text);
+        icon = QMessageBox::Warning;
+        break;
+    }
+    if (closed_) {
+        // Said on the terminal whoever closed the window; a signal's close
+        // (a shutdown) never waits for a box nobody may be there to read.
+        tellTerminal(text);
+        if (!closedByUser_)
+            return;
+    }
+    if (closed_ || !isVisible()) {
+        // No capture runs before the window shows, none once it closes: the
+        // box waits for its OK, and the window stays until it is read.
+        QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+        box.exec();
         return;
     }
+    windowdialogs::showMessage(this, icon, caption, text);
 }
 
 void SpectrumWindow::showEvent(QShowEvent *event)
@@ -97,7 +138,6 @@ void SpectrumWindow::handleLostLine()
     capture().stop();
     if (portUsers_ == 0) {
         lostPort_ = capturePort().portName();
-        lostPortLooks_ = 0;
         seriallink::closeLostLine(capturePort(), *this);
         forgetReceiver();
     }
@@ -112,6 +152,10 @@ void SpectrumWindow::captureEnded()
 {
     if (capture().synced())
         dataFlow_.frameArrived();
+    // A capture that the recording's end cut short brings nothing new: the
+    // plot keeps the last whole frame.
+    if (player_ && player_->endReached() && !capture().holdsWholeTrace())
+        return;
     showPlot();
     addWaterfallRow();
 }

@@ -6,6 +6,7 @@
 #include "seriallink/PortSelection.h"
 #include "window/AxisLabels.h"
 #include "window/DataFlowNote.h"
+#include "window/DialogAnswer.h"
 
 #include <QList>
 #include <QTimer>
@@ -99,9 +100,15 @@ public:
 
     // Recordings of the stream (the plot's menu, SpectrumWindowRecording.cpp).
     // "Записать поток…" records every byte the port delivers until
-    // stopRecording(); "Открыть запись…" plays a recording into the captures
-    // instead of the port, which it closes.
+    // stopRecording(), or until the window closes, which keeps the recording
+    // as stopRecording() does; "Открыть запись…" plays a recording into the
+    // captures instead of the port, which it closes. A large recording is
+    // scanned with the window's events let run, its progress shown and
+    // "Отмена" offered; false when it cannot play or the user cancelled. An
+    // index left aside gives one warning, and the recording plays without it.
     bool startRecording(const QString &path);
+    // Puts the recording in place with its index; where that fails, an error
+    // box says where what was recorded is now, or why it is lost.
     void stopRecording();
     bool recordingStream() const;
     bool openRecording(const QString &path);
@@ -171,16 +178,25 @@ protected:
     // showed of the receiver no longer holds.
     virtual void forgetReceiver() {}
 
-    // Shows a modal message box of `kind`; tests override it to see the text.
+    // The window's dialogs. Tests override them to see the texts and to
+    // answer. Once the window is shown none of them holds its caller
+    // (windowdialogs): the captures go on while a dialog is open, and the
+    // answer comes later, through the callback.
+    //
+    // A message box of `kind`. Before the window is shown (the start-up's
+    // discovery) it waits for its OK; while the window closes, the text goes
+    // to the terminal too, and only a user's close waits for the box.
     virtual void showMessageBox(MessageKind kind, const QString &text);
     // Asks where the plot's export goes (caption, suggested name, filter);
-    // empty when the user cancelled. Tests override it to name the file.
-    virtual QString chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter);
+    // the answer is empty when the user cancelled.
+    virtual void chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter,
+                                DialogAnswer chosen);
     // Asks which file to open; empty when the user cancelled.
-    virtual QString chooseOpenFile(const QString &caption, const QString &filter);
+    virtual void chooseOpenFile(const QString &caption, const QString &filter, DialogAnswer chosen);
     // Asks for a time into the recording, offering `current`; a null string
-    // when the user cancelled. Tests override it to type the time.
-    virtual QString askPlaybackTime(const QString &caption, const QString &label, const QString &current);
+    // when the user cancelled.
+    virtual void askPlaybackTime(const QString &caption, const QString &label, const QString &current,
+                                 DialogAnswer typed);
 
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -228,8 +244,9 @@ private:
     // The plot as a person reads it: caption, axis texts, grid and trace.
     QImage plotPicture();
     // Where an export of `suffix` is suggested: the folder last used, a
-    // name with the time; the folder of the chosen file is remembered.
-    QString chooseExportFile(QAction *action, const QString &suffix, const QString &filter);
+    // name with the time; the folder of the chosen file is remembered, and
+    // `chosen` runs only when a file was chosen.
+    void chooseExportFile(QAction *action, const QString &suffix, const QString &filter, DialogAnswer chosen);
     // Survey traces and the mouse's readout (SpectrumWindowTraces.cpp).
     void createPlotTraces();
     void addPlotTraceEntries(QMenu &menu);
@@ -238,6 +255,7 @@ private:
     void rememberReference();
     void saveReference();
     void loadReference();
+    void loadReferenceFrom(const QString &fileName);
     // The plot export's columns for the traces on show.
     std::vector<TraceColumn> plotTraceColumns() const;
     void paintReadout(QPainter &painter) const;
@@ -265,6 +283,7 @@ private:
     QTimer lineCheck_;
     int portUsers_ = 0;
     bool closed_ = false;
+    bool closedByUser_ = false; // through the window system, not by a signal or the program
     AutoScrollBars *scrollBars_ = nullptr;
 
     // Ports that follow the cable (SpectrumWindowHotPlug.cpp): the list
@@ -277,9 +296,6 @@ private:
     seriallink::PortFolderWatcher *portWatcher_ = nullptr;
     QStringList followedPorts_; // the names the list may hold, in its order
     QString lostPort_; // the port a hang-up closed, until reopened or another is picked
-    // Looks at a lost port's device that is back but does not open yet.
-    static constexpr int MaxLostPortLooks = 10;
-    int lostPortLooks_ = 0;
 
     QAction *savePlotAction_ = nullptr;
     QAction *copyPlotAction_ = nullptr;
@@ -307,8 +323,16 @@ private:
     void addRecordingEntries(QMenu &menu);
     void recordingEnded();
     void recordingWriteFailed();
+    // Ends the recording and keeps it; what became of it where it is not
+    // whole at its path, else empty.
+    QString finishRecording();
+    // The same without the port: the window's base outlives the program's port.
+    QString keepRecording();
+    void goToTypedTime(const QString &typed);
     std::unique_ptr<StreamRecorder> recorder_;
     std::unique_ptr<RecordingPlayer> player_;
+    // True while openRecording() scans a recording, letting events run.
+    bool openingRecording_ = false;
     // A time the user went to while a capture was under way, in ms: taken up
     // by the next capture's purge.
     std::optional<qint64> pendingSeekMs_;

@@ -12,6 +12,7 @@
 #include "window/ExportFolder.h"
 #include "window/PlotShortcutKeys.h"
 #include "window/SeparatePlot.h"
+#include "window/WindowDialogs.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -46,9 +46,10 @@ void SpectrumWindow::createPlotExport()
     connect(aboutAction_, &QAction::triggered, this, [this] { showAboutBox(this); });
 }
 
-QString SpectrumWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
+void SpectrumWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter,
+                                    DialogAnswer chosen)
 {
-    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    windowdialogs::chooseSaveFile(this, caption, suggested, filter, std::move(chosen));
 }
 
 void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
@@ -96,29 +97,34 @@ QImage SpectrumWindow::plotPicture()
                                         QDateTime::currentDateTime()));
 }
 
-QString SpectrumWindow::chooseExportFile(QAction *action, const QString &suffix, const QString &filter)
+void SpectrumWindow::chooseExportFile(QAction *action, const QString &suffix, const QString &filter,
+                                      DialogAnswer chosen)
 {
-    const ExportFolder folder;
-    const QString suggested = QDir(folder.folder()).filePath(exportFileName(QDateTime::currentDateTime(), suffix));
-    const QString fileName = chooseSaveFile(action->text(), suggested, filter);
-    if (!fileName.isEmpty())
-        folder.remember(fileName); // a folder that is not remembered costs the user nothing more
-    return fileName;
+    const QString suggested =
+        QDir(ExportFolder().folder()).filePath(exportFileName(QDateTime::currentDateTime(), suffix));
+    chooseSaveFile(action->text(), suggested, filter, [chosen = std::move(chosen)](const QString &fileName) {
+        if (fileName.isEmpty())
+            return;
+        ExportFolder().remember(fileName); // a folder that is not remembered costs the user nothing more
+        chosen(fileName);
+    });
 }
 
+// The plot as it is when the file has been chosen: captures may have gone
+// on while the dialog was open.
 void SpectrumWindow::savePlotImage()
 {
     if (!plot_.hasPlot())
         return;
-    const QString fileName = chooseExportFile(savePlotAction_, QStringLiteral("png"), QStringLiteral("PNG (*.png)"));
-    if (fileName.isEmpty())
-        return;
-    QByteArray png;
-    QString error;
-    if (encodePng(plotPicture(), fileName, &png, &error))
-        writeExport(fileName, png);
-    else
-        showMessageBox(MessageKind::Error, error);
+    chooseExportFile(savePlotAction_, QStringLiteral("png"), QStringLiteral("PNG (*.png)"),
+                     [this](const QString &fileName) {
+                         QByteArray png;
+                         QString error;
+                         if (encodePng(plotPicture(), fileName, &png, &error))
+                             writeExport(fileName, png);
+                         else
+                             showMessageBox(MessageKind::Error, error);
+                     });
 }
 
 void SpectrumWindow::copyPlotImage()
@@ -131,12 +137,13 @@ void SpectrumWindow::savePlotSamples()
 {
     if (!plot_.hasPlot())
         return;
-    const QString fileName =
-        chooseExportFile(savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
-    if (!fileName.isEmpty())
-        writeExport(fileName,
-                    appendTraceColumns(plotSamplesCsv(plot_, captures_.lastJumperByte(), captures_.lastButtonByte()),
-                                       plotTraceColumns()));
+    chooseExportFile(
+        savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"), [this](const QString &fileName) {
+            writeExport(
+                fileName,
+                appendTraceColumns(plotSamplesCsv(plot_, captures_.lastJumperByte(), captures_.lastButtonByte()),
+                                   plotTraceColumns()));
+        });
 }
 
 } // namespace spectrum

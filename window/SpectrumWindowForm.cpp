@@ -126,7 +126,13 @@ void SpectrumWindow::reportPermissionRefused(const QStringList &devices)
 
 void SpectrumWindow::closeEvent(QCloseEvent *event)
 {
+    closedByUser_ = event->spontaneous();
+    // However the window closes (its close button, the window manager, a
+    // termination signal), a recording is kept whole with its index first.
+    const QString recording = finishRecording();
     closeDown();
+    if (!recording.isEmpty())
+        showMessageBox(MessageKind::Error, recording);
     event->accept();
 }
 

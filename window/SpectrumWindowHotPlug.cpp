@@ -41,8 +41,11 @@ void SpectrumWindow::followPorts()
         return;
     }
     // A device that is back may not open at once: the system sets its
-    // permissions, a modem manager may probe it for a few seconds.
-    if (seriallink::portDeviceExists(lostPort_) && ++lostPortLooks_ <= MaxLostPortLooks)
+    // permissions, a modem manager probes it, another program holds it for
+    // as long as it likes. It is looked at again, a look a SecondLookMs, for
+    // as long as it is there; once it is gone, its return is a change in the
+    // folder.
+    if (seriallink::portDeviceExists(lostPort_))
         portWatcher_->lookAgainLater();
 }
 

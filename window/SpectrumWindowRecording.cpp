@@ -3,15 +3,18 @@
 #include "window/SpectrumWindow.h"
 
 #include "capture/PlaybackTime.h"
+#include "capture/RecordingIndex.h"
+#include "capture/RecordingOpening.h"
 #include "capture/RecordingPlayer.h"
 #include "capture/StreamRecorder.h"
 #include "seriallink/SerialPort.h"
+#include "window/ScanProgress.h"
+#include "window/WindowDialogs.h"
 
 #include <QActionGroup>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace spectrum {
@@ -21,6 +24,45 @@ const QString RecordCaption = QStringLiteral("Записать поток…");
 const QString OpenCaption = QStringLiteral("Открыть запись…");
 const QString GoToTimeCaption = QStringLiteral("Перейти к времени…");
 const QString RecordingFilter = QStringLiteral("Запись потока (*.raw);;Все файлы (*)");
+
+// What the user is told of a recording that did not end whole at its path:
+// where what was recorded is now, or why it is lost. Never "saved" for what
+// is not there.
+QString stoppedRecordingText(const StoppedRecording &stopped)
+{
+    using Place = StoppedRecording::Place;
+    QStringList sentences;
+    if (!stopped.cutShort.isEmpty())
+        sentences << QStringLiteral("Запись потока остановлена: %1.").arg(stopped.cutShort);
+    const QString recorded =
+        stopped.cutShort.isEmpty() ? QStringLiteral("Записанное") : QStringLiteral("Записанное до этого");
+    switch (stopped.place) {
+    case Place::Target:
+        sentences << QStringLiteral("%1 сохранено в «%2».").arg(recorded, stopped.path);
+        break;
+    case Place::MovedFolder:
+        sentences << QStringLiteral("Папку записи переместили во время записи. %1 сохранено в «%2».")
+                         .arg(recorded, stopped.path);
+        break;
+    case Place::OwnName:
+        sentences << QStringLiteral("Сохранить запись как «%1» не удалось: %2. %3 сохранено под именем «%4».")
+                         .arg(stopped.target, stopped.failure, recorded, stopped.path);
+        break;
+    case Place::Temporary:
+        sentences << QStringLiteral("Сохранить запись как «%1» не удалось: %2. %3 осталось во временном файле «%4».")
+                         .arg(stopped.target, stopped.failure, recorded, stopped.path);
+        return sentences.join(u' ');
+    case Place::Lost:
+        sentences << QStringLiteral("%1 потеряно: %2.").arg(recorded, stopped.failure);
+        return sentences.join(u' ');
+    }
+    if (stopped.indexPath.isEmpty())
+        sentences << QStringLiteral("Индекс записи не сохранен: %1. Запись воспроизводится без него.")
+                         .arg(stopped.indexFailure);
+    else if (stopped.indexPath != recordingindex::pathFor(stopped.path))
+        sentences << QStringLiteral("Индекс записи сохранен в «%1».").arg(stopped.indexPath);
+    return sentences.join(u' ');
+}
 } // namespace
 
 void SpectrumWindow::Receive()
@@ -54,11 +96,10 @@ void SpectrumWindow::purged()
     pendingSeekMs_.reset();
 }
 
-QString SpectrumWindow::askPlaybackTime(const QString &caption, const QString &label, const QString &current)
+void SpectrumWindow::askPlaybackTime(const QString &caption, const QString &label, const QString &current,
+                                     DialogAnswer typed)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, caption, label, QLineEdit::Normal, current, &ok);
-    return ok ? text : QString();
+    windowdialogs::askText(this, caption, label, current, std::move(typed));
 }
 
 void SpectrumWindow::goToRecordingTime()
@@ -66,12 +107,20 @@ void SpectrumWindow::goToRecordingTime()
     if (!player_)
         return;
     const qint64 lengthMs = player_->msAt(player_->size());
-    const QString typed = askPlaybackTime(
+    askPlaybackTime(
         GoToTimeCaption,
         QStringLiteral("Время от начала записи (мин:сек), длина записи %1:").arg(playbacktime::format(lengthMs)),
-        playbacktime::format(player_->msAt(player_->position())));
+        playbacktime::format(player_->msAt(player_->position())),
+        [this](const QString &typed) { goToTypedTime(typed); });
+}
+
+// The answer comes once the user is done: the recording may have closed, or
+// another opened, meanwhile.
+void SpectrumWindow::goToTypedTime(const QString &typed)
+{
     if (typed.isNull() || !player_)
         return;
+    const qint64 lengthMs = player_->msAt(player_->size());
     const std::optional<qint64> ms = playbacktime::parse(typed);
     if (!ms) {
         showMessageBox(MessageKind::Error,
@@ -112,14 +161,22 @@ bool SpectrumWindow::startRecording(const QString &path)
 
 void SpectrumWindow::stopRecording()
 {
+    if (const QString outcome = finishRecording(); !outcome.isEmpty())
+        showMessageBox(MessageKind::Error, outcome);
+}
+
+QString SpectrumWindow::finishRecording()
+{
     if (!recorder_)
-        return;
+        return {};
     capturePort().setReceiveTap({});
-    std::unique_ptr<StreamRecorder> recorder = std::move(recorder_);
-    if (!recorder->stop())
-        showMessageBox(MessageKind::Error,
-                       QStringLiteral("Запись потока остановлена: %1. Записанное до этого сохранено.")
-                           .arg(recorder->errorString()));
+    return keepRecording();
+}
+
+QString SpectrumWindow::keepRecording()
+{
+    const std::unique_ptr<StreamRecorder> recorder = std::move(recorder_);
+    return recorder->stop() ? QString() : stoppedRecordingText(recorder->stopped());
 }
 
 void SpectrumWindow::recordingWriteFailed()
@@ -129,8 +186,30 @@ void SpectrumWindow::recordingWriteFailed()
 
 bool SpectrumWindow::openRecording(const QString &path)
 {
+    if (openingRecording_)
+        return false;
+    openingRecording_ = true;
+    const auto opened = qScopeGuard([this] { openingRecording_ = false; });
+    const QString name = QFileInfo(path).fileName();
+    // A large recording is scanned with the window's events let run: the
+    // user may cancel, or the window close, meanwhile.
+    RecordingOpening opening(path);
+    {
+        const bool closedBefore = closed_;
+        ScanProgress progress(*this, QStringLiteral("Открывается запись «%1»…").arg(name));
+        while (opening.step()) {
+            const bool cancelled = !progress.advance(opening.progress(), opening.total());
+            if (closed_ != closedBefore)
+                return false;
+            if (cancelled) {
+                showStatus(QStringLiteral("Открытие записи «%1» отменено").arg(name), seriallink::StatusTone::Neutral);
+                return false;
+            }
+        }
+    }
     QString error;
-    std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QString note;
+    std::unique_ptr<RecordingPlayer> player = opening.take(error, note);
     if (!player) {
         showMessageBox(MessageKind::Error, error);
         return false;
@@ -139,7 +218,9 @@ bool SpectrumWindow::openRecording(const QString &path)
     player_ = std::move(player);
     pendingSeekMs_.reset();
     player_->setEndHandler([this] { recordingEnded(); });
-    setPortText(QFileInfo(path).fileName());
+    setPortText(name);
+    if (!note.isEmpty())
+        showMessageBox(MessageKind::Warning, note);
     return true;
 }
 
@@ -167,19 +248,24 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
         menu.addAction(QStringLiteral("Остановить запись"), this, &SpectrumWindow::stopRecording);
     } else {
         QAction *record = menu.addAction(RecordCaption, this, [this] {
-            const QString path = chooseSaveFile(RecordCaption, QStringLiteral("stream.raw"), RecordingFilter);
-            if (!path.isEmpty())
-                startRecording(path);
+            chooseSaveFile(RecordCaption, QStringLiteral("stream.raw"), RecordingFilter, [this](const QString &path) {
+                // Chosen while captures went on: a playback may have begun meanwhile.
+                if (!path.isEmpty() && !recorder_ && !player_)
+                    startRecording(path);
+            });
         });
         record->setEnabled(!player_);
     }
     // Not between the captures of "Автозапуск" either: its loop goes on
     // with the port or the player it started on.
-    const auto mayOpen = [this] { return capturesRunning() == 0 && !capturingUntilStopped() && !recorder_; };
+    const auto mayOpen = [this] {
+        return capturesRunning() == 0 && !capturingUntilStopped() && !recorder_ && !openingRecording_;
+    };
     QAction *open = menu.addAction(OpenCaption, this, [this, mayOpen] {
-        const QString path = chooseOpenFile(OpenCaption, RecordingFilter);
-        if (!path.isEmpty() && mayOpen())
-            openRecording(path);
+        chooseOpenFile(OpenCaption, RecordingFilter, [this, mayOpen](const QString &path) {
+            if (!path.isEmpty() && mayOpen())
+                openRecording(path);
+        });
     });
     open->setEnabled(mayOpen());
     if (!player_)
@@ -193,7 +279,7 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
                                                     {QStringLiteral("10×"), 10},
                                                     {QStringLiteral("Как можно быстрее"), 0}};
     for (const auto &[caption, factor] : choices) {
-        QAction *speed = speeds->addAction(caption, this, [this, factor] {
+        QAction *speed = speeds->addAction(caption, this, [this, factor = factor] {
             if (player_)
                 player_->setSpeed(factor);
         });

@@ -6,10 +6,10 @@
 #include "window/AutoScrollBars.h"
 #include "window/PlotTraces.h"
 #include "window/SeparatePlot.h"
+#include "window/WindowDialogs.h"
 
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
@@ -39,7 +39,8 @@ void SpectrumWindow::addPlotTraceEntries(QMenu &menu)
 
 void SpectrumWindow::updatePlotTraces(bool capture)
 {
-    if (capture)
+    // A capture that brought no whole frame changes no held trace.
+    if (capture && this->capture().holdsWholeTrace())
         traces_->addCapture(this->capture().samples());
     plot_.setOverlays(traces_->overlays(designFont()));
     if (capture || !plot_.hasPlot())
@@ -61,20 +62,27 @@ void SpectrumWindow::saveReference()
 {
     if (!traces_->reference())
         return;
-    const QString fileName = chooseSaveFile(traces_->saveReferenceAction()->text(), QStringLiteral("reference.csv"),
-                                            QStringLiteral("CSV (*.csv)"));
-    if (!fileName.isEmpty())
-        writeExport(fileName, traceCsv(*traces_->reference()));
+    chooseSaveFile(traces_->saveReferenceAction()->text(), QStringLiteral("reference.csv"),
+                   QStringLiteral("CSV (*.csv)"), [this](const QString &fileName) {
+                       // The reference may have been taken away while the dialog was open.
+                       if (!fileName.isEmpty() && traces_->reference())
+                           writeExport(fileName, traceCsv(*traces_->reference()));
+                   });
 }
 
-QString SpectrumWindow::chooseOpenFile(const QString &caption, const QString &filter)
+void SpectrumWindow::chooseOpenFile(const QString &caption, const QString &filter, DialogAnswer chosen)
 {
-    return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+    windowdialogs::chooseOpenFile(this, caption, filter, std::move(chosen));
 }
 
 void SpectrumWindow::loadReference()
 {
-    const QString fileName = chooseOpenFile(traces_->loadReferenceAction()->text(), QStringLiteral("CSV (*.csv)"));
+    chooseOpenFile(traces_->loadReferenceAction()->text(), QStringLiteral("CSV (*.csv)"),
+                   [this](const QString &fileName) { loadReferenceFrom(fileName); });
+}
+
+void SpectrumWindow::loadReferenceFrom(const QString &fileName)
+{
     if (fileName.isEmpty())
         return;
     QFile file(fileName);

@@ -40,8 +40,9 @@ void SpectrumWindow::showWaterfall()
 
 void SpectrumWindow::addWaterfallRow()
 {
-    // A capture that ended early (Stop, a lost line) has no whole row.
-    if (capture().sampleCount() <= PlotGeometry::TraceSampleCount)
+    // A capture that ended early (Stop, a lost line, a recording's end) has
+    // no whole row.
+    if (!capture().holdsWholeTrace())
         return;
     waterfallHistory_->add(capture().samples(), QDateTime::currentMSecsSinceEpoch());
     if (waterfallWindow_)

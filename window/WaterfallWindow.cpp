@@ -4,14 +4,13 @@
 #include "plot/ColourMap.h"
 #include "plot/PlotExport.h"
 #include "window/ContextMenu.h"
+#include "window/WindowDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -63,14 +62,15 @@ QImage WaterfallWindow::picture()
     return shown;
 }
 
-QString WaterfallWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter)
+void WaterfallWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter,
+                                     DialogAnswer chosen)
 {
-    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    windowdialogs::chooseSaveFile(this, caption, suggested, filter, std::move(chosen));
 }
 
 void WaterfallWindow::showError(const QString &text)
 {
-    QMessageBox::critical(this, QApplication::applicationName(), text);
+    windowdialogs::showMessage(this, QMessageBox::Critical, QApplication::applicationName(), text);
 }
 
 void WaterfallWindow::contextMenuEvent(QContextMenuEvent *event)
@@ -82,14 +82,16 @@ void WaterfallWindow::contextMenuEvent(QContextMenuEvent *event)
 // box names the file and the system's reason.
 void WaterfallWindow::savePicture()
 {
-    const QString fileName =
-        chooseSaveFile(saveAction_->text(), QStringLiteral("waterfall.png"), QStringLiteral("PNG (*.png)"));
-    if (fileName.isEmpty())
-        return;
-    QByteArray png;
-    QString error;
-    if (!encodePng(picture(), fileName, &png, &error) || !outputfile::writeWholeFile(fileName, png, &error))
-        showError(error);
+    chooseSaveFile(saveAction_->text(), QStringLiteral("waterfall.png"), QStringLiteral("PNG (*.png)"),
+                   [this](const QString &fileName) {
+                       if (fileName.isEmpty())
+                           return;
+                       QByteArray png;
+                       QString error;
+                       if (!encodePng(picture(), fileName, &png, &error)
+                           || !outputfile::writeWholeFile(fileName, png, &error))
+                           showError(error);
+                   });
 }
 
 QRect WaterfallWindow::linesRect() const

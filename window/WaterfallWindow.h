@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plot/WaterfallImage.h"
+#include "window/DialogAnswer.h"
 
 #include <QImage>
 #include <QList>
@@ -65,9 +66,11 @@ public:
     void savePicture();
 
 protected:
-    // Asks where the picture goes; empty when the user cancelled. Tests
-    // override it and showError to answer and to see the text.
-    virtual QString chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter);
+    // Asks where the picture goes; the answer is empty when the user
+    // cancelled. Tests override it and showError to answer and to see the
+    // text. Neither holds its caller (windowdialogs): captures go on.
+    virtual void chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter,
+                                DialogAnswer chosen);
     virtual void showError(const QString &text);
 
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -2,7 +2,10 @@
 // with one message, every whole frame comes out, pause holds, and the
 // recording's times follow its index or the line's rate.
 #include "capture/ContinuousCapture.h"
+#include "capture/RecordingFrames.h"
 #include "capture/RecordingPlayer.h"
+#include "inputfile/FilePass.h"
+#include "inputfile/InputFile.h"
 
 #include "tests/support/RecordingFiles.h"
 
@@ -10,8 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using spectrum::ContinuousCapture;
@@ -29,6 +34,25 @@ struct CountingHost : ContinuousCapture::Host {
     }
 };
 
+constexpr int TimesFrames = 20;
+constexpr int SeekFrames = 5;
+
+// An index of `entries`, then reads of a port's block each, 10 ms apart, up
+// to the end of `frames` whole frames: an index of the whole recording.
+QByteArray coveringIndex(const QByteArray &entries, int frames)
+{
+    QByteArray index = QByteArray("km40-stream-index 1\n") + entries;
+    const QList<QByteArray> last = entries.trimmed().split('\n').last().split(' ');
+    const qint64 size = recordingfiles::wholeFrames(frames).size();
+    qint64 ms = last[2].toLongLong();
+    for (qint64 end = last[1].toLongLong(); end < size;) {
+        end = std::min<qint64>(end + seriallink::RxBufferSize, size);
+        ms += 10;
+        index += "R " + QByteArray::number(end) + ' ' + QByteArray::number(ms) + '\n';
+    }
+    return index;
+}
+
 } // namespace
 
 class TestRecordingPlayer : public QObject {
@@ -45,52 +69,54 @@ private slots:
     void timesFollowIndexOrLine();
     void seekLeadsToTheCaptureThatBeganThen_data();
     void seekLeadsToTheCaptureThatBeganThen();
+    void framesOfAHugeRecordingFoundInBoundedRoom();
 };
 
 void TestRecordingPlayer::damagedRecordingGivesOneMessage_data()
 {
     using namespace recordingfiles;
     QTest::addColumn<QByteArray>("contents");
-    QTest::addColumn<QByteArray>("index"); // empty: none
-    QTest::addColumn<bool>("directory");
-    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("kind"); // what stands at the path: a file, or what else
     QTest::addColumn<QString>("message");
 
     const QByteArray frames = wholeFrames(3);
-    QTest::newRow("empty") << QByteArray() << QByteArray() << false << false << "пуста";
-    QTest::newRow("directory") << QByteArray() << QByteArray() << true << false << "это папка";
-    QTest::newRow("foreign bytes") << QByteArray(5000, 'x') << QByteArray() << false << false
+    QTest::newRow("empty") << QByteArray() << "file"
+                           << "пуста";
+    QTest::newRow("directory") << QByteArray() << "directory"
+                               << "это папка";
+    QTest::newRow("FIFO without a writer") << QByteArray() << "fifo"
+                                           << "это канал (FIFO)";
+    QTest::newRow("link to /dev/zero") << QByteArray() << "zero"
+                                       << "это устройство";
+    QTest::newRow("foreign bytes") << QByteArray(5000, 'x') << "file"
                                    << "нет ни одного маркера синхронизации";
-    QTest::newRow("truncated to part of a frame") << frames.left(400) << QByteArray() << false << false << "обрезана";
-    QTest::newRow("marker cut in two") << frames.left(20) + QByteArray(300, 'x') << QByteArray() << false << false
+    QTest::newRow("truncated to part of a frame") << frames.left(400) << "file"
+                                                  << "обрезана";
+    QTest::newRow("marker cut in two") << frames.left(20) + QByteArray(300, 'x') << "file"
                                        << "нет ни одного маркера синхронизации";
-    QTest::newRow("unreadable") << frames << QByteArray() << false << true << "Не удается прочитать";
-    QTest::newRow("index of another kind") << frames << QByteArray("offset,ms\n0,0\n") << false << false << "поврежден";
-    QTest::newRow("index past the recording's end")
-        << frames << QByteArray("km40-stream-index 1\nC 0 0\nR 99999 10\n") << false << false << "поврежден";
-    QTest::newRow("index out of order") << frames << QByteArray("km40-stream-index 1\nR 512 10\nR 256 20\n") << false
-                                        << false << "поврежден";
+    QTest::newRow("unreadable") << frames << "unreadable"
+                                << "Не удается прочитать";
 }
 
 void TestRecordingPlayer::damagedRecordingGivesOneMessage()
 {
     QFETCH(QByteArray, contents);
-    QFETCH(QByteArray, index);
-    QFETCH(bool, directory);
-    QFETCH(bool, unreadable);
+    QFETCH(QString, kind);
     QFETCH(QString, message);
-    if (unreadable && ::geteuid() == 0)
+    if (kind == "unreadable" && ::geteuid() == 0)
         QSKIP("root reads every file");
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stream.raw"));
-    if (directory)
+    if (kind == "directory")
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("stream.raw")));
+    else if (kind == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (kind == "zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     else
         QVERIFY(recordingfiles::write(path, contents));
-    if (!index.isEmpty())
-        QVERIFY(recordingfiles::write(path + QStringLiteral(".idx"), index));
-    if (unreadable)
+    if (kind == "unreadable")
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
 
     QString error;
@@ -107,10 +133,13 @@ void TestRecordingPlayer::asFastAsPossiblePlaysEveryFrame_data()
     QTest::addColumn<int>("frames");
     QTest::addColumn<int>("samplesPerFrame");
     QTest::addColumn<int>("noise"); // bytes in front of the first frame
-    QTest::newRow("a few") << 3 << 600 << 77;
-    QTest::newRow("the first frame at the very start") << 3 << 600 << 0;
-    QTest::newRow("many, of odd lengths") << 40 << 517 << 1;
-    QTest::newRow("long frames") << 5 << 1500 << 300;
+    QTest::addColumn<int>("tail"); // samples of a frame after the last whole one; -1: none
+    QTest::newRow("a few") << 3 << 600 << 77 << 0;
+    QTest::newRow("the first frame at the very start") << 3 << 600 << 0 << 0;
+    QTest::newRow("many, of odd lengths") << 40 << 517 << 1 << 0;
+    QTest::newRow("long frames") << 5 << 1500 << 300 << 0;
+    QTest::newRow("ends right after the last frame's samples") << 3 << 600 << 0 << -1;
+    QTest::newRow("ends in a partial frame") << 3 << 600 << 0 << 300;
 }
 
 void TestRecordingPlayer::asFastAsPossiblePlaysEveryFrame()
@@ -118,10 +147,16 @@ void TestRecordingPlayer::asFastAsPossiblePlaysEveryFrame()
     QFETCH(int, frames);
     QFETCH(int, samplesPerFrame);
     QFETCH(int, noise);
+    QFETCH(int, tail);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stream.raw"));
     // Noise in front of the first frame, as a recording started mid-frame has.
-    QVERIFY(recordingfiles::write(path, QByteArray(noise, 'z') + recordingfiles::wholeFrames(frames, samplesPerFrame)));
+    QByteArray recording(noise, 'z');
+    for (int k = 0; k < frames; ++k)
+        recording += recordingfiles::frame(k, samplesPerFrame);
+    if (tail >= 0)
+        recording += recordingfiles::frame(frames, tail);
+    QVERIFY(recordingfiles::write(path, recording));
     QString error;
     const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
     QVERIFY2(player, qPrintable(error));
@@ -132,13 +167,14 @@ void TestRecordingPlayer::asFastAsPossiblePlaysEveryFrame()
     ContinuousCapture continuous(host);
     QList<char> firstSamples;
     host.onEnded = [&] {
-        if (continuous.frame().running())
+        if (continuous.frame().holdsWholeTrace())
             firstSamples << char(continuous.frame().samples()[1]);
     };
     player->setEndHandler([&] { continuous.frame().stop(); });
     continuous.untilStopped(*player);
 
-    // Frames out = frames in, in their order.
+    // Frames out = frames in, in their order; what the end cut short brings
+    // no whole trace.
     QList<char> expected;
     for (int k = 0; k < frames; ++k)
         expected << recordingfiles::rampSample(k, 0);
@@ -216,7 +252,7 @@ void TestRecordingPlayer::timesFollowIndexOrLine_data()
 
     QTest::newRow("line rate: start") << QByteArray() << qint64(0) << qint64(0);
     QTest::newRow("line rate: one second") << QByteArray() << qint64(11520) << qint64(1000);
-    const QByteArray index("km40-stream-index 1\nC 0 0\nR 256 30\nR 512 60\nC 512 100\nR 700 130\n");
+    const QByteArray index = coveringIndex("C 0 0\nR 256 30\nR 512 60\nC 512 100\nR 700 130\n", TimesFrames);
     QTest::newRow("index: a read's end") << index << qint64(256) << qint64(30);
     QTest::newRow("index: a capture begins after the read") << index << qint64(512) << qint64(100);
     QTest::newRow("index: inside a read, from its start") << index << qint64(300) << qint64(30 + 44 * 1000 / 11520);
@@ -229,7 +265,7 @@ void TestRecordingPlayer::timesFollowIndexOrLine()
     QFETCH(qint64, ms);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stream.raw"));
-    QVERIFY(recordingfiles::write(path, recordingfiles::wholeFrames(20)));
+    QVERIFY(recordingfiles::write(path, recordingfiles::wholeFrames(TimesFrames)));
     if (!index.isEmpty())
         QVERIFY(recordingfiles::write(path + QStringLiteral(".idx"), index));
     QString error;
@@ -245,7 +281,7 @@ void TestRecordingPlayer::seekLeadsToTheCaptureThatBeganThen_data()
     QTest::addColumn<qint64>("ms");
     QTest::addColumn<qint64>("position"); // after the purge that follows; -1: the end
 
-    const QByteArray index("km40-stream-index 1\nC 0 0\nR 256 30\nR 512 60\nC 512 100\nR 700 130\n");
+    const QByteArray index = coveringIndex("C 0 0\nR 256 30\nR 512 60\nC 512 100\nR 700 130\n", SeekFrames);
     QTest::newRow("index: the start") << index << qint64(0) << qint64(0);
     QTest::newRow("index: the next capture") << index << qint64(50) << qint64(512);
     QTest::newRow("index: past the last capture") << index << qint64(101) << qint64(-1);
@@ -264,7 +300,7 @@ void TestRecordingPlayer::seekLeadsToTheCaptureThatBeganThen()
     QFETCH(qint64, position);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stream.raw"));
-    QVERIFY(recordingfiles::write(path, recordingfiles::wholeFrames(5)));
+    QVERIFY(recordingfiles::write(path, recordingfiles::wholeFrames(SeekFrames)));
     if (!index.isEmpty())
         QVERIFY(recordingfiles::write(path + QStringLiteral(".idx"), index));
     QString error;
@@ -277,6 +313,54 @@ void TestRecordingPlayer::seekLeadsToTheCaptureThatBeganThen()
     player->seekToMs(ms);
     player->purge();
     QCOMPARE(player->position(), position < 0 ? player->size() : position);
+}
+
+// 64 GB, sparse, a frame at the start of every 16 MB: the scan keeps no
+// more positions than its limit, and every frame is found again.
+void TestRecordingPlayer::framesOfAHugeRecordingFoundInBoundedRoom()
+{
+    constexpr qint64 Size = qint64(64) << 30;
+    constexpr qint64 Apart = qint64(16) << 20;
+    constexpr int Frames = int(Size / Apart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.raw"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(Size));
+        for (int k = 0; k < Frames; ++k) {
+            const QByteArray frame = recordingfiles::frame(k);
+            QVERIFY(file.seek(k * Apart));
+            QCOMPARE(file.write(frame), frame.size());
+        }
+    }
+    inputfile::InputFile file;
+    QVERIFY(file.open(path));
+    spectrum::RecordingFrames frames;
+    inputfile::FilePass pass(file);
+    for (inputfile::FilePass::Piece piece; pass.next(piece);) {
+        frames.feedZeros(piece.holeBytes);
+        frames.feed(piece.bytes);
+    }
+    QCOMPARE(frames.size(), Size);
+    QCOMPARE(frames.markers(), qint64(Frames));
+    // The last frame runs to the end, as long as the ones before it.
+    QCOMPARE(frames.wholeFrames(), Frames);
+    QVERIFY2(frames.positionsHeld() <= spectrum::RecordingFrames::MaxStretches,
+             qPrintable(QString::number(frames.positionsHeld())));
+    for (const int k : {1, 2, 1000, 2047, 4000, Frames - 1}) {
+        QCOMPARE(frames.firstFrameFrom(file, (k - 1) * Apart + 1), k * Apart);
+        QCOMPARE(frames.lastFrameIn(file, k * Apart - 100, k * Apart + 100), k * Apart);
+    }
+    QCOMPARE(frames.firstFrameFrom(file, (Frames - 1) * Apart + 1), qint64(-1));
+
+    QString error;
+    const std::unique_ptr<RecordingPlayer> player = RecordingPlayer::open(path, error);
+    QVERIFY2(player, qPrintable(error));
+    QCOMPARE(player->framesIn(), Frames);
+    player->seekToMs(player->msAt(3000 * Apart));
+    player->purge();
+    QCOMPARE(player->position(), 3000 * Apart - 1);
 }
 
 QTEST_GUILESS_MAIN(TestRecordingPlayer)

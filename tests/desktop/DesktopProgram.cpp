@@ -188,6 +188,26 @@ void DesktopProgram::typeKeys(const QString &keys)
     desktop_.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
+void DesktopProgram::typeText(const QString &text)
+{
+    desktop_.tool(QStringLiteral("xdotool"),
+                  {QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                   QStringLiteral("20"), text});
+}
+
+bool DesktopProgram::waitForActiveWindow(const QString &part) const
+{
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const QByteArray name = desktop_.tool(QStringLiteral("xdotool"),
+                                              {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+        if (QString::fromUtf8(name).contains(part))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
 void DesktopProgram::minimise()
 {
     desktop_.tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window_});

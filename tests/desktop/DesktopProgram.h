@@ -43,6 +43,10 @@ public:
     void doubleClickTitleBar();
     // Keys typed into the active window, as xdotool names them ("ctrl+c").
     void typeKeys(const QString &keys);
+    // Text typed into the active window as it is.
+    void typeText(const QString &text);
+    // Waits up to ten seconds for the active window's title to hold `part`.
+    bool waitForActiveWindow(const QString &part) const;
     void minimise();
     void restore();
     void resizeClient(QSize size);
@@ -59,6 +63,7 @@ public:
 
     // True when the program ended by itself within the time; its exit code.
     bool waitForExit(int timeoutMs, int *exitCode);
+    qint64 processId() const { return program_.processId(); }
 
 private:
     bool startSimulator(const QStringList &options);

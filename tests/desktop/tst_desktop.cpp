@@ -1,17 +1,25 @@
 // Both programs on a real desktop (Xvfb with openbox), as a user meets them:
 // where their windows stand and how big they are, on small screens too;
-// closing by the window manager during "Автозапуск"; the plot after
-// minimising and after being covered; the scroll bars on small and scaled
-// screens; the plot on the clipboard; the plot's own window maximised.
+// closing by the window manager during "Автозапуск", and by it or a
+// termination signal during a recording; the plot after minimising and after
+// being covered; the scroll bars on small and scaled screens; the plot on
+// the clipboard; the plot's own window maximised.
+#include "capture/RecordingPlayer.h"
 #include "tests/desktop/DesktopProgram.h"
 #include "tests/desktop/ProgramOnDesktop.h"
 #include "tests/desktop/VirtualDesktop.h"
 #include "tests/support/PlotPixels.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QThread>
+#include <csignal>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -136,6 +144,34 @@ bool plotThenStop(DesktopProgram &window, Program program, int scale = 1)
     return true;
 }
 
+// "Записать поток…" as a user gives it from the plot's menu: a right click
+// on the plot, the entry (above "Открыть запись…" and "О программе…", the
+// menu's last), the file dialog answered with `path`. True once the
+// recording's hidden temporary file is there.
+bool recordFromThePlotMenu(DesktopProgram &window, const ProgramTraits &traits, const QString &path)
+{
+    window.rightClick({500, (traits.plotTop + traits.plotBottom) / 2});
+    QThread::msleep(500);
+    for (int up = 0; up < 3; ++up)
+        window.typeKeys(QStringLiteral("Up"));
+    window.typeKeys(QStringLiteral("Return"));
+    if (!window.waitForActiveWindow(QStringLiteral("Записать поток")))
+        return false;
+    window.typeKeys(QStringLiteral("ctrl+a"));
+    window.typeText(path);
+    window.typeKeys(QStringLiteral("Return"));
+    const QDir folder = QFileInfo(path).dir();
+    const QString hidden = QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1Char('.');
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden))
+            if (entry.startsWith(hidden))
+                return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
 // Where a frame of `size` at `corner` has to stand to be seen whole.
 QPoint expectedCorner(QPoint corner, QSize size, QSize screen)
 {
@@ -155,6 +191,8 @@ private slots:
     void placementAndFrame();
     void closingByTheWindowManagerDuringAutostart_data();
     void closingByTheWindowManagerDuringAutostart();
+    void closingDuringARecordingKeepsIt_data();
+    void closingDuringARecordingKeepsIt();
     void plotKeptAfterMinimisingAndCovering_data();
     void plotKeptAfterMinimisingAndCovering();
     void monitorScrollBars();
@@ -233,6 +271,56 @@ void DesktopTest::closingByTheWindowManagerDuringAutostart()
     int exitCode = -2;
     QVERIFY2(window.waitForExit(10000, &exitCode), "still running 10 s after the window manager closed it");
     QCOMPARE(exitCode, 0);
+}
+
+void DesktopTest::closingDuringARecordingKeepsIt_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<int>("signalNumber"); // 0: Alt+F4, the window manager's close
+    const struct {
+        const char *name;
+        int number;
+    } endings[] = {{"window manager", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const auto &ending : endings) {
+        QTest::addRow("console, %s", ending.name) << Program::Console << ending.number;
+        QTest::addRow("monitor, %s", ending.name) << Program::Monitor << ending.number;
+    }
+}
+
+// A recording that "Автозапуск" fills, ended by closing the program: the
+// recording and its index are there, whole, and nothing hidden is left.
+void DesktopTest::closingDuringARecordingKeepsIt()
+{
+    QFETCH(Program, program);
+    QFETCH(int, signalNumber);
+    const ProgramTraits traits = traitsOf(program);
+    ProgramOnDesktop started({1920, 1080}, traits.path, traits.simulatorOptions);
+    QVERIFY2(started.failure().isEmpty(), qPrintable(started.failure()));
+    DesktopProgram &window = started.window();
+    QVERIFY2(plotThenStop(window, program), "no plot from \"Автозапуск\"");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.raw"));
+    QVERIFY2(recordFromThePlotMenu(window, traits, path), "the recording did not begin");
+    window.click(traits.autostart);
+    QThread::msleep(2000);
+
+    if (signalNumber == 0)
+        window.closeByWindowManager();
+    else
+        ::kill(pid_t(window.processId()), signalNumber);
+    int exitCode = -2;
+    QVERIFY2(window.waitForExit(10000, &exitCode), "still running 10 s after the close");
+    QCOMPARE(exitCode, 0);
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("site.raw"), QStringLiteral("site.raw.idx")}));
+    QString error;
+    const std::unique_ptr<spectrum::RecordingPlayer> player = spectrum::RecordingPlayer::open(path, error);
+    QVERIFY2(player, qPrintable(error));
+    QVERIFY(player->hasIndex());
+    // Two seconds of "Автозапуск" at the line's rate: about twenty captures.
+    QVERIFY2(player->framesIn() >= 5, qPrintable(QString::number(player->framesIn())));
 }
 
 void DesktopTest::plotKeptAfterMinimisingAndCovering_data()

@@ -52,14 +52,17 @@ QString lockDirOf(const QString &portsDir)
     return dir;
 }
 
-void startCtl(QProcess &ctl, const QString &portsDir, const QStringList &arguments)
+void startCtl(QProcess &ctl, const QString &portsDir, const QStringList &arguments, const QStringList &runner)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KM40_PORTS_DIR"), portsDir);
     environment.insert(QStringLiteral("KM40_LOCK_DIR"), lockDirOf(portsDir));
     environment.remove(QStringLiteral("QT_LOGGING_RULES"));
     ctl.setProcessEnvironment(environment);
-    ctl.start(QStringLiteral(KM40CTL_PATH), arguments);
+    if (runner.isEmpty())
+        ctl.start(QStringLiteral(KM40CTL_PATH), arguments);
+    else
+        ctl.start(runner.first(), runner.mid(1) + QStringList{QStringLiteral(KM40CTL_PATH)} + arguments);
 }
 
 CtlResult finishCtl(QProcess &ctl)

@@ -39,8 +39,10 @@ struct CtlResult {
 // inside it, so that a test sees the locks its runs leave.
 QString lockDirOf(const QString &portsDir);
 
-// Starts km40ctl with `arguments` against the ports (and locks) of `portsDir`.
-void startCtl(QProcess &ctl, const QString &portsDir, const QStringList &arguments);
+// Starts km40ctl with `arguments` against the ports (and locks) of `portsDir`;
+// through `runner` when given, a command that runs the program after it
+// (setpriv ... as another user).
+void startCtl(QProcess &ctl, const QString &portsDir, const QStringList &arguments, const QStringList &runner = {});
 // Runs km40ctl with `arguments` against the ports of `portsDir`.
 CtlResult runCtl(const QString &portsDir, const QStringList &arguments);
 // What a started km40ctl gave once it ended (within 30 s).

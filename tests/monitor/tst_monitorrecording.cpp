@@ -1,6 +1,7 @@
 // Recordings in the monitor: what the port delivered, recorded from the
-// window and played back into it, plots as it did live; a damaged or foreign
-// file gives one message and changes nothing.
+// window and played back into it, plots as it did live; a stop that cannot
+// put the recording at its path says where it is; a damaged or foreign file
+// gives one message and changes nothing.
 #include "monitor/MonitorWindow.h"
 
 #include "capture/RecordingPlayer.h"
@@ -17,17 +18,30 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include <clocale>
+#include <optional>
 
 #include <unistd.h>
 
 using monitor::MonitorWindow;
 
 namespace {
+
+// What happens to a recording's folder or path before "Остановить запись".
+enum class StopFault {
+    FolderMoved,
+    FolderMovedAndReplaced,
+    DirectoryAtTarget,
+    DirectoryAtIndex,
+    FolderRemoved,
+    FullDisk
+};
 
 // Triggers the plot menu's entry `caption`; false when the menu has no such
 // enabled entry.
@@ -54,6 +68,8 @@ bool plotMenuEntryEnabled(MonitorWindow &form, const QString &caption)
 
 } // namespace
 
+Q_DECLARE_METATYPE(StopFault)
+
 class MonitorRecordingTest : public QObject {
     Q_OBJECT
 
@@ -62,7 +78,8 @@ private slots:
     void playbackPlotsAsLive();
     void goToTimePlaysFromThen();
     void noRecordingOpensDuringAutostart();
-    void fullDiskEndsTheRecordingWithAMessage();
+    void stopSaysWhereTheRecordingIs_data();
+    void stopSaysWhereTheRecordingIs();
     void damagedRecordingChangesNothing_data();
     void damagedRecordingChangesNothing();
 };
@@ -219,30 +236,125 @@ void MonitorRecordingTest::initTestCase()
     std::setlocale(LC_MESSAGES, "C");
 }
 
-void MonitorRecordingTest::fullDiskEndsTheRecordingWithAMessage()
+void MonitorRecordingTest::stopSaysWhereTheRecordingIs_data()
 {
-    if (::geteuid() != 0)
-        QSKIP("mounting a small disk needs root");
-    const SmallDiskFolder disk(16);
-    QVERIFY(disk.made());
-    if (!disk.mounted())
-        QSKIP("no tmpfs could be mounted here");
-    const QString path = disk.filePath(QStringLiteral("site.raw"));
+    QTest::addColumn<StopFault>("fault");
+    // Where the recording is after the stop: {rec} the folder it was
+    // started in, {moved} where that folder went; empty: lost.
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("indexKept");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("closing"); // the window closed instead of "Остановить запись"
+    QTest::newRow("folder moved") << StopFault::FolderMoved << "{moved}/site.raw" << true
+                                  << "Папку записи переместили во время записи" << false;
+    QTest::newRow("folder moved, another made at its path")
+        << StopFault::FolderMovedAndReplaced << "{moved}/site.raw" << true << "Папку записи переместили во время записи"
+        << false;
+    QTest::newRow("a directory at the target")
+        << StopFault::DirectoryAtTarget << "{rec}/site (2).raw" << true << "site.raw: Is a directory" << false;
+    QTest::newRow("a directory at the index")
+        << StopFault::DirectoryAtIndex << "{rec}/site.raw" << false << "Индекс записи не сохранен: " << false;
+    QTest::newRow("folder removed") << StopFault::FolderRemoved << "" << false
+                                    << "the folder was removed while the file was written" << false;
+    QTest::newRow("full disk") << StopFault::FullDisk << "{rec}/site.raw" << true << "No space left on device" << false;
+    // Closing the window stops the recording as the menu's entry does.
+    QTest::newRow("window closed, folder moved")
+        << StopFault::FolderMoved << "{moved}/site.raw" << true << "Папку записи переместили во время записи" << true;
+    QTest::newRow("window closed, a directory at the target")
+        << StopFault::DirectoryAtTarget << "{rec}/site (2).raw" << true << "site.raw: Is a directory" << true;
+}
+
+// Whatever stops a recording, the one message says where what was recorded
+// is, and it is there, whole with its index where the index could be kept;
+// "сохранено" only for what is there, and no hidden file stays behind.
+void MonitorRecordingTest::stopSaysWhereTheRecordingIs()
+{
+    QFETCH(StopFault, fault);
+    QFETCH(QString, kept);
+    QFETCH(bool, indexKept);
+    QFETCH(QString, says);
+    QFETCH(bool, closing);
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("rec"));
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    std::optional<SmallDiskFolder> disk;
+    if (fault == StopFault::FullDisk) {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small disk needs root");
+        disk.emplace(16);
+        QVERIFY(disk->made());
+        if (!disk->mounted())
+            QSKIP("no tmpfs could be mounted here");
+        folder = QFileInfo(disk->filePath(QStringLiteral("site.raw"))).path();
+    } else {
+        QVERIFY(QDir().mkdir(folder));
+    }
+    const QString path = folder + QStringLiteral("/site.raw");
+    kept.replace(QStringLiteral("{rec}"), folder).replace(QStringLiteral("{moved}"), moved);
+
     FreePorts free{"COM1"};
     RecordingWindow<MonitorWindow> form;
     form.discoverPorts();
     FrameStreamer receiver(free.line("COM1").masterFd(), recordingfiles::frame(5, 700));
     QVERIFY(form.startRecording(path));
-
-    // Captures go on until the failed write has ended the recording.
-    QTRY_VERIFY_WITH_TIMEOUT((form.Button1Click(), !form.recordingStream()), 30000);
-    QCOMPARE(form.errors.size(), 1);
-    QVERIFY2(form.errors.first().contains(QStringLiteral("No space left on device")), qPrintable(form.errors.first()));
+    if (fault == StopFault::FullDisk) {
+        // Captures go on until the failed write has ended the recording.
+        QTRY_VERIFY_WITH_TIMEOUT((form.Button1Click(), !form.recordingStream()), 30000);
+    } else {
+        for (int n = 0; n < 3; ++n)
+            form.Button1Click();
+        switch (fault) {
+        case StopFault::FolderMoved:
+            QVERIFY(QDir().rename(folder, moved));
+            break;
+        case StopFault::FolderMovedAndReplaced:
+            QVERIFY(QDir().rename(folder, moved) && QDir().mkdir(folder));
+            break;
+        case StopFault::DirectoryAtTarget:
+            QVERIFY(QDir().mkdir(path));
+            break;
+        case StopFault::DirectoryAtIndex:
+            QVERIFY(QDir().mkdir(path + QStringLiteral(".idx")));
+            break;
+        case StopFault::FolderRemoved:
+            QVERIFY(QDir(folder).removeRecursively());
+            break;
+        case StopFault::FullDisk:
+            break;
+        }
+        QCOMPARE(form.errors, QStringList());
+        if (closing)
+            form.close();
+        else
+            form.stopRecording();
+    }
     receiver.stop();
+    QVERIFY(!form.recordingStream());
 
-    // What was written before plays.
-    QVERIFY(form.openRecording(path));
     QCOMPARE(form.errors.size(), 1);
+    const QString message = form.errors.first();
+    QVERIFY2(message.contains(says), qPrintable(message));
+    for (const QString &place : {folder, moved})
+        QCOMPARE(QDir(place).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression(QStringLiteral("^\\."))),
+                 QStringList());
+    if (kept.isEmpty()) {
+        QVERIFY2(message.contains(QStringLiteral("потеряно")) && !message.contains(QStringLiteral("сохранен")),
+                 qPrintable(message));
+        QVERIFY(!QFileInfo::exists(folder) && !QFileInfo::exists(moved));
+        return;
+    }
+    QVERIFY2(message.contains(QStringLiteral("сохранено в «%1»").arg(kept))
+                 || message.contains(QStringLiteral("сохранено под именем «%1»").arg(kept)),
+             qPrintable(message));
+    QCOMPARE(QFileInfo(kept + QStringLiteral(".idx")).isFile(), indexKept);
+    if (fault == StopFault::DirectoryAtIndex)
+        QVERIFY(QDir().rmdir(path + QStringLiteral(".idx"))); // what was put there goes: the recording plays without
+
+    // What was recorded plays, with its index where it was kept.
+    QVERIFY(form.openRecording(kept));
+    QCOMPARE(form.errors.size(), 1);
+    QCOMPARE(form.recordingPlayer()->hasIndex(), indexKept);
+    QVERIFY(form.recordingPlayer()->framesIn() > 0);
 }
 
 void MonitorRecordingTest::damagedRecordingChangesNothing_data()

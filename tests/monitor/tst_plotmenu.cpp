@@ -2,11 +2,14 @@
 // shortcuts, and do nothing while there is no plot yet. An export that fails
 // shows the system's reason and leaves the old file as it was. Exports are
 // offered with a dated name in the folder last used, which outlives the
-// window; the picture and the CSV carry what the window plotted; the trace
-// lies over the axis labels; the plot menu tells about the program.
+// window, unless its settings file is no settings file; the picture and the
+// CSV carry what the window plotted; the trace lies over the axis labels; the
+// plot menu tells about the program. Qt's file dialogs pass over an odd
+// settings file of their own as well.
 #include "capture/SampleTable.h"
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
@@ -18,6 +21,7 @@
 #include "tests/support/WidgetQueries.h"
 #include "window/AboutBox.h"
 #include "window/ExportFolder.h"
+#include "window/WindowDialogs.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -25,12 +29,15 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +45,11 @@
 #include <clocale>
 #include <memory>
 #include <optional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +77,86 @@ QAction *actionNamed(const QWidget &window, const QString &part)
     return nullptr;
 }
 
+// What a settings file may be found to be instead.
+enum class OddFile { Fifo, LinkToZero, LinkToPort, Sparse8GB, Folder, Ordinary };
+
+// A zero device for a settings file to lead to. The suite often runs as
+// root, where a writer that followed the link by mistake would replace
+// /dev/zero itself (Qt's settings save through a temporary file beside the
+// link's target): root gets a device node of the run's own instead.
+QString zeroDevice()
+{
+    static const QString path = [] {
+        static QTemporaryDir nodes;
+        const QString node = nodes.filePath(QStringLiteral("zero"));
+        if (::geteuid() == 0 && ::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+            return node;
+        return QStringLiteral("/dev/zero");
+    }();
+    return path;
+}
+
+// Puts `kind` at `path`; `port` is the terminal a link to a port leads to.
+bool makeOddFile(OddFile kind, const QString &path, const QString &port = QString())
+{
+    QFile::remove(path);
+    switch (kind) {
+    case OddFile::Fifo:
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    case OddFile::LinkToZero:
+        return QFile::link(zeroDevice(), path);
+    case OddFile::LinkToPort:
+        return QFile::link(port, path);
+    case OddFile::Sparse8GB: {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(qint64(8) << 30);
+    }
+    case OddFile::Folder:
+        return QDir().mkpath(path);
+    case OddFile::Ordinary: {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("[General]\n") > 0;
+    }
+    }
+    return false;
+}
+
+// Whether `path` still holds what makeOddFile() put there.
+bool isStillThere(OddFile kind, const QString &path, const QString &port = QString())
+{
+    const QFileInfo file(path);
+    struct stat info {};
+    switch (kind) {
+    case OddFile::Fifo:
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+    case OddFile::LinkToZero:
+        return file.symLinkTarget() == zeroDevice();
+    case OddFile::LinkToPort:
+        return file.symLinkTarget() == port;
+    case OddFile::Sparse8GB:
+        return file.isFile() && file.size() == qint64(8) << 30;
+    case OddFile::Folder:
+        return file.isDir();
+    case OddFile::Ordinary:
+        return file.isFile();
+    }
+    return false;
+}
+
+// The most memory this process has held so far, in kilobytes.
+long peakMemoryKb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void removeOddFile(const QString &path)
+{
+    if (!QFile::remove(path))
+        QDir(path).removeRecursively();
+}
+
 const QRegularExpression DatedName(QStringLiteral("^km40-spectrum-\\d{8}-\\d{6}\\.(png|csv)$"));
 
 } // namespace
@@ -83,6 +175,10 @@ private slots:
     void folderLastUsedIsOffered();
     void folderIsRememberedWhateverItsName_data();
     void folderIsRememberedWhateverItsName();
+    void oddFolderMemoryIsPassedOver_data();
+    void oddFolderMemoryIsPassedOver();
+    void qtDialogsPassOverOddSettings_data();
+    void qtDialogsPassOverOddSettings();
     void aboutNamesProgramVersionQtAndGuide();
     void screenReaderSeesEveryEntryEveryTime_data();
     void screenReaderSeesEveryEntryEveryTime();
@@ -326,6 +422,103 @@ void PlotMenuTest::folderIsRememberedWhateverItsName()
     QCOMPARE(spectrum::ExportFolder(dir.filePath(QStringLiteral("config/export.ini"))).folder(), folder);
 }
 
+void PlotMenuTest::oddFolderMemoryIsPassedOver_data()
+{
+    QTest::addColumn<OddFile>("kind");
+    QTest::newRow("a FIFO") << OddFile::Fifo;
+    QTest::newRow("a link to /dev/zero") << OddFile::LinkToZero;
+    QTest::newRow("a link to a port") << OddFile::LinkToPort;
+    QTest::newRow("a sparse file of 8 GB") << OddFile::Sparse8GB;
+}
+
+void PlotMenuTest::oddFolderMemoryIsPassedOver()
+{
+    QFETCH(OddFile, kind);
+    const QString settings = spectrum::ExportFolder::defaultSettingsPath();
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    sim::PtyLine port;
+    QVERIFY(makeOddFile(kind, settings, port.slavePath()));
+    const auto cleanUp = qScopeGuard([&settings] { removeOddFile(settings); });
+    std::optional<FifoWatch> readers;
+    if (kind == OddFile::Fifo)
+        readers.emplace(QFile::encodeName(settings));
+
+    // The save dialog opens at once, in the home folder, and the export is
+    // made; the odd file is neither read nor written.
+    QTemporaryDir dir;
+    FreePorts free{"COM1"};
+    RecordingWindow<monitor::MonitorWindow> form;
+    captureOnce(form, free);
+    form.saveFileName = dir.filePath(QStringLiteral("a.png"));
+    const long memoryBefore = peakMemoryKb();
+    actionNamed(form, QStringLiteral("PNG"))->trigger();
+    QVERIFY2(peakMemoryKb() - memoryBefore < 256 * 1024, qPrintable(QString::number(peakMemoryKb() - memoryBefore)));
+    QCOMPARE(QFileInfo(form.suggestedNames.value(0)).absolutePath(), QDir::homePath());
+    QVERIFY(QFile::exists(form.saveFileName));
+    QCOMPARE(form.errors, QStringList());
+    if (readers)
+        QCOMPARE(readers->readersSeen(), 0);
+    if (kind == OddFile::Sparse8GB) {
+        // Our own file, only too large to be one: replaced by one that is.
+        QCOMPARE(spectrum::ExportFolder().folder(), dir.path());
+    } else {
+        QVERIFY(isStillThere(kind, settings, port.slavePath()));
+        QCOMPARE(port.receive(100), QByteArray());
+    }
+}
+
+void PlotMenuTest::qtDialogsPassOverOddSettings_data()
+{
+    QTest::addColumn<QString>("name"); // in the user's configuration folder
+    QTest::addColumn<OddFile>("kind");
+    QTest::newRow("QtProject.conf a FIFO") << "QtProject.conf" << OddFile::Fifo;
+    QTest::newRow("QtProject.conf of 8 GB") << "QtProject.conf" << OddFile::Sparse8GB;
+    QTest::newRow("its lock a FIFO") << "QtProject.conf.lock" << OddFile::Fifo;
+    QTest::newRow("its lock a folder") << "QtProject.conf.lock" << OddFile::Folder;
+    // After the others: once the file is a settings file again, it is used.
+    QTest::newRow("QtProject.conf an ordinary file") << "QtProject.conf" << OddFile::Ordinary;
+}
+
+void PlotMenuTest::qtDialogsPassOverOddSettings()
+{
+    QFETCH(QString, name);
+    QFETCH(OddFile, kind);
+    const QString qtSettings = config_.filePath(QStringLiteral("QtProject.conf"));
+    const QString path = config_.filePath(name);
+    QVERIFY(makeOddFile(kind, path));
+    const auto cleanUp = qScopeGuard([&] {
+        removeOddFile(path);
+        QFile::remove(qtSettings);
+    });
+    std::optional<FifoWatch> readers;
+    if (kind == OddFile::Fifo)
+        readers.emplace(QFile::encodeName(path));
+
+    // Qt's own dialog, as the windows open it: it shows, and closes.
+    int shown = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&shown] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            ++shown;
+            dialog->reject();
+        }
+    });
+    closer.start(20);
+    QWidget parent;
+    std::optional<QString> answer;
+    spectrum::windowdialogs::chooseSaveFile(&parent, QStringLiteral("PNG"), config_.filePath(QStringLiteral("a.png")),
+                                            QStringLiteral("PNG (*.png)"),
+                                            [&answer](const QString &chosen) { answer = chosen; });
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, QString());
+    QCOMPARE(shown, 1);
+    if (readers)
+        QCOMPARE(readers->readersSeen(), 0);
+    QVERIFY(isStillThere(kind, path));
+    // Qt's dialog remembers where it was only in a settings file.
+    QCOMPARE(contentsOf(qtSettings).contains("[FileDialog]"), kind == OddFile::Ordinary);
+}
+
 void PlotMenuTest::aboutNamesProgramVersionQtAndGuide()
 {
     FreePorts free{"COM1"};
@@ -355,7 +548,7 @@ void PlotMenuTest::aboutNamesProgramVersionQtAndGuide()
     const QPoint onThePlot = form.plot().area().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, onThePlot, form.mapToGlobal(onThePlot));
     QApplication::sendEvent(&form, &event);
-    // The menu does not hold the click: it is read from the event loop.
+    // Neither the menu nor the box holds the click: both are read from the event loop.
     QTRY_VERIFY(!aboutText.isEmpty());
 
     QVERIFY(entries.contains(QStringLiteral("О программе…")));

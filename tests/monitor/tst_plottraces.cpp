@@ -32,7 +32,10 @@ public:
     QString openFileName;
 
 protected:
-    QString chooseOpenFile(const QString &, const QString &) override { return openFileName; }
+    void chooseOpenFile(const QString &, const QString &, spectrum::DialogAnswer chosen) override
+    {
+        chosen(openFileName);
+    }
 };
 
 // One capture of frames whose samples are all `sample`, as "Старт" runs it.

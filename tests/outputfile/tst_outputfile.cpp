@@ -1,9 +1,12 @@
 // The one file writer as any user meets it: a target replaced only when
 // whole, devices and FIFOs written in place, everything else refused before
-// a byte is written, and no temporary file ever left behind.
+// a byte is written, and no temporary file ever left behind, also where the
+// folder moved or something else took the target's path meanwhile.
 #include "outputfile/OutputFile.h"
 #include "tests/outputfile/FileFixture.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +78,32 @@ private:
     std::thread reader_;
 };
 
+// What happens to the folder "given", which the file "out.csv" is written
+// into, between the writes and the commit.
+enum class Meanwhile { Nothing, FolderMoved, FolderMovedAndReplaced, FolderRemoved, DirectoryAtTarget, FifoAtTarget };
+
+bool happen(Meanwhile what, const QTemporaryDir &dir)
+{
+    const QString given = dir.filePath(QStringLiteral("given"));
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    const QByteArray target = QFile::encodeName(given + QStringLiteral("/out.csv"));
+    switch (what) {
+    case Meanwhile::Nothing:
+        return true;
+    case Meanwhile::FolderMoved:
+        return QDir().rename(given, moved);
+    case Meanwhile::FolderMovedAndReplaced:
+        return QDir().rename(given, moved) && QDir().mkdir(given);
+    case Meanwhile::FolderRemoved:
+        return QDir(given).removeRecursively();
+    case Meanwhile::DirectoryAtTarget:
+        return QDir().mkdir(QFile::decodeName(target));
+    case Meanwhile::FifoAtTarget:
+        return ::mkfifo(target.constData(), 0600) == 0;
+    }
+    return false;
+}
+
 bool makeSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -104,6 +133,10 @@ private slots:
     void refusesBeforeWriting();
     void uncommittedLeavesTheTarget_data();
     void uncommittedLeavesTheTarget();
+    void commitLeavesNothingWhereTheFolderChanged_data();
+    void commitLeavesNothingWhereTheFolderChanged();
+    void sealedFileIsKeptWhereTheTargetCannotTakeIt_data();
+    void sealedFileIsKeptWhereTheTargetCannotTakeIt();
 };
 
 void OutputFileTest::initTestCase()
@@ -350,6 +383,112 @@ void OutputFileTest::uncommittedLeavesTheTarget()
     }
     QCOMPARE(contentsOf(path), QByteArray("old contents\n"));
     QCOMPARE(entriesOf(dir.path()), QStringList{"out.csv"});
+}
+
+Q_DECLARE_METATYPE(Meanwhile)
+
+void OutputFileTest::commitLeavesNothingWhereTheFolderChanged_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder moved") << Meanwhile::FolderMoved << "the folder was moved while the file was written";
+    QTest::newRow("folder moved, another made at its path")
+        << Meanwhile::FolderMovedAndReplaced << "the folder was moved while the file was written";
+    QTest::newRow("folder removed") << Meanwhile::FolderRemoved << "the folder was removed while the file was written";
+    QTest::newRow("a directory at the target") << Meanwhile::DirectoryAtTarget << "Is a directory";
+    QTest::newRow("a FIFO at the target")
+        << Meanwhile::FifoAtTarget << "something other than a file is now at the path";
+}
+
+// commit() puts the file at the path named or nowhere: never into a folder
+// that went elsewhere, never over what is not a file, and no hidden
+// temporary file stays behind wherever the folder went.
+void OutputFileTest::commitLeavesNothingWhereTheFolderChanged()
+{
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("given")));
+    const QString path = dir.filePath(QStringLiteral("given/out.csv"));
+    OutputFile file(path);
+    QVERIFY(file.open());
+    QVERIFY(file.write(Contents));
+    QVERIFY(happen(meanwhile, dir));
+
+    QVERIFY(!file.commit());
+    QCOMPARE(file.errorString(), path + QStringLiteral(": ") + reason);
+    const bool moved = meanwhile == Meanwhile::FolderMoved || meanwhile == Meanwhile::FolderMovedAndReplaced;
+    if (moved)
+        QCOMPARE(entriesOf(dir.filePath(QStringLiteral("moved"))), QStringList());
+    if (meanwhile == Meanwhile::FolderMoved || meanwhile == Meanwhile::FolderRemoved)
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("given"))));
+    else
+        QCOMPARE(entriesOf(dir.filePath(QStringLiteral("given"))),
+                 moved ? QStringList() : QStringList{QStringLiteral("out.csv")});
+    if (meanwhile == Meanwhile::DirectoryAtTarget)
+        QVERIFY(S_ISDIR(statOf(path).st_mode));
+    if (meanwhile == Meanwhile::FifoAtTarget)
+        QVERIFY(S_ISFIFO(statOf(path).st_mode));
+}
+
+void OutputFileTest::sealedFileIsKeptWhereTheTargetCannotTakeIt_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<QStringList>("taken"); // names in "given" that keeping must pass over
+    QTest::addColumn<QString>("kept"); // where the file ends, below the test's folder; empty: lost
+    QTest::newRow("placed") << Meanwhile::Nothing << QStringList() << "given/out.csv";
+    QTest::newRow("folder moved: placed in it") << Meanwhile::FolderMoved << QStringList() << "moved/out.csv";
+    QTest::newRow("folder moved, another at its path: placed in the moved one")
+        << Meanwhile::FolderMovedAndReplaced << QStringList() << "moved/out.csv";
+    QTest::newRow("a directory at the target: kept beside")
+        << Meanwhile::DirectoryAtTarget << QStringList() << "given/out (2).csv";
+    QTest::newRow("kept beside, past names and companions taken")
+        << Meanwhile::DirectoryAtTarget << QStringList{"out (2).csv", "out (3).csv.idx"} << "given/out (4).csv";
+    QTest::newRow("a FIFO at the target: kept beside")
+        << Meanwhile::FifoAtTarget << QStringList() << "given/out (2).csv";
+    QTest::newRow("folder removed: lost") << Meanwhile::FolderRemoved << QStringList() << "";
+}
+
+// The steps a long recording takes instead of commit(): placed wherever its
+// folder went, else kept under a name of its own that replaces nothing, and
+// location() says where the bytes are.
+void OutputFileTest::sealedFileIsKeptWhereTheTargetCannotTakeIt()
+{
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, kept);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("given")));
+    for (const QString &name : taken)
+        QVERIFY(putFile(dir.filePath(QStringLiteral("given/") + name), "someone else's\n"));
+    const QString path = dir.filePath(QStringLiteral("given/out.csv"));
+    OutputFile file(path);
+    QVERIFY(file.open());
+    QVERIFY(file.write(Contents));
+    QVERIFY(happen(meanwhile, dir));
+
+    QVERIFY2(file.seal(), qPrintable(file.errorString()));
+    bool placed = file.place();
+    if (!placed) {
+        QVERIFY(!file.errorString().isEmpty());
+        placed = file.keepBeside([](const QString &name) { return name + QStringLiteral(".idx"); });
+    }
+    QCOMPARE(placed, !kept.isEmpty());
+    if (!placed)
+        QVERIFY(file.discard());
+    QCOMPARE(file.location(), kept.isEmpty() ? QString() : dir.filePath(kept));
+    QCOMPARE(file.folderMoved(),
+             meanwhile != Meanwhile::Nothing && meanwhile != Meanwhile::DirectoryAtTarget
+                 && meanwhile != Meanwhile::FifoAtTarget);
+    if (!kept.isEmpty()) {
+        QCOMPARE(contentsOf(dir.filePath(kept)), Contents);
+        const QString folder = QFileInfo(dir.filePath(kept)).path();
+        QCOMPARE(entriesOf(folder).filter(QRegularExpression(QStringLiteral("^\\."))), QStringList());
+    }
+    for (const QString &name : taken)
+        QCOMPARE(contentsOf(dir.filePath(QStringLiteral("given/") + name)), QByteArray("someone else's\n"));
+    if (meanwhile == Meanwhile::FolderMovedAndReplaced)
+        QCOMPARE(entriesOf(dir.filePath(QStringLiteral("given"))), QStringList());
 }
 
 QTEST_GUILESS_MAIN(OutputFileTest)

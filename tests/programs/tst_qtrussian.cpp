@@ -91,7 +91,8 @@ void QtRussianTest::conversionErrorBoxKeepsItsText()
     text->selectAll();
     QTest::keyClicks(text, QStringLiteral("COMx"));
 
-    QCOMPARE(boxText, QStringLiteral("'x' is not a valid integer value"));
+    // The box does not hold the typing: it is read from the event loop.
+    QTRY_COMPARE(boxText, QStringLiteral("'x' is not a valid integer value"));
     // "OK" is also the Russian word on the button (Qt's catalogue keeps it).
     QCOMPARE(buttonTexts, QStringList{QStringLiteral("OK")});
 }

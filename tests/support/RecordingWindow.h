@@ -6,8 +6,8 @@
 
 // Either program's window with its message boxes and its save dialog
 // recorded instead of shown: the texts by kind, and the names the dialog
-// suggested. The dialog answers `saveFileName`; the time dialog answers
-// `typedTime` (null: cancelled) and keeps the labels it showed.
+// suggested. The dialog answers `saveFileName` at once; the time dialog
+// answers `typedTime` (null: cancelled) and keeps the labels it showed.
 //
 // No Q_OBJECT: moc reads no class templates, and this one adds no signals,
 // slots or properties to the window it wraps.
@@ -40,15 +40,16 @@ protected:
         }
     }
 
-    QString chooseSaveFile(const QString &, const QString &suggested, const QString &) override
+    void chooseSaveFile(const QString &, const QString &suggested, const QString &,
+                        spectrum::DialogAnswer chosen) override
     {
         suggestedNames << suggested;
-        return saveFileName;
+        chosen(saveFileName);
     }
 
-    QString askPlaybackTime(const QString &, const QString &label, const QString &) override
+    void askPlaybackTime(const QString &, const QString &label, const QString &, spectrum::DialogAnswer typed) override
     {
         timeLabels << label;
-        return typedTime;
+        typed(typedTime);
     }
 };

@@ -1,7 +1,9 @@
 // The sign of life beside the plot of both programs: the frame-rate note and
-// the silence note while captures run, and what a hang-up clears, the
-// indicators' spoken states included.
+// the silence note while captures run, what a hang-up clears (the
+// indicators' spoken states included), and that a dialog opened meanwhile
+// holds neither the captures nor a recording.
 #include "monitor/MonitorWindow.h"
+#include "plot/WaterfallHistory.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/ConsoleAnalyzerView.h"
 #include "tests/support/FrameStreamer.h"
@@ -9,13 +11,19 @@
 #include "tests/support/WidgetQueries.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -84,6 +92,48 @@ private:
     QTimer bound_;
 };
 
+// The longest time between two reads in a recording's index (its "R" lines).
+qint64 longestGapMs(const QString &indexPath)
+{
+    QFile index(indexPath);
+    if (!index.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 longest = 0;
+    std::optional<qint64> last;
+    for (const QByteArray &line : index.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 3 || fields[0] != "R")
+            continue;
+        const qint64 ms = fields[2].toLongLong();
+        if (last)
+            longest = std::max(longest, ms - *last);
+        last = ms;
+    }
+    return longest;
+}
+
+QAction *actionOf(const QWidget &form, const QString &text)
+{
+    for (QAction *action : form.findChildren<QAction *>())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// The dialog or menu open now, if any, closed as the user would cancel it.
+bool closeWhatIsOpen()
+{
+    if (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return true;
+    }
+    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        dialog->reject();
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Program)
@@ -92,13 +142,25 @@ class DataFlowNoteTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void noteCoversNoDesignedControl_data();
     void noteCoversNoDesignedControl();
     void silenceThenFramesThenStop_data();
     void silenceThenFramesThenStop();
     void hangUpClearsTheReceiversState_data();
     void hangUpClearsTheReceiversState();
+    void dialogsLeaveTheCaptureRunning_data();
+    void dialogsLeaveTheCaptureRunning();
+
+private:
+    QTemporaryDir config_; // where the real file dialogs keep what they remember
 };
+
+void DataFlowNoteTest::initTestCase()
+{
+    QVERIFY(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+}
 
 void DataFlowNoteTest::noteCoversNoDesignedControl_data()
 {
@@ -284,6 +346,92 @@ void DataFlowNoteTest::hangUpClearsTheReceiversState()
     if (model)
         QVERIFY(model->text().isEmpty());
     QVERIFY(noteOf(*form)->isHidden());
+}
+
+void DataFlowNoteTest::dialogsLeaveTheCaptureRunning_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("file chooser of an export") << "save";
+    QTest::newRow("file chooser of a reference") << "open";
+    QTest::newRow("error box") << "error";
+    QTest::newRow("the plot's menu") << "menu";
+    QTest::newRow("about box") << "about";
+}
+
+// A dialog opened during "Автозапуск", as a user opens it between the
+// captures, stays open 2.5 s: the captures go on meanwhile, the note never
+// takes the streaming receiver for a silent one, and a recording running
+// meanwhile has no gap.
+void DataFlowNoteTest::dialogsLeaveTheCaptureRunning()
+{
+    QFETCH(QString, dialog);
+    constexpr int OpenMs = 2500;
+    FreePorts ports{"COM1"};
+    const std::unique_ptr<spectrum::SpectrumWindow> form = openWindow(Program::Monitor, ports.line("COM1"));
+    QLabel *note = noteOf(*form);
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("site.raw"));
+    QVERIFY(form->startRecording(recording));
+    FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0xA0));
+
+    const auto open = [&] {
+        if (dialog == QLatin1String("save"))
+            actionOf(*form, QStringLiteral("Сохранить график как PNG…"))->trigger();
+        else if (dialog == QLatin1String("open"))
+            actionOf(*form, QStringLiteral("Загрузить эталон из CSV…"))->trigger();
+        else if (dialog == QLatin1String("about"))
+            actionOf(*form, QStringLiteral("О программе…"))->trigger();
+        else if (dialog == QLatin1String("error"))
+            form->startRecording(dir.filePath(QStringLiteral("missing/other.raw")));
+        else {
+            const QPoint onPlot = form->plot().area().center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, onPlot, form->mapToGlobal(onPlot));
+            QCoreApplication::sendEvent(form.get(), &click);
+        }
+    };
+    enum class Phase { Starting, DialogOpen, Done };
+    Phase phase = Phase::Starting;
+    qsizetype capturesAtOpen = 0;
+    qsizetype capturesWhileOpen = -1;
+    bool openAtTheEnd = false;
+    QStringList notes;
+    QElapsedTimer sinceOpen;
+    const WhileCapturing capturing(*form, [&] {
+        switch (phase) {
+        case Phase::Starting:
+            if (form->waterfallHistory().size() < 3)
+                return;
+            phase = Phase::DialogOpen;
+            capturesAtOpen = form->waterfallHistory().size();
+            sinceOpen.start();
+            // From an event of its own, as a click opens it: a dialog that
+            // held its caller would hold this poll too.
+            QTimer::singleShot(0, form.get(), open);
+            return;
+        case Phase::DialogOpen:
+            notes << (note->isVisible() ? note->text() : QString());
+            if (sinceOpen.elapsed() < OpenMs)
+                return;
+            phase = Phase::Done;
+            capturesWhileOpen = form->waterfallHistory().size() - capturesAtOpen;
+            openAtTheEnd = closeWhatIsOpen();
+            buttonNamed(*form, "Button2")->click();
+            return;
+        case Phase::Done:
+            return;
+        }
+    });
+    buttonNamed(*form, "Button3")->click();
+    receiver.stop();
+    form->stopRecording();
+
+    QVERIFY(openAtTheEnd);
+    // About ten captures a second at the line's rate; none at all when the
+    // dialog holds them.
+    QVERIFY2(capturesWhileOpen > 2, qPrintable(QString::number(capturesWhileOpen)));
+    QVERIFY2(!notes.contains(SilenceText), qPrintable(notes.join(QLatin1Char('|'))));
+    const qint64 gapMs = longestGapMs(recording + QStringLiteral(".idx"));
+    QVERIFY2(gapMs >= 0 && gapMs < 1000, qPrintable(QString::number(gapMs)));
 }
 
 QTEST_MAIN(DataFlowNoteTest)

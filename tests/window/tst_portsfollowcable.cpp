@@ -10,13 +10,18 @@
 #include "tests/support/WidgetQueries.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +58,7 @@ private slots:
     void listFollowsPlugAndUnplug();
     void lostPortComesBackByItself_data();
     void lostPortComesBackByItself();
+    void lostPortHeldWhenBackOpensOnceFree_data();
     void lostPortHeldWhenBackOpensOnceFree();
     void captureEndedByHangUpStaysEnded();
 };
@@ -117,8 +123,18 @@ void PortsFollowCableTest::lostPortComesBackByItself()
     QCOMPARE(other.open(QStringLiteral("COM1")), seriallink::OpenRefusal::Busy);
 }
 
+void PortsFollowCableTest::lostPortHeldWhenBackOpensOnceFree_data()
+{
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("holderLocks"); // a port of ours, else a program that only opens the device
+    QTest::newRow("a moment, by a program that locks") << 2 * seriallink::PortFolderWatcher::SecondLookMs << true;
+    QTest::newRow("30 s, by a program that only opens it") << 30000 << false;
+}
+
 void PortsFollowCableTest::lostPortHeldWhenBackOpensOnceFree()
 {
+    QFETCH(int, holdMs);
+    QFETCH(bool, holderLocks);
     FreePorts ports{"COM1"};
     monitor::MonitorWindow form;
     form.discoverPorts();
@@ -127,15 +143,38 @@ void PortsFollowCableTest::lostPortHeldWhenBackOpensOnceFree()
     pullOut(ports, "COM1");
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("COM порт не подключен"), Generous);
 
-    // Back, but another program has it first (a modem manager probing it):
-    // once that lets go, with no change in the folder, the port opens.
+    // Back, but another program has it first (a modem manager probing it, a
+    // terminal program left open): once that lets go, with no change in the
+    // folder, the port opens, however long it was held.
     sim::PtyLine back;
-    seriallink::SerialPort other;
-    QCOMPARE(other.openDevice(QFile::encodeName(back.slavePath())), seriallink::OpenRefusal::None);
+    seriallink::SerialPort locking;
+    int plainHolder = -1;
+    if (holderLocks)
+        QCOMPARE(locking.openDevice(QFile::encodeName(back.slavePath())), seriallink::OpenRefusal::None);
+    else
+        QVERIFY((plainHolder = ::open(QFile::encodeName(back.slavePath()).constData(), O_RDWR | O_NOCTTY)) >= 0);
+    auto *watcher = form.findChild<seriallink::PortFolderWatcher *>();
+    QVERIFY(watcher);
+    QList<qint64> looks; // ms since the device came back
+    QElapsedTimer sinceBack;
+    connect(watcher, &seriallink::PortFolderWatcher::portsMayHaveChanged, this, [&] { looks << sinceBack.elapsed(); });
     QVERIFY(back.linkAs(ports.dir.path(), QStringLiteral("COM1")));
-    QTest::qWait(2 * seriallink::PortFolderWatcher::SecondLookMs);
+    sinceBack.start();
+    QTest::qWait(holdMs);
     QCOMPARE(status->text(), QStringLiteral("COM порт не подключен"));
-    other.close();
+    // Looked at all along, and at most once a second (a change of the
+    // folder meanwhile, by another program, may add one).
+    const auto looksAfter = [&looks](qint64 ms) {
+        return std::count_if(looks.begin(), looks.end(), [ms](qint64 at) { return at >= ms; });
+    };
+    QVERIFY2(looksAfter(holdMs - 3 * seriallink::PortFolderWatcher::SecondLookMs) >= 2,
+             qPrintable(QString::number(looks.size())));
+    QVERIFY2(looks.size() <= holdMs / 1000 + 3, qPrintable(QString::number(looks.size())));
+
+    if (holderLocks)
+        locking.close();
+    else
+        ::close(plainHolder);
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Подключен порт COM1"), Generous);
     QVERIFY(form.port().isOpen());
 }

@@ -66,10 +66,11 @@ public:
     QStringList errors;
 
 protected:
-    QString chooseSaveFile(const QString &, const QString &suggested, const QString &) override
+    void chooseSaveFile(const QString &, const QString &suggested, const QString &,
+                        spectrum::DialogAnswer chosen) override
     {
         suggestedNames << suggested;
-        return saveFileName;
+        chosen(saveFileName);
     }
     void showError(const QString &text) override { errors << text; }
 };

@@ -1,0 +1,13 @@
+#include "window/SettingsFile.h"
+
+#include <QFileInfo>
+
+namespace spectrum {
+
+bool isReadableSettingsFile(const QString &path)
+{
+    const QFileInfo file(path);
+    return !file.exists() || (file.isFile() && file.size() <= MaxSettingsFileBytes);
+}
+
+} // namespace spectrum
