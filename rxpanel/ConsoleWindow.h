@@ -12,6 +12,10 @@
 
 class QPushButton;
 
+namespace spectrum {
+class StateIndicator;
+}
+
 namespace Ui {
 class ConsoleWindow;
 }
@@ -92,6 +96,8 @@ private:
     std::unique_ptr<Ui::ConsoleWindow> ui_;
     seriallink::CommandPort port_;
     ConsoleSession session_{port_, *this};
+    // "кнопка" (CheckBox4): the button's state at the last frame.
+    spectrum::StateIndicator *buttonIndicator_ = nullptr;
 };
 
 } // namespace rxpanel

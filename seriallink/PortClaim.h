@@ -64,10 +64,16 @@ public:
     // Keeps the held lock file fresh (PortLockFile::refreshIfDue()).
     void refreshLock();
 
-    // The same checks as claim() without taking the port: opens a port that
-    // nobody holds and closes it again; never sets anything on the line,
-    // never writes, and does not open a port that a lock file or another
-    // process holds.
+    // The same checks as claim() without taking the port, for a discovery
+    // that lists the ports or follows the cable: never writes, never takes
+    // the lock file or the exclusive flag. Whatever can be told without
+    // opening the port is told so (its node, a kernel console or our own
+    // terminal, a live lock file, another process holding it, this user's
+    // permission), and a USB device, which is there exactly while its node
+    // is, is not opened either: the first open of a serial line raises its
+    // DTR and RTS. Any other port nothing speaks against (an on-board port,
+    // whose node stands with or without its hardware) is opened, its modem
+    // lines cleared at once as every open clears them, and closed again.
     static PortStatus probe(const QByteArray &devicePath, const DeviceHolderSnapshot *holders = nullptr);
 
 private:

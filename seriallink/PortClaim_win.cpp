@@ -74,7 +74,6 @@ PortStatus PortClaim::probe(const QByteArray &devicePath, const DeviceHolderSnap
 
 PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const DeviceHolderSnapshot *holders)
 {
-    Q_UNUSED(keep); // a probe opens and closes as a claim does: nothing is set on the line
     Q_UNUSED(holders); // Windows names no holder of a port
     const HANDLE mark = ::CreateMutexW(nullptr, FALSE, markName(devicePath).c_str());
     const DWORD markError = ::GetLastError();
@@ -89,6 +88,13 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
     fd_ = handleNumber(port);
     if (::GetFileType(port) != FILE_TYPE_CHAR)
         return refused(OpenRefusal::NotATerminal, QStringLiteral("not a serial port"));
+    if (!keep) {
+        // Windows tells no holder of a port without an open: a probe opens
+        // it, and drops the modem lines that a driver may raise on an open
+        // at once, as the claim's line settings do (DTR and RTS held low).
+        ::EscapeCommFunction(port, CLRDTR);
+        ::EscapeCommFunction(port, CLRRTS);
+    }
     return PortStatus{};
 }
 

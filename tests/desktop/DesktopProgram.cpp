@@ -166,6 +166,35 @@ void DesktopProgram::rightClick(QPoint clientPosition)
                    QStringLiteral("3")});
 }
 
+void DesktopProgram::doubleClickTitleBar()
+{
+    const QRect client = clientArea();
+    const QPoint onTitle(client.center().x(), client.top() - frameExtents().top() / 2);
+    desktop_.tool(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(onTitle.x()), QString::number(onTitle.y()),
+                   QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                   QStringLiteral("80"), QStringLiteral("1")});
+}
+
+bool DesktopProgram::turnToWindow(const QString &title)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const QByteArray found =
+            desktop_.tool(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--pid"), QString::number(program_.processId()), QStringLiteral("--name"),
+                           QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+        const QString window = QString::fromLatin1(found.split('\n').value(0).trimmed());
+        if (!window.isEmpty()) {
+            window_ = window;
+            return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
 void DesktopProgram::typeKeys(const QString &keys)
 {
     desktop_.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});

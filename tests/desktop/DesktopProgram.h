@@ -53,6 +53,9 @@ public:
     // Client positions in the screen's pixels.
     void click(QPoint clientPosition, int times = 1);
     void rightClick(QPoint clientPosition);
+    // A double click on the title bar, which openbox answers by maximising
+    // the window (or restoring a maximised one).
+    void doubleClickTitleBar();
     // Keys typed into the active window, as xdotool names them ("ctrl+c").
     void typeKeys(const QString &keys);
     // Text typed into the active window as it is.
@@ -67,6 +70,11 @@ public:
 
     // The client area as it is on the screen.
     QImage grab() const;
+
+    // Turns to the program's window titled `title` (one it opened besides
+    // its main window): the calls above act on that window from now on.
+    // False when none shows within ten seconds.
+    bool turnToWindow(const QString &title);
 
     // True when the program ended by itself within the time; its exit code.
     bool waitForExit(int timeoutMs, int *exitCode);

@@ -5,6 +5,7 @@
 
 #include "capture/TraceCsv.h"
 #include "plot/ColourMap.h"
+#include "tests/support/PlotMenu.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -91,6 +92,7 @@ private slots:
     void colourScaleIsMarkedInTheAxissNumbers();
     void pictureIsSavedWholeOrTheReasonShown_data();
     void pictureIsSavedWholeOrTheReasonShown();
+    void menuIsReadWholeEveryTime();
 };
 
 void WaterfallWindowTest::linesFillTheWindowAtAnySize_data()
@@ -324,6 +326,20 @@ void WaterfallWindowTest::pictureIsSavedWholeOrTheReasonShown()
     QVERIFY(saved.load(window.saveFileName, "PNG"));
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), withoutMouse.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"waterfall.png"});
+}
+
+// A screen reader reads the window's menu whole at every opening.
+void WaterfallWindowTest::menuIsReadWholeEveryTime()
+{
+    WaterfallHistory history;
+    WaterfallWindow window(history);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int opening = 1; opening <= 2; ++opening) {
+        QStringList spoken;
+        withContextMenu(window, window.linesRect().center(), [&](QMenu &menu) { spoken = spokenEntries(menu); });
+        QCOMPARE(spoken, QStringList{QStringLiteral("Сохранить водопад как PNG…")});
+    }
 }
 
 QTEST_MAIN(WaterfallWindowTest)
