@@ -35,10 +35,13 @@ struct PortStatus {
     std::optional<PortHolder> holder; // who has a busy port, when known
 };
 
-// A port opened for this program alone, with everything that keeps it so:
-// the descriptor, its file lock, the terminal's exclusive flag (when we set
-// it) and the UUCP lock file, named by the device's own path (links
-// resolved). Nothing is written to the device here.
+// A port opened for this program alone, with everything that keeps it so.
+// On Linux: the descriptor, its file lock, the terminal's exclusive flag
+// (when we set it) and the UUCP lock file, named by the device's own path
+// (links resolved). On Windows: the handle of the exclusive open and the
+// port's mark that the KM40 programs leave for each other (a named object
+// per port, for drivers that let a second opener in). Nothing is written to
+// the device here.
 class PortClaim {
 public:
     PortClaim();
@@ -56,6 +59,7 @@ public:
     // Gives everything back; the exclusive flag is cleared only if we set it.
     void release();
 
+    // The descriptor; on Windows the handle as its 32 significant bits.
     int descriptor() const { return fd_; }
     // Keeps the held lock file fresh (PortLockFile::refreshIfDue()).
     void refreshLock();
@@ -74,11 +78,15 @@ public:
 
 private:
     PortStatus openChecked(const QByteArray &devicePath, bool keep, const DeviceHolderSnapshot *holders);
-    void takeExclusiveFlag();
 
     int fd_ = -1;
+#ifdef Q_OS_WIN
+    int portMark_ = -1; // the named mutex of the port, held while it is ours
+#else
+    void takeExclusiveFlag();
     bool exclusiveFlagSetHere_ = false;
     std::unique_ptr<PortLockFile> lock_;
+#endif
     PortStatus status_;
 };
 

@@ -8,7 +8,21 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 class VirtualDesktop;
+
+// How a program is started on a desktop: what runs (the program, or a
+// runner such as wine with the program among its arguments), what it gets
+// in its environment beyond the desktop's, and how the simulator's line
+// becomes its port: `usePorts` gets the simulator's ports folder (com1 a
+// link to its line) before the start; without one, KM40_PORTS_DIR names it.
+struct ProgramLaunch {
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment;
+    std::function<bool(const QString &portsDir, QProcessEnvironment &environment)> usePorts;
+};
 
 // One of our programs as a user runs it on a desktop: a real process, its
 // port the line of a km40sim process of its own, its window found through
@@ -18,6 +32,7 @@ public:
     // `environment`: variables added to the desktop's for the program alone.
     DesktopProgram(const VirtualDesktop &desktop, const QString &program, const QStringList &simulatorOptions,
                    const QProcessEnvironment &environment = QProcessEnvironment());
+    DesktopProgram(const VirtualDesktop &desktop, const ProgramLaunch &launch, const QStringList &simulatorOptions);
     ~DesktopProgram();
     DesktopProgram(const DesktopProgram &) = delete;
     DesktopProgram &operator=(const DesktopProgram &) = delete;

@@ -8,6 +8,7 @@
 #include "tests/desktop/DesktopProgram.h"
 #include "tests/desktop/ProgramOnDesktop.h"
 #include "tests/desktop/VirtualDesktop.h"
+#include "tests/support/PixelCounts.h"
 #include "tests/support/PlotPixels.h"
 
 #include <QDeadlineTimer>
@@ -55,16 +56,6 @@ int tracePixels(const QImage &shot, const ProgramTraits &traits)
     for (int y = traits.plotTop; y < std::min(traits.plotBottom, shot.height()); ++y)
         for (int x = 0; x < shot.width(); ++x)
             count += pixel(shot, x, y) == Green;
-    return count;
-}
-
-// Dark pixels (text, frame shadows, button edges) in a part of the window.
-int inkIn(const QImage &shot, QRect area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
-        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x)
-            count += qGray(shot.pixel(x, y)) < 100;
     return count;
 }
 
