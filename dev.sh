@@ -4,6 +4,8 @@
 #   ./dev.sh demo [monitor]  build the programs, start the simulated receiver and one on it
 #   ./dev.sh build           install what is missing and build
 #   ./dev.sh package         build the four programs and the Debian package km40-tools (.deb)
+#   ./dev.sh windows         build the three programs for Windows, the installer and the portable zip
+#   ./dev.sh windows-test    the Windows tier: the Windows build's tests and packages under wine
 #   ./dev.sh fuzz            build and run the fuzz targets (FUZZ_SECONDS each, default 60)
 #   ./dev.sh sanitize        the whole test suite under AddressSanitizer and UBSan
 #   ./dev.sh clang-check     build, then check that clang compiles every unit of the build too
@@ -46,7 +48,9 @@ build() {
 run_tests() {
   install_missing "${TEST_PACKAGES[@]}"
   build
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
+  # The Windows tier's end-to-end tests (label wine) may share this tree
+  # (./dev.sh windows-test); they are not the Linux suite.
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" -LE wine "$@"
 }
 
 run_demo() {
@@ -80,6 +84,12 @@ run_package() {
   echo "Install it with:  sudo apt-get install $deb"
 }
 
+run_windows() {
+  local build
+  build=$("$ROOT/tools/windows/build.sh" rxpanel monitor km40ctl | tail -n 1)
+  "$ROOT/tools/windows/package.sh" "$build"
+}
+
 command=${1:-}
 [ $# -gt 0 ] && shift
 case "$command" in
@@ -92,7 +102,10 @@ case "$command" in
   clang-check) build && exec "$ROOT/tools/clang-check.sh" "$BUILD_DIR" ;;
   bench) exec "$ROOT/tools/bench.sh" "$@" ;;
   soak) exec "$ROOT/tools/soak.sh" "$@" ;;
+  windows) run_windows ;;
+  windows-test) exec "$ROOT/tools/windows/test.sh" "$@" ;;
   *)
-    echo "usage: ./dev.sh test | demo [monitor] | build | package | fuzz | sanitize | clang-check | bench | soak [minutes]" >&2
+    echo "usage: ./dev.sh test | demo [monitor] | build | package | fuzz | sanitize | clang-check | bench" \
+         "| soak [minutes] | windows | windows-test" >&2
     exit 2 ;;
 esac

@@ -2,7 +2,9 @@
 
 #include "appstart/ApplicationStart.h"
 #include "appstart/CommandLine.h"
+#include "appstart/DesignFonts.h"
 #include "appstart/DisplayCheck.h"
+#include "appstart/ParentConsole.h"
 #include "appstart/QtRussian.h"
 #include "window/DesignStyle.h"
 #include "window/TerminationSignals.h"
@@ -60,6 +62,7 @@ void applyIdentity(const ProgramIdentity &identity)
 
 int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const WindowType &windowType)
 {
+    reachParentConsole();
     const CommandLine commandLine(argumentsAfterName(argc, argv));
     switch (commandLine.request()) {
     case CommandLine::Request::Help:
@@ -92,6 +95,7 @@ int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const Wi
                   .arg(QString::fromUtf8(identity.command), qtTranslationsDirectory()));
 
     applyDesignStyle();
+    loadDesignFonts();
 
     // Checked before any port is opened or locked: failing here leaves nothing behind.
     if (const int spare = seriallink::spareDescriptors(DescriptorsForAWindow); spare < DescriptorsForAWindow) {

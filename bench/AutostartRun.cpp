@@ -1,6 +1,7 @@
 #include "bench/AutostartRun.h"
 
 #include "bench/ProcessStatus.h"
+#include "capture/FrameCapture.h"
 #include "window/SpectrumWindow.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,12 @@
 #include <QTimer>
 
 namespace bench {
+
+int leastFramesPerCapture(int frameLength)
+{
+    const int pastOwnMarker = spectrum::SyncMarkerLength + spectrum::FrameCapture::BlockEndsAbove;
+    return 1 + (pastOwnMarker + frameLength - 1) / frameLength;
+}
 
 AutostartRun::AutostartRun(spectrum::SpectrumWindow &window, QPushButton *start, QPushButton *stop)
     : window_(window)

@@ -12,6 +12,11 @@ class SpectrumWindow;
 
 namespace bench {
 
+// Frames a capture costs at least when captures run back to back: it reads
+// past the next frame's marker, so the next capture starts no sooner than
+// the frame after.
+int leastFramesPerCapture(int frameLength);
+
 // Presses "Автозапуск" of a window, lets it run for a set time and presses
 // "Стоп". A capture is counted when the window paints a plot it has not
 // painted before: each capture ends with a repaint of the whole window over a

@@ -65,13 +65,6 @@ void figure(const QByteArray &name, double value, double reference)
     std::fflush(stdout);
 }
 
-// Frames a capture costs at least when captures run back to back.
-int leastFramesPerCapture(int frameLength)
-{
-    const int pastOwnMarker = spectrum::SyncMarkerLength + spectrum::FrameCapture::BlockEndsAbove;
-    return 1 + (pastOwnMarker + frameLength - 1) / frameLength;
-}
-
 // CPU seconds per second of a bare Qt reader: an event loop that reads the
 // stream whenever the line has bytes, and does nothing else with them.
 double bareReaderCpu(const QString &simulator, int rate, double seconds)
@@ -211,7 +204,7 @@ int main(int argc, char *argv[])
     const QString which = parser.value(programOption);
 
     const int frameLength = sim::AnalyzerStream().frameLength();
-    const int framesPerCapture = leastFramesPerCapture(frameLength);
+    const int framesPerCapture = bench::leastFramesPerCapture(frameLength);
     figure("frame_length_bytes", frameLength);
     figure("least_frames_per_capture", framesPerCapture);
 

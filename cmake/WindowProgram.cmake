@@ -11,7 +11,7 @@ find_program(RSVG_CONVERT_EXECUTABLE rsvg-convert REQUIRED)
 set(KM40_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 function(km40_window_program target command)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TITLE" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${command})
   target_compile_definitions(${target} PRIVATE
@@ -36,6 +36,14 @@ function(km40_window_program target command)
     list(APPEND pngs ${png})
   endforeach()
   qt_add_resources(${target} ${target}_icon PREFIX /icons/${command} FILES ${pngs})
+  if(WIN32)
+    # A window program without a console window, its icon for Explorer and
+    # the task bar, and its version information.
+    set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+    set(ico ${icon_dir}/${command}.ico)
+    km40_windows_icon(${ico} ${pngs})
+    km40_windows_resources(${target} "${ARG_TITLE}" ICON ${ico})
+  endif()
 
   km40_drop_comment_section(${target})
   install(TARGETS ${target} RUNTIME DESTINATION bin)

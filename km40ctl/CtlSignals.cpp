@@ -1,33 +1,17 @@
 #include "km40ctl/CtlSignals.h"
 
 #include <csignal>
-#include <initializer_list>
 
 namespace km40ctl {
 
 namespace {
-
 volatile std::sig_atomic_t receivedSignal = 0;
+} // namespace
 
-void noteSignal(int signalNumber)
+void noteEndingSignal(int signalNumber)
 {
     if (receivedSignal == 0)
         receivedSignal = signalNumber;
-}
-
-} // namespace
-
-void installSignalHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a wait that a signal interrupts returns, and the loop
-    // around it sees the signal at once.
-    action.sa_flags = 0;
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signalNumber, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int pendingSignal()

@@ -1,4 +1,5 @@
 #include "km40ctl/CtlCommands.h"
+#include "km40ctl/CtlConsole.h"
 #include "km40ctl/CtlOptions.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
@@ -28,6 +29,7 @@ bool asksForJson(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    km40ctl::prepareConsole();
     using km40ctl::Output;
     Output::configure(asksForJson(argc, argv), false);
     // Before Qt starts: with too few descriptors it may not, and no port may

@@ -5,6 +5,7 @@
 #include "window/CaptureControlGuard.h"
 #include "window/DesignStyle.h"
 #include "window/PortListBox.h"
+#include "window/StateIndicator.h"
 
 namespace monitor {
 
@@ -38,9 +39,14 @@ MonitorWindow::~MonitorWindow() = default;
 
 void MonitorWindow::attachIndicators()
 {
-    jumperIndicators_ = {ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12, ui_->CheckBox13,
-                         ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17};
-    highJumperIndicators_ = {ui_->CheckBox19, ui_->CheckBox20, ui_->CheckBox21};
+    const std::array<QCheckBox *, 8> jumpers = {ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12, ui_->CheckBox13,
+                                                ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17};
+    for (int bit = 0; bit < 8; ++bit)
+        jumperIndicators_[bit] = spectrum::StateIndicator::jumper(jumpers[bit], bit);
+    const std::array<QCheckBox *, 3> highJumpers = {ui_->CheckBox19, ui_->CheckBox20, ui_->CheckBox21};
+    for (int i = 0; i < 3; ++i)
+        highJumperIndicators_[i] = spectrum::StateIndicator::jumper(highJumpers[i], 8 + i);
+    buttonIndicator_ = spectrum::StateIndicator::button(ui_->CheckBox18);
     for (QCheckBox *indicator : ui_->Panel2->findChildren<QCheckBox *>())
         spectrum::keepReadableWhenDisabled(indicator);
 }
@@ -81,17 +87,20 @@ void MonitorWindow::closeDown()
 
 void MonitorWindow::forgetReceiver()
 {
-    for (QCheckBox *indicator : ui_->Panel2->findChildren<QCheckBox *>())
-        indicator->setChecked(false);
+    for (spectrum::StateIndicator *indicator : jumperIndicators_)
+        indicator->forget();
+    for (spectrum::StateIndicator *indicator : highJumperIndicators_)
+        indicator->forget();
+    buttonIndicator_->forget();
 }
 
 void MonitorWindow::firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
     for (int bit = 0; bit < 8; ++bit)
-        jumperIndicators_[bit]->setChecked(jumperByte & (1u << bit));
-    ui_->CheckBox18->setChecked(buttonByte & 0x01);
+        jumperIndicators_[bit]->show(jumperByte & (1u << bit));
+    buttonIndicator_->show(buttonByte & 0x01);
     for (int i = 0; i < 3; ++i)
-        highJumperIndicators_[i]->setChecked(buttonByte & (0x02u << i));
+        highJumperIndicators_[i]->show(buttonByte & (0x02u << i));
 }
 
 } // namespace monitor

@@ -6,10 +6,12 @@
 #include <array>
 #include <memory>
 
-class QCheckBox;
-
 namespace Ui {
 class MonitorWindow;
+}
+
+namespace spectrum {
+class StateIndicator;
 }
 
 namespace monitor {
@@ -57,10 +59,11 @@ private:
     seriallink::SerialPort port_;
     // JumperByte bits 0..7: J0..J7, right to left in the upper row
     // (CheckBox10 .. CheckBox17).
-    std::array<QCheckBox *, 8> jumperIndicators_{};
+    std::array<spectrum::StateIndicator *, 8> jumperIndicators_{};
     // ButtonByte bits 1..3: J8..J10, right to left in the lower row
     // (CheckBox19 .. CheckBox21); bit 0 is the button, CheckBox18.
-    std::array<QCheckBox *, 3> highJumperIndicators_{};
+    std::array<spectrum::StateIndicator *, 3> highJumperIndicators_{};
+    spectrum::StateIndicator *buttonIndicator_ = nullptr;
 };
 
 } // namespace monitor

@@ -6,8 +6,10 @@
 
 #include <functional>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <sys/types.h>
+#endif
 
 namespace outputfile {
 
@@ -31,6 +33,16 @@ namespace outputfile {
 //
 // Every failure is kept as the system's text, with the path: "frames.csv: No
 // space left on device". Nothing here prints or shows anything.
+//
+// On Windows (OutputFile_win.cpp) the same promise is kept with the wide-
+// character file calls: the temporary file beside the target is flushed to
+// disk (FlushFileBuffers) and moved over it (MoveFileExW, replacing, written
+// through); a link is followed to its final target; "-" is standard output,
+// NUL and CON are written in place, and every other device name (COM1, LPT1,
+// AUX, PRN, a "\\.\" path), a folder or anything else that is no file is
+// refused before a byte is written (WindowsFileNames.h). Windows keeps a
+// folder from being moved while a file in it is open; one moved or removed
+// after the temporary file was sealed is found by its path.
 class OutputFile {
 public:
     // "-" means standard output; "/dev/stdout", "/dev/stderr", "/dev/fd/N"
@@ -99,15 +111,29 @@ public:
     bool writesInPlace() const { return inPlace_; }
 
 private:
+    // The system's text for its error code (errno; on Windows GetLastError()).
     bool fail(int error);
+    bool failNotOpen();
     bool failWith(const QString &reason);
+    static QString folderMovedReason();
+    static QString folderRemovedReason();
+    // "NAME (n).EXT" for "NAME.EXT"; a leading dot belongs to the name.
+    static QString numberedName(const QString &name, int number);
+    bool placeAtTarget();
+#ifdef Q_OS_WIN
+    bool openStandardOutput();
+    bool openInPlace(const QString &path);
+    bool openReplacement(const QString &target);
+    int renameTo(const QString &name, bool replace);
+    QString folderPathOf(const QString &name) const;
+#else
     bool openDescriptor(int descriptor);
     bool openInPlace(const QByteArray &path, const struct stat &expected, bool viaLink);
     bool openReplacement(const QByteArray &target, const struct stat *existing);
-    bool placeAtTarget();
     int renameTo(const QByteArray &name, bool replace);
     bool syncFolder();
     QByteArray folderNow() const;
+#endif
     bool folderRemoved() const;
     void closeFolder();
 
@@ -115,12 +141,21 @@ private:
 
     QString path_;
     QString error_;
+#ifdef Q_OS_WIN
+    QString targetPath_; // what the temporary file replaces
+    QString folder_; // the target's folder, empty for the current one
+    QString targetName_;
+    QString temporaryName_; // in the folder, until placed or removed
+    QString placedName_;
+    int fd_ = -1; // the file's handle, as its 32 significant bits
+#else
     QByteArray targetPath_; // what the temporary file replaces
     QByteArray targetName_;
     QByteArray temporaryName_; // in the folder, until placed or removed
     QByteArray placedName_;
     int fd_ = -1;
     int folderFd_ = -1; // the folder of a replacement, held from open() on
+#endif
     Stage stage_ = Stage::Closed;
     bool inPlace_ = false;
     bool borrowed_ = false; // a descriptor of the program's, never closed here

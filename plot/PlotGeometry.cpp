@@ -1,5 +1,6 @@
 #include "plot/PlotGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace spectrum {
@@ -33,6 +34,13 @@ int PlotGeometry::verticalLineOffset(int j)
 QRect PlotGeometry::gridRect() const
 {
     return QRect(QPoint(GridLeft, gridTop_), QPoint(GridRight, gridBottom()));
+}
+
+QRect PlotGeometry::plotArea() const
+{
+    const int top = std::min(gridTop_, zeroLevel_ - MaxHeight);
+    const int bottom = std::max(gridBottom(), zeroLevel_ + MaxHeight);
+    return QRect(QPoint(GridLeft, top), QPoint(GridRight, bottom));
 }
 
 LevelScale PlotGeometry::levelScale() const

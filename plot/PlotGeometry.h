@@ -43,6 +43,8 @@ public:
     int zeroLevel() const { return zeroLevel_; }
     // The grid's lines, from the top left corner to the bottom right one.
     QRect gridRect() const;
+    // What a plot may draw on: the grid and the trace's whole range.
+    QRect plotArea() const;
     // The numbers this plot's axis labels read at a sample's height, to the
     // nearest unit.
     LevelScale levelScale() const;

@@ -41,9 +41,14 @@ QStringList PlotReadout::lines(int sample, const SampleArray &live, const std::v
 void PlotReadout::paint(QPainter &painter, const QRect &area, int sample, QPoint mouse, const QStringList &lines,
                         const QFont &font)
 {
+    paintAt(painter, area, xOf(sample), mouse, lines, font);
+}
+
+void PlotReadout::paintAt(QPainter &painter, const QRect &area, int x, QPoint mouse, const QStringList &lines,
+                          const QFont &font)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const int x = xOf(sample);
     painter.setPen(QPen(QColor::fromRgb(CursorColour), 0));
     painter.drawLine(QPoint(x, area.top()), QPoint(x, area.bottom()));
 

@@ -32,6 +32,10 @@ public:
     // the label next to `mouse`, inside `area`; client coordinates.
     static void paint(QPainter &painter, const QRect &area, int sample, QPoint mouse, const QStringList &lines,
                       const QFont &font);
+    // The same with the cursor line at x `cursorX`, for a plot drawn to a
+    // size of its own.
+    static void paintAt(QPainter &painter, const QRect &area, int cursorX, QPoint mouse, const QStringList &lines,
+                        const QFont &font);
 };
 
 } // namespace spectrum

@@ -15,9 +15,7 @@ SpectrumPlot::SpectrumPlot(PlotGeometry geometry, qreal devicePixelRatio)
 
 QRect SpectrumPlot::area() const
 {
-    const int top = std::min(geometry_.gridTop(), geometry_.zeroLevel() - PlotGeometry::MaxHeight);
-    const int bottom = std::max(geometry_.gridBottom(), geometry_.zeroLevel() + PlotGeometry::MaxHeight);
-    return QRect(QPoint(PlotGeometry::GridLeft, top), QPoint(PlotGeometry::GridRight, bottom));
+    return geometry_.plotArea();
 }
 
 void SpectrumPlot::setDevicePixelRatio(qreal ratio)

@@ -3,6 +3,7 @@
 #include "ui_ConsoleWindow.h"
 
 #include "window/PortListBox.h"
+#include "window/StateIndicator.h"
 
 #include <QApplication>
 
@@ -31,6 +32,7 @@ ConsoleWindow::ConsoleWindow()
     enableAutoScroll();
     fillEntries();
     wireHandlers();
+    buttonIndicator_ = spectrum::StateIndicator::button(ui_->CheckBox4);
     attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2, {PortCount, true});
     playbackHold_ = std::make_unique<PlaybackHold>(QList<QPushButton *>{ui_->Button12, ui_->Button8, ui_->Button1},
                                                    ui_->GroupBox3, QList<QPushButton *>{ui_->Button3, ui_->Button5});
@@ -123,12 +125,12 @@ void ConsoleWindow::closeDown()
 void ConsoleWindow::forgetReceiver()
 {
     showModel(QString());
-    ui_->CheckBox4->setChecked(false);
+    buttonIndicator_->forget();
 }
 
 void ConsoleWindow::firstMarker(std::uint8_t, std::uint8_t buttonByte)
 {
-    ui_->CheckBox4->setChecked(buttonByte & 0x01);
+    buttonIndicator_->show(buttonByte & 0x01);
 }
 
 SettingsControls ConsoleWindow::settingsControls() const

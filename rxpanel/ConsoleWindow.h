@@ -13,6 +13,10 @@
 
 class QPushButton;
 
+namespace spectrum {
+class StateIndicator;
+}
+
 namespace Ui {
 class ConsoleWindow;
 }
@@ -98,6 +102,8 @@ private:
     seriallink::CommandPort port_;
     ConsoleSession session_{port_, *this};
     std::unique_ptr<PlaybackHold> playbackHold_;
+    // "кнопка" (CheckBox4): the button's state at the last frame.
+    spectrum::StateIndicator *buttonIndicator_ = nullptr;
 };
 
 } // namespace rxpanel

@@ -35,10 +35,13 @@ struct PortStatus {
     std::optional<PortHolder> holder; // who has a busy port, when known
 };
 
-// A port opened for this program alone, with everything that keeps it so:
-// the descriptor, its file lock, the terminal's exclusive flag (when we set
-// it) and the UUCP lock file, named by the device's own path (links
-// resolved). Nothing is written to the device here.
+// A port opened for this program alone, with everything that keeps it so.
+// On Linux: the descriptor, its file lock, the terminal's exclusive flag
+// (when we set it) and the UUCP lock file, named by the device's own path
+// (links resolved). On Windows: the handle of the exclusive open and the
+// port's mark that the KM40 programs leave for each other (a named object
+// per port, for drivers that let a second opener in). Nothing is written to
+// the device here.
 class PortClaim {
 public:
     PortClaim();
@@ -56,23 +59,34 @@ public:
     // Gives everything back; the exclusive flag is cleared only if we set it.
     void release();
 
+    // The descriptor; on Windows the handle as its 32 significant bits.
     int descriptor() const { return fd_; }
     // Keeps the held lock file fresh (PortLockFile::refreshIfDue()).
     void refreshLock();
 
-    // The same checks as claim() without taking the port: opens a port that
-    // nobody holds and closes it again; never sets anything on the line,
-    // never writes, and does not open a port that a lock file or another
-    // process holds.
+    // The same checks as claim() without taking the port, for a discovery
+    // that lists the ports or follows the cable: never writes, never takes
+    // the lock file or the exclusive flag. Whatever can be told without
+    // opening the port is told so (its node, a kernel console or our own
+    // terminal, a live lock file, another process holding it, this user's
+    // permission), and a USB device, which is there exactly while its node
+    // is, is not opened either: the first open of a serial line raises its
+    // DTR and RTS. Any other port nothing speaks against (an on-board port,
+    // whose node stands with or without its hardware) is opened, its modem
+    // lines cleared at once as every open clears them, and closed again.
     static PortStatus probe(const QByteArray &devicePath, const DeviceHolderSnapshot *holders = nullptr);
 
 private:
     PortStatus openChecked(const QByteArray &devicePath, bool keep, const DeviceHolderSnapshot *holders);
-    void takeExclusiveFlag();
 
     int fd_ = -1;
+#ifdef Q_OS_WIN
+    int portMark_ = -1; // the named mutex of the port, held while it is ours
+#else
+    void takeExclusiveFlag();
     bool exclusiveFlagSetHere_ = false;
     std::unique_ptr<PortLockFile> lock_;
+#endif
     PortStatus status_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 namespace seriallink {
@@ -11,7 +12,11 @@ namespace seriallink {
 // /dev (a receiver plugged in or pulled out). A burst of changes is told once, a moment later; each burst
 // is told a second time about a second later, once the system has set up
 // the new device (a node's permissions follow its creation). Nothing is
-// polled.
+// polled on Linux.
+//
+// On Windows (PortFolderWatcher_win.cpp) the list of serial ports that
+// Windows keeps is looked at once a second, and a change is told as a
+// burst is; folder() is empty there.
 class PortFolderWatcher : public QObject {
     Q_OBJECT
 
@@ -36,7 +41,13 @@ signals:
 private:
     void folderChanged();
 
+#ifdef Q_OS_WIN
+    void lookAtPorts();
+    QTimer poll_;
+    QStringList present_;
+#else
     QFileSystemWatcher watcher_;
+#endif
     QTimer firstLook_;
     QTimer secondLook_;
     QString folder_;

@@ -34,8 +34,9 @@ struct PortEntry {
 };
 
 // Every port a user can name, found without disturbing any: a port held by
-// another program is never opened, a free one is opened and closed with
-// nothing set or written (PortClaim::probe()).
+// another program is never opened, nor is a USB device; another free one is
+// opened, its modem lines cleared at once as every open clears them, and
+// closed. Nothing is written (PortClaim::probe()).
 class PortInventory {
 public:
     struct Listing {

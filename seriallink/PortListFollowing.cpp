@@ -10,8 +10,6 @@
 
 #include <climits>
 
-#include <sys/stat.h>
-
 namespace seriallink {
 
 namespace {
@@ -37,12 +35,6 @@ int placeFor(const QStringList &items, const QString &name)
         ++index;
     }
     return index;
-}
-
-bool deviceExists(const QByteArray &path)
-{
-    struct stat info {};
-    return ::stat(path.constData(), &info) == 0;
 }
 
 bool isOpenPort(const SerialPort &port, const QString &name)

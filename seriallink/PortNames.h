@@ -8,8 +8,15 @@
 namespace seriallink {
 
 // Where the port names of the user interface ("COM1", or any typed text)
-// find a device on Linux.
+// find a device.
 //
+// On Windows (PortNames_win.cpp) COMn opens the device \\.\COMn; any other
+// name only when Windows lists it as a serial port (the registry's
+// HARDWARE\DEVICEMAP\SERIALCOMM) and it holds no '\', '/' or ':', so that
+// typed text never reaches a file, a drive or another device (NUL, LPT1).
+// WindowsPortNames.h holds that rule.
+//
+// On Linux (PortNames_unix.cpp):
 // With KM40_PORTS_DIR set, a name resolves only inside that directory, to the
 // file named by the name in lower case (COM3 -> $KM40_PORTS_DIR/com3); tests,
 // the demo and the simulated receiver use this. Otherwise COMn resolves by a
@@ -42,6 +49,15 @@ std::optional<QByteArray> resolvePortPath(const QString &portName);
 // "./com1"), taken as it is (encoded for the file system). Nothing for an
 // empty text or a name that resolves to nothing. The windows take port names
 // only.
+// On Windows a device path is "\\.\" and a name as above.
 std::optional<QByteArray> resolvePortOrDevicePath(const QString &nameOrPath);
+
+// Whether the device a path names is there now.
+bool deviceExists(const QByteArray &devicePath);
+
+// What the device path leads to: on Linux the path with its links resolved,
+// on Windows the system's device behind the name ("\Device\Serial0"); the
+// path itself when that cannot be found.
+QByteArray deviceBehind(const QByteArray &devicePath);
 
 } // namespace seriallink

@@ -1,5 +1,6 @@
 #include "seriallink/PrintablePath.h"
 
+#include <QDir>
 #include <QList>
 
 namespace seriallink {
@@ -74,7 +75,7 @@ QString printablePath(const QByteArray &path)
         const char32_t code = character.toUcs4().value(0);
         if (const QString escape = terminalEscape(code); !escape.isEmpty())
             printable += escape;
-        else if (code == U'\\')
+        else if (code == U'\\' && QDir::separator() != QLatin1Char('\\')) // on Windows it only separates folders
             printable += QStringLiteral("\\\\");
         else
             printable += character;

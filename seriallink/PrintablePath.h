@@ -7,8 +7,9 @@ namespace seriallink {
 
 // A path as bytes, made safe to print on a terminal: valid UTF-8 stays as it
 // is, control characters (C0, DEL, C1) and backslashes are escaped ("\x1b",
-// "\\"), so are the marks that turn text around or break the line ("\u202e"),
-// and each byte that is not part of valid UTF-8 is shown as "\xNN".
+// "\\"; not on Windows, where backslashes only separate folders), so are the
+// marks that turn text around or break the line ("\u202e"), and each byte
+// that is not part of valid UTF-8 is shown as "\xNN".
 QString printablePath(const QByteArray &path);
 
 // A message made one line that acts on nothing: the same escapes for control

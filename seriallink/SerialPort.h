@@ -7,11 +7,14 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
+#ifndef Q_OS_WIN
 #include <termios.h>
+#endif
 
 namespace seriallink {
 
@@ -99,7 +102,7 @@ public:
     bool checkLine();
     // True once a read or checkLine() has found that the open port's line went
     // away; the port stays open until its owner closes it (close()).
-    bool lineLost() const { return lineLost_ && portHandle_ >= 0; }
+    bool lineLost() const { return lineLost_ && isOpen(); }
 
     // Discards what the driver has received and not yet delivered.
     void purge();
@@ -107,7 +110,8 @@ public:
     // Puts the line back as open() found it and lets go of the device.
     void close();
 
-    // The open port's file descriptor, -1 when closed.
+    // The open port's file descriptor (on Windows its handle, as the
+    // 32 bits that a handle is guaranteed to fit in), -1 when closed.
     int handle() const { return portHandle_; }
 
     // The RTS state this program asked for since the port was opened. The
@@ -119,7 +123,37 @@ protected:
     // protocol does not examine.
     bool writeByte(std::uint8_t byte);
 
+    // Whether the line's XON/XOFF limits and characters are written as a
+    // listener's (0, 0, 11h, 13h) or left as the driver had them (the
+    // console's port). Flow control is off either way; only Windows keeps
+    // such values.
+    bool writesListenerFlowValues_ = true;
+
 private:
+    using Clock = std::chrono::steady_clock;
+
+    OpenRefusal openClaimed(const QByteArray &device, const QString &given);
+    OpenRefusal refuseUnresolved(const QString &given);
+
+    // The system's part (SerialPort_unix.cpp, SerialPort_win.cpp), each
+    // called with a port open (releaseDevice() also without).
+    // Configures the line that was just claimed, as the class comment says.
+    void setUpLine();
+    // One read into block[0..] until 256 bytes are in or `deadline`; notes
+    // a line that went away in lineLost_. Returns the count delivered.
+    int readLine(RxBlock &block, Clock::time_point deadline);
+    bool writeLineByte(std::uint8_t byte);
+    void purgeLine();
+    void setRtsLine();
+    bool lineWentAway();
+    // Puts the line back as open() found it and lets go of the device.
+    void releaseDevice();
+
+#ifdef Q_OS_WIN
+    void setUpTimeouts();
+    void setUpPortState();
+    std::optional<QByteArray> portStateAsFound_; // the driver's DCB, put back at closing
+#else
     void configureLine();
     void clearModemLines();
     // Reads what is waiting into block[count..]; false when the line went away.
@@ -130,15 +164,11 @@ private:
     // Takes what waits below that count, if anything does.
     void takeStragglers(RxBlock &block, int &count);
     static constexpr int MaxWakeCount = 255;
-    // Puts the line back as open() found it and lets go of the device.
-    void releaseDevice();
-
-    PortClaim claim_;
     std::optional<termios> lineAsFound_;
     std::optional<termios> lineSettings_; // as configured, with the current wake-up count
-    OpenRefusal openClaimed(const QByteArray &device, const QString &given);
-    OpenRefusal refuseUnresolved(const QString &given);
+#endif
 
+    PortClaim claim_;
     PortStatus lastStatus_;
     QByteArray lastDevice_;
     int portHandle_ = -1;
@@ -156,6 +186,7 @@ private:
 // command frames.
 class CommandPort : public SerialPort {
 public:
+    CommandPort() { writesListenerFlowValues_ = false; }
     using SerialPort::writeByte;
 };
 

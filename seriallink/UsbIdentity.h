@@ -7,9 +7,9 @@
 
 namespace seriallink {
 
-// What a USB device says of itself, read from sysfs: the ids as the four hex
-// digits sysfs shows ("0483"), the texts as the device gives them (empty when
-// it gives none).
+// What a USB device says of itself, read from sysfs on Linux and from the
+// device's properties (SetupAPI) on Windows: the ids as four hex digits
+// ("0483"), the texts as the device gives them (empty when it gives none).
 struct UsbIdentity {
     QString vendorId;
     QString productId;
@@ -20,7 +20,11 @@ struct UsbIdentity {
     bool operator==(const UsbIdentity &) const = default;
 };
 
-// Overrides the sysfs root (tests); by default /sys.
+// The USB device behind the device path a port name opens ("/dev/ttyACM0",
+// a link to it; "\\.\COM3"), or nothing for a port that is no USB device.
+std::optional<UsbIdentity> usbIdentityOfPort(const QByteArray &devicePath);
+
+// Linux: overrides the sysfs root (tests); by default /sys.
 inline constexpr const char *SysfsRootVariable = "KM40_SYSFS_ROOT";
 
 QByteArray sysfsRoot();

@@ -24,6 +24,10 @@ QString aboutText(const QString &program, const QString &version, const QString 
 
 QString userGuidePath()
 {
+    // The Windows installation keeps the guide beside the programs.
+    const QString inProgramFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/README.md");
+    if (QFileInfo::exists(inProgramFolder))
+        return QDir::toNativeSeparators(inProgramFolder);
     const QString besideProgram =
         QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../") + GuideInPrefix);
     if (QFileInfo::exists(besideProgram))

@@ -38,7 +38,7 @@ PlotShortcutKeys::PlotShortcutKeys(QWidget *window)
 bool PlotShortcutKeys::copiesOwnSelection(const QWidget *focus)
 {
     const QLineEdit *field = editFieldOf(focus);
-    return field && !field->isReadOnly() && field->hasSelectedText();
+    return field && field->hasSelectedText();
 }
 
 bool PlotShortcutKeys::eventFilter(QObject *watched, QEvent *event)

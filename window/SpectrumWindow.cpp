@@ -2,6 +2,7 @@
 
 #include "plot/WaterfallHistory.h"
 #include "window/AutoScrollBars.h"
+#include "window/SeparatePlot.h"
 #include "window/WindowDialogs.h"
 
 #include "capture/RecordingPlayer.h"
@@ -57,6 +58,7 @@ SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole backgr
 
     lineCheck_.setInterval(LineCheckIntervalMs);
     connect(&lineCheck_, &QTimer::timeout, this, &SpectrumWindow::checkLine);
+    separatePlot_ = new SeparatePlot(plot_, this);
     createPlotExport();
     createPlotTraces();
     createWaterfall();
@@ -169,6 +171,7 @@ void SpectrumWindow::showPlot()
     repaint(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);
     if (readoutSample_ != 0)
         updateReadoutArea();
+    separatePlot_->plotChanged();
 }
 
 void SpectrumWindow::followDevicePixelRatio()

@@ -33,7 +33,9 @@ class SerialPort;
 namespace spectrum {
 
 class AutoScrollBars;
+class ContextMenu;
 class PlotTraces;
+class SeparatePlot;
 class WaterfallHistory;
 class WaterfallWindow;
 class RecordingPlayer;
@@ -77,6 +79,8 @@ public:
     WaterfallWindow *waterfallWindow() const { return waterfallWindow_; }
     // "Водопад…": shows the waterfall's window.
     void showWaterfall();
+    // "Спектр в отдельном окне…": the plot in a window of its own.
+    SeparatePlot &separatePlot() const { return *separatePlot_; }
 
     // "MS Sans Serif" 8 pt at 96 dpi (11 pixels), drawn with Liberation Sans
     // where the original face is missing.
@@ -321,6 +325,8 @@ private:
     QAction *savePlotSamplesAction_ = nullptr;
     // The plot menu's "О программе…" (in the menu only, no shortcut).
     QAction *aboutAction_ = nullptr;
+    // The plot's menu, filled afresh at each opening.
+    ContextMenu *plotMenu_ = nullptr;
 
     // The sign of life beside the plot.
     DataFlowNote dataFlow_;
@@ -333,6 +339,8 @@ private:
     std::unique_ptr<WaterfallHistory> waterfallHistory_;
     WaterfallWindow *waterfallWindow_ = nullptr;
     QAction *waterfallAction_ = nullptr;
+    // The plot in a window of its own.
+    SeparatePlot *separatePlot_ = nullptr;
 
     // Recordings of the stream (SpectrumWindowRecording.cpp).
     void addRecordingEntries(QMenu &menu);

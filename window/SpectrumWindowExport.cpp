@@ -9,8 +9,10 @@
 #include "seriallink/SerialPort.h"
 #include "window/AboutBox.h"
 #include "window/AutoScrollBars.h"
+#include "window/ContextMenu.h"
 #include "window/ExportFolder.h"
 #include "window/PlotShortcutKeys.h"
+#include "window/SeparatePlot.h"
 #include "window/WindowDialogs.h"
 
 #include <QAction>
@@ -42,6 +44,7 @@ void SpectrumWindow::createPlotExport()
     connect(copyPlotAction_, &QAction::triggered, this, &SpectrumWindow::copyPlotImage);
     connect(savePlotSamplesAction_, &QAction::triggered, this, &SpectrumWindow::savePlotSamples);
     aboutAction_ = new QAction(QStringLiteral("О программе…"), this);
+    plotMenu_ = new ContextMenu(this);
     connect(aboutAction_, &QAction::triggered, this, [this] { showAboutBox(this); });
 }
 
@@ -58,18 +61,20 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
         QWidget::contextMenuEvent(event);
         return;
     }
-    auto *menu = new QMenu(this);
-    for (QAction *action : {savePlotAction_, copyPlotAction_, savePlotSamplesAction_}) {
-        action->setEnabled(plot_.hasPlot());
-        menu->addAction(action);
-    }
-    addPlotTraceEntries(*menu);
-    addWaterfallEntry(*menu);
-    addRecordingEntries(*menu);
-    menu->addSeparator();
-    menu->addAction(aboutAction_);
-    // Captures go on while the menu is open.
-    windowdialogs::popUpMenu(menu, event->globalPos());
+    plotMenu_->open(
+        [this](QMenu &menu) {
+            for (QAction *action : {savePlotAction_, copyPlotAction_, savePlotSamplesAction_}) {
+                action->setEnabled(plot_.hasPlot());
+                menu.addAction(action);
+            }
+            addPlotTraceEntries(menu);
+            addWaterfallEntry(menu);
+            separatePlot_->addMenuEntry(menu);
+            addRecordingEntries(menu);
+            menu.addSeparator();
+            menu.addAction(aboutAction_);
+        },
+        event->globalPos());
 }
 
 // The file is replaced only when whole; on any failure the old one stays and

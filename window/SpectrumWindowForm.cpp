@@ -67,9 +67,6 @@ void SpectrumWindow::attachPortList(seriallink::PortListBox *list, const QString
     connect(list, &seriallink::PortListBox::userChangedText, this, usingPort(this, &SpectrumWindow::ComboBox2Change));
     portList_ = list;
     statusLine_ = statusLine;
-    // The status line only shows: no focus (the form's), no selection, so
-    // that Ctrl+C and a click never take its text for the plot's.
-    statusLine->setAttribute(Qt::WA_TransparentForMouseEvents);
     capturePort().setMessageSink([this](const QString &text) { showMessageBox(MessageKind::Message, text); });
     discoveryPlan_ = plan;
     startFollowingPorts(entries);

@@ -5,6 +5,7 @@
 #include "plot/PlotReadout.h"
 #include "window/AutoScrollBars.h"
 #include "window/PlotTraces.h"
+#include "window/SeparatePlot.h"
 #include "window/WindowDialogs.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@ void SpectrumWindow::updatePlotTraces(bool capture)
     const QRegion changed = plot_.refresh();
     update(scrollBars_ ? changed.translated(-scrollBars_->offset()) : changed);
     updateReadoutArea();
+    separatePlot_->plotChanged();
 }
 
 void SpectrumWindow::rememberReference()

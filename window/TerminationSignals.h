@@ -8,9 +8,10 @@ class QWidget;
 namespace spectrum {
 
 // SIGTERM, SIGINT and SIGHUP end the program the way closing its window
-// does: the window's close handler runs (a recording kept whole with its
-// index, capture stopped, port and lock file released) and the program exits
-// with code 0.
+// does (Linux; on Windows a close request and the end of the session come
+// to the window itself, TerminationSignals_win.cpp): the window's close
+// handler runs (a recording kept whole with its index, capture stopped, port
+// and lock file released) and the program exits with code 0.
 //
 // The signal handler only writes the signal's number into a pipe; the
 // window's thread reads it through a socket notifier, also inside a running

@@ -4,6 +4,7 @@
 #include "plot/ColourMap.h"
 #include "plot/PlotExport.h"
 #include "plot/PlotPicture.h"
+#include "window/ContextMenu.h"
 #include "window/WindowDialogs.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ WaterfallWindow::WaterfallWindow(const WaterfallHistory &history, LevelScale lev
     saveAction_->setShortcut(QKeySequence::Save);
     addAction(saveAction_);
     connect(saveAction_, &QAction::triggered, this, &WaterfallWindow::savePicture);
+    menu_ = new ContextMenu(this);
     showTimer_ = new QTimer(this);
     showTimer_->setSingleShot(true);
     showTimer_->setInterval(ShowIntervalMs);
@@ -77,9 +79,7 @@ void WaterfallWindow::showError(const QString &text)
 
 void WaterfallWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    auto *menu = new QMenu(this);
-    menu->addAction(saveAction_);
-    windowdialogs::popUpMenu(menu, event->globalPos());
+    menu_->open([this](QMenu &menu) { menu.addAction(saveAction_); }, event->globalPos());
 }
 
 // Replaced only when whole; on a failure the old file stays and the error

@@ -16,6 +16,8 @@ class QTimer;
 
 namespace spectrum {
 
+class ContextMenu;
+
 // The waterfall's own window: the captures of a history as coloured lines,
 // newest at the top, under a frequency axis in kHz as on the plot, beside a
 // clock-time axis and the colours' scale. The mouse over the lines shows a
@@ -98,6 +100,7 @@ private:
     QTimer *showTimer_ = nullptr;
     std::optional<qint64> lastShownTime_; // of the newest line shown
     QAction *saveAction_ = nullptr;
+    ContextMenu *menu_ = nullptr; // the window's own menu
     std::optional<QPoint> cursor_; // in the window, over the lines
     std::function<QString()> caption_;
 };

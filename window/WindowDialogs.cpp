@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -103,14 +102,6 @@ void openMessageBox(QMessageBox *box)
 {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
-}
-
-void popUpMenu(QMenu *menu, const QPoint &globalPosition)
-{
-    // Deleted later, not on closing: the entry chosen runs after the menu
-    // has closed, and may be one of the menu's own actions.
-    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-    menu->popup(globalPosition);
 }
 
 } // namespace spectrum::windowdialogs

@@ -5,14 +5,12 @@
 #include <QMessageBox>
 #include <QString>
 
-class QMenu;
-class QPoint;
 class QWidget;
 
 namespace spectrum {
 
-// The windows' dialogs, menus and message boxes, opened so that they never
-// hold their caller. Each shows its dialog over `parent`, window-modal (the
+// The windows' dialogs and message boxes, opened so that they never hold
+// their caller (their menus: ContextMenu). Each shows its dialog over `parent`, window-modal (the
 // window takes no input meanwhile), and returns at once; the answer comes
 // to the callback later, from the event loop, and the dialog deletes itself
 // when done, or goes with its parent. The captures, which let events run on
@@ -34,9 +32,6 @@ void askText(QWidget *parent, const QString &caption, const QString &label, cons
 void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text);
 // Opens `box`, made by the caller, the same way; it is deleted once closed.
 void openMessageBox(QMessageBox *box);
-// Pops `menu` up at `globalPosition`; it is deleted once it has closed and
-// whatever it triggered has run.
-void popUpMenu(QMenu *menu, const QPoint &globalPosition);
 
 } // namespace windowdialogs
 } // namespace spectrum

@@ -21,6 +21,11 @@ int field(const QByteArray &text, const char *label)
 
 DesktopProgram::DesktopProgram(const VirtualDesktop &desktop, const QString &program,
                                const QStringList &simulatorOptions, const QProcessEnvironment &added)
+    : DesktopProgram(desktop, ProgramLaunch{program, {}, added, {}}, simulatorOptions)
+{}
+
+DesktopProgram::DesktopProgram(const VirtualDesktop &desktop, const ProgramLaunch &launch,
+                               const QStringList &simulatorOptions)
     : desktop_(desktop)
 {
     if (!startSimulator(simulatorOptions)) {
@@ -28,13 +33,19 @@ DesktopProgram::DesktopProgram(const VirtualDesktop &desktop, const QString &pro
         return;
     }
     QProcessEnvironment environment = desktop.environment();
-    environment.insert(QStringLiteral("KM40_PORTS_DIR"), portsDir_.path());
-    for (const QString &name : added.keys())
-        environment.insert(name, added.value(name));
+    for (const QString &name : launch.environment.keys())
+        environment.insert(name, launch.environment.value(name));
+    if (!launch.usePorts) {
+        environment.insert(QStringLiteral("KM40_PORTS_DIR"), portsDir_.path());
+    } else if (!launch.usePorts(portsDir_.path(), environment)) {
+        failure_ = QStringLiteral("the simulator's line could not be made the program's port");
+        return;
+    }
+    const QString program = launch.program;
     program_.setProcessEnvironment(environment);
     program_.setStandardOutputFile(QProcess::nullDevice());
     program_.setStandardErrorFile(QProcess::nullDevice());
-    program_.start(program, {});
+    program_.start(program, launch.arguments);
     if (!program_.waitForStarted(5000))
         failure_ = program + QStringLiteral(" did not start");
     else if (!findWindow())
@@ -74,7 +85,8 @@ bool DesktopProgram::startSimulator(const QStringList &options)
 
 bool DesktopProgram::findWindow()
 {
-    const QDeadlineTimer deadline(15000);
+    // A program under wine takes seconds to come up.
+    const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired() && program_.state() == QProcess::Running) {
         const QByteArray found = desktop_.tool(QStringLiteral("xdotool"),
                                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -152,6 +164,35 @@ void DesktopProgram::rightClick(QPoint clientPosition)
                   {QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
                    QString::number(clientPosition.x()), QString::number(clientPosition.y()), QStringLiteral("click"),
                    QStringLiteral("3")});
+}
+
+void DesktopProgram::doubleClickTitleBar()
+{
+    const QRect client = clientArea();
+    const QPoint onTitle(client.center().x(), client.top() - frameExtents().top() / 2);
+    desktop_.tool(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(onTitle.x()), QString::number(onTitle.y()),
+                   QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                   QStringLiteral("80"), QStringLiteral("1")});
+}
+
+bool DesktopProgram::turnToWindow(const QString &title)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const QByteArray found =
+            desktop_.tool(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--pid"), QString::number(program_.processId()), QStringLiteral("--name"),
+                           QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+        const QString window = QString::fromLatin1(found.split('\n').value(0).trimmed());
+        if (!window.isEmpty()) {
+            window_ = window;
+            return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 void DesktopProgram::typeKeys(const QString &keys)

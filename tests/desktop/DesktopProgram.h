@@ -8,7 +8,21 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 class VirtualDesktop;
+
+// How a program is started on a desktop: what runs (the program, or a
+// runner such as wine with the program among its arguments), what it gets
+// in its environment beyond the desktop's, and how the simulator's line
+// becomes its port: `usePorts` gets the simulator's ports folder (com1 a
+// link to its line) before the start; without one, KM40_PORTS_DIR names it.
+struct ProgramLaunch {
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment;
+    std::function<bool(const QString &portsDir, QProcessEnvironment &environment)> usePorts;
+};
 
 // One of our programs as a user runs it on a desktop: a real process, its
 // port the line of a km40sim process of its own, its window found through
@@ -18,6 +32,7 @@ public:
     // `environment`: variables added to the desktop's for the program alone.
     DesktopProgram(const VirtualDesktop &desktop, const QString &program, const QStringList &simulatorOptions,
                    const QProcessEnvironment &environment = QProcessEnvironment());
+    DesktopProgram(const VirtualDesktop &desktop, const ProgramLaunch &launch, const QStringList &simulatorOptions);
     ~DesktopProgram();
     DesktopProgram(const DesktopProgram &) = delete;
     DesktopProgram &operator=(const DesktopProgram &) = delete;
@@ -38,6 +53,9 @@ public:
     // Client positions in the screen's pixels.
     void click(QPoint clientPosition, int times = 1);
     void rightClick(QPoint clientPosition);
+    // A double click on the title bar, which openbox answers by maximising
+    // the window (or restoring a maximised one).
+    void doubleClickTitleBar();
     // Keys typed into the active window, as xdotool names them ("ctrl+c").
     void typeKeys(const QString &keys);
     // Text typed into the active window as it is.
@@ -52,6 +70,11 @@ public:
 
     // The client area as it is on the screen.
     QImage grab() const;
+
+    // Turns to the program's window titled `title` (one it opened besides
+    // its main window): the calls above act on that window from now on.
+    // False when none shows within ten seconds.
+    bool turnToWindow(const QString &title);
 
     // True when the program ended by itself within the time; its exit code.
     bool waitForExit(int timeoutMs, int *exitCode);

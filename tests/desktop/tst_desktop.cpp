@@ -3,11 +3,12 @@
 // closing by the window manager during "Автозапуск", and by it or a
 // termination signal during a recording; the plot after minimising and after
 // being covered; the scroll bars on small and scaled screens; the plot on
-// the clipboard.
+// the clipboard; the plot's own window maximised.
 #include "capture/RecordingPlayer.h"
 #include "tests/desktop/DesktopProgram.h"
 #include "tests/desktop/ProgramOnDesktop.h"
 #include "tests/desktop/VirtualDesktop.h"
+#include "tests/support/PixelCounts.h"
 #include "tests/support/PlotPixels.h"
 
 #include <QDeadlineTimer>
@@ -55,16 +56,6 @@ int tracePixels(const QImage &shot, const ProgramTraits &traits)
     for (int y = traits.plotTop; y < std::min(traits.plotBottom, shot.height()); ++y)
         for (int x = 0; x < shot.width(); ++x)
             count += pixel(shot, x, y) == Green;
-    return count;
-}
-
-// Dark pixels (text, frame shadows, button edges) in a part of the window.
-int inkIn(const QImage &shot, QRect area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
-        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x)
-            count += qGray(shot.pixel(x, y)) < 100;
     return count;
 }
 
@@ -200,6 +191,7 @@ private slots:
     void smallScreenScrollsToTheAxisRow();
     void ctrlCPutsThePlotOnTheClipboard_data();
     void ctrlCPutsThePlotOnTheClipboard();
+    void separatePlotFillsTheMaximisedWindow();
 };
 
 void DesktopTest::placementAndFrame_data()
@@ -474,6 +466,67 @@ void DesktopTest::ctrlCPutsThePlotOnTheClipboard()
     QVERIFY2(lines.contains("image/png"), formats.constData());
     QVERIFY2(!lines.contains("text/plain"), formats.constData());
     QVERIFY2(formats.contains("image "), formats.constData());
+}
+
+// "Спектр в отдельном окне…" from the plot's menu; maximised by the window
+// manager, the window draws the plot to its new size.
+void DesktopTest::separatePlotFillsTheMaximisedWindow()
+{
+    const QSize screen(1366, 768);
+    ProgramOnDesktop started(screen, traitsOf(Program::Monitor).path, traitsOf(Program::Monitor).simulatorOptions);
+    QVERIFY2(started.failure().isEmpty(), qPrintable(started.failure()));
+    DesktopProgram &window = started.window();
+    QVERIFY2(plotThenStop(window, Program::Monitor), "no plot from \"Автозапуск\"");
+
+    // The menu's entry lies fourth from its end: "О программе…", "Открыть
+    // запись…", "Записать поток…", then "Спектр в отдельном окне…".
+    window.rightClick(QPoint(500, 300));
+    QThread::msleep(500);
+    for (const char *key : {"Up", "Up", "Up", "Up", "Return"})
+        window.typeKeys(QString::fromLatin1(key));
+    QVERIFY2(window.turnToWindow(QStringLiteral("Спектр")), "no window \"Спектр\"");
+    QVERIFY(window.waitUntilSettled().isEmpty());
+    const QSize opened = window.clientArea().size();
+
+    window.doubleClickTitleBar();
+    QSize maximised;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QThread::msleep(200);
+        maximised = window.clientArea().size();
+        if (maximised.width() > screen.width() - 40 && maximised.height() > opened.height() + 100)
+            break;
+    }
+    QVERIFY2(maximised.width() > screen.width() - 40,
+             qPrintable(QStringLiteral("%1x%2").arg(maximised.width()).arg(maximised.height())));
+    QVERIFY(maximised.height() > opened.height() + 100);
+
+    // The trace runs across the whole window, the grid's last line at its
+    // right edge but the margin, both from top to bottom but the margins.
+    QImage shot;
+    int left = -1;
+    int right = -1;
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        QThread::msleep(200);
+        shot = window.grab();
+        left = right = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (pixel(shot, x, y) == Green) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                    break;
+                }
+        if (shot.size() == maximised && right > shot.width() - 40)
+            break;
+    }
+    QCOMPARE(shot.size(), maximised);
+    QVERIFY2(left >= 0 && left < 50, qPrintable(QString::number(left)));
+    QVERIFY2(right > shot.width() - 40, qPrintable(QString::number(right)));
+    int greyRows = 0;
+    const int gridRight = shot.width() - 13; // the right margin
+    for (int y = 0; y < shot.height(); ++y)
+        greyRows += pixel(shot, gridRight, y) == Grey || pixel(shot, gridRight - 1, y) == Grey;
+    QVERIFY2(greyRows > shot.height() / 2, qPrintable(QString::number(greyRows)));
 }
 
 QTEST_GUILESS_MAIN(DesktopTest)

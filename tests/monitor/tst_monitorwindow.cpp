@@ -7,6 +7,7 @@
 #include "tests/support/WidgetQueries.h"
 #include "window/PortListBox.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFrame>
 #include <QPushButton>
@@ -38,6 +39,7 @@ private slots:
     void startUpWithNoFreePort();
     void selectionIsReportedAsPlainText();
     void indicatorsShowTheStatusBytesByTheirPlaces();
+    void indicatorsSayTheirStateInWords();
     void autostartCapturesAndPlotsUntilStop();
     void closingDuringAutostartEndsItAndReleasesThePort();
     void closingWhenIdleSaysSo();
@@ -104,10 +106,12 @@ void MonitorWindowTest::focusOrderOfTheMenu()
 {
     MonitorWindow form;
     QCOMPARE(entriesOf(comboBoxNamed(form, "ComboBox2")).size(), 20);
-    // Port list, then "Автозапуск" and "Стоп"; the hidden "Старт" and the
-    // status line take no focus.
-    QCOMPARE(editNamed(form, "Edit2")->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(nextTabStop(comboBoxNamed(form, "ComboBox2")), buttonNamed(form, "Button1"));
+    // Port list, the status line (an ordinary edit box), then "Автозапуск"
+    // and "Стоп"; the hidden "Старт" takes no focus.
+    QLineEdit *status = editNamed(form, "Edit2");
+    QVERIFY(!status->isReadOnly());
+    QCOMPARE(nextTabStop(comboBoxNamed(form, "ComboBox2")), status);
+    QCOMPARE(nextTabStop(status), buttonNamed(form, "Button1"));
     QCOMPARE(nextTabStop(buttonNamed(form, "Button1")), buttonNamed(form, "Button3"));
     QCOMPARE(nextTabStop(buttonNamed(form, "Button3")), buttonNamed(form, "Button2"));
 }
@@ -182,6 +186,51 @@ void MonitorWindowTest::indicatorsShowTheStatusBytesByTheirPlaces()
     QVERIFY(!checkedAt(128, 72)); // J10
     QVERIFY(!checkedAt(152, 72)); // J9
     QVERIFY(!checkedAt(176, 72)); // J8
+}
+
+void MonitorWindowTest::indicatorsSayTheirStateInWords()
+{
+    FreePorts free{"COM1"};
+    MonitorWindow form;
+    form.discoverPorts();
+    // Each box by the jumper its place shows, and the button.
+    const QList<std::pair<const char *, QString>> boxes = {
+        {"CheckBox10", "Перемычка J0"}, {"CheckBox11", "Перемычка J1"},  {"CheckBox12", "Перемычка J2"},
+        {"CheckBox13", "Перемычка J3"}, {"CheckBox14", "Перемычка J4"},  {"CheckBox15", "Перемычка J5"},
+        {"CheckBox16", "Перемычка J6"}, {"CheckBox17", "Перемычка J7"},  {"CheckBox19", "Перемычка J8"},
+        {"CheckBox20", "Перемычка J9"}, {"CheckBox21", "Перемычка J10"}, {"CheckBox18", "Кнопка"}};
+    const auto spoken = [&] {
+        QStringList said;
+        for (const auto &[name, subject] : boxes) {
+            QCheckBox *box = checkBoxNamed(form, name);
+            QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(box);
+            const QString read = reader ? reader->text(QAccessible::Name) : QString();
+            said << (read == box->toolTip() ? read : read + QStringLiteral(" / tooltip ") + box->toolTip());
+        }
+        return said;
+    };
+    const auto expected = [&](std::uint16_t setBits) {
+        QStringList said;
+        for (int i = 0; i < 11; ++i)
+            said << boxes[i].second
+                    + (setBits & (1u << i) ? QStringLiteral(": установлена") : QStringLiteral(": снята"));
+        said << (setBits & (1u << 11) ? QStringLiteral("Кнопка: нажата") : QStringLiteral("Кнопка: отпущена"));
+        return said;
+    };
+    QStringList unknown;
+    for (const auto &[name, subject] : boxes)
+        unknown << subject + QStringLiteral(": нет данных");
+    QCOMPARE(spoken(), unknown);
+
+    // J0, J7 and J9 set, the button pressed; then everything clear.
+    const QList<std::tuple<std::uint8_t, std::uint8_t, std::uint16_t>> frames = {{0x81, 0x05, 0x0A81},
+                                                                                 {0x00, 0x00, 0x0000}};
+    for (const auto &[jumperByte, buttonByte, setBits] : frames) {
+        FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(jumperByte, buttonByte, 512, 0xA0));
+        form.Button1Click();
+        receiver.stop();
+        QCOMPARE(spoken(), expected(setBits));
+    }
 }
 
 void MonitorWindowTest::autostartCapturesAndPlotsUntilStop()

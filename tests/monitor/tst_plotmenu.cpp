@@ -16,6 +16,7 @@
 #include "tests/support/FreePorts.h"
 #include "tests/support/PixelCounts.h"
 #include "tests/support/PlotMenu.h"
+#include "tests/support/RecordingFiles.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetQueries.h"
@@ -23,6 +24,7 @@
 #include "window/ExportFolder.h"
 #include "window/WindowDialogs.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -194,6 +196,8 @@ private slots:
     void qtDialogsPassOverOddSettings_data();
     void qtDialogsPassOverOddSettings();
     void aboutNamesProgramVersionQtAndGuide();
+    void screenReaderSeesEveryEntryEveryTime_data();
+    void screenReaderSeesEveryEntryEveryTime();
 
 private:
     QTemporaryDir config_; // the folder memory of this run alone
@@ -627,6 +631,52 @@ void PlotMenuTest::aboutNamesProgramVersionQtAndGuide()
     QVERIFY(aboutText.contains(QCoreApplication::applicationName()));
     QVERIFY(aboutText.contains(spectrum::userGuidePath()));
     QVERIFY(spectrum::userGuidePath().endsWith(QStringLiteral("/share/doc/km40-tools/README.md")));
+}
+
+void PlotMenuTest::screenReaderSeesEveryEntryEveryTime_data()
+{
+    QTest::addColumn<bool>("console");
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("console") << true << false;
+    QTest::newRow("monitor") << false << false;
+    // With the playback's entries and its submenu, made for each opening.
+    QTest::newRow("console, a recording playing") << true << true;
+    QTest::newRow("monitor, a recording playing") << false << true;
+}
+
+void PlotMenuTest::screenReaderSeesEveryEntryEveryTime()
+{
+    QFETCH(bool, console);
+    QFETCH(bool, playing);
+    FreePorts none;
+    std::unique_ptr<spectrum::SpectrumWindow> form;
+    if (console)
+        form = std::make_unique<RecordingWindow<rxpanel::ConsoleWindow>>();
+    else
+        form = std::make_unique<RecordingWindow<monitor::MonitorWindow>>();
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("stream.raw"));
+    if (playing) {
+        QVERIFY(recordingfiles::write(recording, recordingfiles::wholeFrames(3)));
+        QVERIFY(form->openRecording(recording));
+    }
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const qsizetype menusBefore = form->findChildren<QMenu *>().size();
+    for (int opening = 1; opening <= 3; ++opening) {
+        QStringList shown;
+        QStringList read;
+        withPlotMenu(*form, [&](QMenu &menu) {
+            shown = shownEntries(menu);
+            read = spokenEntries(menu);
+        });
+        QVERIFY2(shown.contains(QStringLiteral("Максимум")), qPrintable(shown.join(u',')));
+        QCOMPARE(shown.contains(QStringLiteral("Закрыть запись")), playing);
+        QCOMPARE(read, shown);
+    }
+    // What each opening made goes with the next one, once events have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(form->findChildren<QMenu *>().size() <= menusBefore + 2);
 }
 
 QTEST_MAIN(PlotMenuTest)

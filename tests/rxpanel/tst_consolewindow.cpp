@@ -176,8 +176,11 @@ void ConsoleWindowTest::analyzerButtonsFocusOrder()
     // "Автозапуск", "Стоп", "Старт": not their order on screen.
     QCOMPARE(nextTabStop(buttonNamed(form, "Button3")), buttonNamed(form, "Button4"));
     QCOMPARE(nextTabStop(buttonNamed(form, "Button4")), buttonNamed(form, "Button5"));
-    // The port list, then the settings; the status line takes no focus.
-    QCOMPARE(editNamed(form, "Edit2")->focusPolicy(), Qt::NoFocus);
+    // The status line first, read-only; then the port list and the settings.
+    QLineEdit *status = editNamed(form, "Edit2");
+    QVERIFY(status->isReadOnly());
+    QCOMPARE(nextTabStop(&form), status);
+    QCOMPARE(nextTabStop(status), comboBoxNamed(form, "ComboBox2"));
     QCOMPARE(nextTabStop(comboBoxNamed(form, "ComboBox2")), buttonNamed(form, "Button1"));
 }
 

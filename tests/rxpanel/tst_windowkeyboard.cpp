@@ -1,8 +1,9 @@
 // Both windows at the keyboard: Enter on each button runs the button's own
 // handler, as a click does; after "Стоп" the focus is on "Автозапуск" and
-// Ctrl+C copies the plot wherever the focus is, but for text selected in the
-// port list's edit field; the status line takes no focus and no selection;
-// the caption of a check box without text of its own toggles it.
+// Ctrl+C copies the plot wherever the focus is, but for text selected in a
+// field; a click on the status line gives it the focus, so that what is
+// typed next never reaches the port list; the caption of a check box
+// without text of its own toggles it.
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/ConsoleAnalyzerView.h"
@@ -23,6 +24,8 @@
 namespace {
 
 enum class Program { Console, Monitor };
+// Where the focus is when Ctrl+C is pressed after "Стоп".
+enum class Focus { AfterStop, PortTextSelected, StatusLineClicked, StatusLineTextSelected };
 
 std::unique_ptr<spectrum::SpectrumWindow> makeWindow(Program program)
 {
@@ -73,6 +76,7 @@ void keyOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
 } // namespace
 
 Q_DECLARE_METATYPE(Program)
+Q_DECLARE_METATYPE(Focus)
 
 class WindowKeyboardTest : public QObject {
     Q_OBJECT
@@ -82,8 +86,8 @@ private slots:
     void enterRunsTheButtonsHandler();
     void afterStopCtrlCCopiesThePlot_data();
     void afterStopCtrlCCopiesThePlot();
-    void statusLineTakesNoFocusNorSelection_data();
-    void statusLineTakesNoFocusNorSelection();
+    void typingAfterAClickOnTheStatusLineStaysThere_data();
+    void typingAfterAClickOnTheStatusLineStaysThere();
     void captionTogglesItsCheckBox_data();
     void captionTogglesItsCheckBox();
 };
@@ -128,19 +132,24 @@ void WindowKeyboardTest::enterRunsTheButtonsHandler()
 void WindowKeyboardTest::afterStopCtrlCCopiesThePlot_data()
 {
     QTest::addColumn<Program>("program");
-    QTest::addColumn<bool>("selectPortText");
-    QTest::addColumn<bool>("copiesImage");
-    QTest::newRow("console, focus after Стоп") << Program::Console << false << true;
-    QTest::newRow("console, port text selected") << Program::Console << true << false;
-    QTest::newRow("monitor, focus after Стоп") << Program::Monitor << false << true;
-    QTest::newRow("monitor, port text selected") << Program::Monitor << true << false;
+    QTest::addColumn<Focus>("focus");
+    QTest::addColumn<QString>("copiedText"); // empty: the plot's picture
+    for (const Program program : {Program::Console, Program::Monitor}) {
+        const char *name = program == Program::Console ? "console" : "monitor";
+        QTest::addRow("%s, focus after Стоп", name) << program << Focus::AfterStop << QString();
+        QTest::addRow("%s, port text selected", name) << program << Focus::PortTextSelected << QStringLiteral("COM1");
+        QTest::addRow("%s, status line clicked", name) << program << Focus::StatusLineClicked << QString();
+        QTest::addRow("%s, status line text selected", name)
+            << program << Focus::StatusLineTextSelected << QStringLiteral("Подключен"); // the word clicked twice
+    }
 }
 
 void WindowKeyboardTest::afterStopCtrlCCopiesThePlot()
 {
     QFETCH(Program, program);
-    QFETCH(bool, selectPortText);
-    QFETCH(bool, copiesImage);
+    QFETCH(Focus, focus);
+    QFETCH(QString, copiedText);
+    const bool copiesImage = copiedText.isEmpty();
     const bool console = program == Program::Console;
     FreePorts free{"COM1"};
     std::unique_ptr<spectrum::SpectrumWindow> window = makeWindow(program);
@@ -167,10 +176,25 @@ void WindowKeyboardTest::afterStopCtrlCCopiesThePlot()
     QCOMPARE(QApplication::focusWidget(), autostart);
     QVERIFY(!editNamed(*window, "Edit2")->hasSelectedText());
 
-    if (selectPortText) {
+    QLineEdit *status = editNamed(*window, "Edit2");
+    switch (focus) {
+    case Focus::AfterStop:
+        break;
+    case Focus::PortTextSelected: {
         auto *portList = comboBoxNamed(*window, "ComboBox2");
         portList->setFocus();
         portList->lineEdit()->selectAll();
+        break;
+    }
+    case Focus::StatusLineClicked:
+    case Focus::StatusLineTextSelected:
+        // The console's status line still reads the open port's message.
+        status->setText(QStringLiteral("Подключен порт COM1"));
+        QTest::mouseClick(status, Qt::LeftButton, {}, QPoint(4, status->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), status);
+        if (focus == Focus::StatusLineTextSelected)
+            QTest::mouseDClick(status, Qt::LeftButton, {}, QPoint(4, status->height() / 2));
+        break;
     }
     QGuiApplication::clipboard()->clear();
     keyOnFocus(Qt::Key_C, Qt::ControlModifier);
@@ -181,35 +205,49 @@ void WindowKeyboardTest::afterStopCtrlCCopiesThePlot()
     if (copiesImage)
         QVERIFY(!qvariant_cast<QImage>(copied->imageData()).isNull());
     else
-        QCOMPARE(copied->text(), QStringLiteral("COM1"));
+        QCOMPARE(copied->text(), copiedText);
 }
 
-void WindowKeyboardTest::statusLineTakesNoFocusNorSelection_data()
+void WindowKeyboardTest::typingAfterAClickOnTheStatusLineStaysThere_data()
 {
     QTest::addColumn<Program>("program");
-    QTest::newRow("console") << Program::Console;
-    QTest::newRow("monitor") << Program::Monitor;
+    QTest::addColumn<QByteArray>("afterTheStatusLine"); // the next tab stop
+    QTest::newRow("console") << Program::Console << QByteArray("ComboBox2");
+    QTest::newRow("monitor") << Program::Monitor << QByteArray("Button3");
 }
 
-void WindowKeyboardTest::statusLineTakesNoFocusNorSelection()
+void WindowKeyboardTest::typingAfterAClickOnTheStatusLineStaysThere()
 {
     QFETCH(Program, program);
-    FreePorts none;
+    QFETCH(QByteArray, afterTheStatusLine);
+    const bool console = program == Program::Console;
+    FreePorts free{"COM3"};
     std::unique_ptr<spectrum::SpectrumWindow> window = makeWindow(program);
-    window->showStatus(QStringLiteral("Подключен порт COM1"), seriallink::StatusTone::Success);
+    window->discoverPorts();
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto *portList = comboBoxNamed(*window, "ComboBox2");
     QLineEdit *status = editNamed(*window, "Edit2");
+    QCOMPARE(portList->currentText(), QStringLiteral("COM3"));
+    const QString message = status->text();
+    QCOMPARE(message, QStringLiteral("Подключен порт COM3"));
 
-    // Round the focus chain twice: the status line is never on it.
-    for (int step = 0; step < 60; ++step) {
-        keyOnFocus(Qt::Key_Tab);
-        QVERIFY(QApplication::focusWidget() != status);
-    }
-    QTest::mouseDClick(status, Qt::LeftButton, {}, status->rect().center());
-    QTest::mouseClick(status, Qt::LeftButton, {}, QPoint(2, 10));
-    QVERIFY(!status->hasFocus());
-    QVERIFY(!status->hasSelectedText());
+    // The port list had the focus; a click on the status line takes it.
+    portList->setFocus();
+    QTest::mouseClick(status, Qt::LeftButton, {}, QPoint(4, status->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), status);
+    keyOnFocus(Qt::Key_7);
+    QCOMPARE(portList->currentText(), QStringLiteral("COM3"));
+    const seriallink::SerialPort &port = console ? static_cast<rxpanel::ConsoleWindow &>(*window).port()
+                                                 : static_cast<monitor::MonitorWindow &>(*window).port();
+    QCOMPARE(port.portName(), QStringLiteral("COM3"));
+    // The console's is read-only; the monitor's takes the key, which has no
+    // effect: nothing reads it.
+    QCOMPARE(status->text(), console ? message : QStringLiteral("7") + message);
+
+    // On from the status line by its place in the designed order.
+    keyOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), controlOf(*window, afterTheStatusLine.constData()));
 }
 
 void WindowKeyboardTest::captionTogglesItsCheckBox_data()

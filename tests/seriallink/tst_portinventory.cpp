@@ -7,6 +7,7 @@
 #include "seriallink/PrintablePath.h"
 #include "seriallink/SerialPort.h"
 #include "seriallink/UsbIdentity.h"
+#include "tests/support/FakeSysfs.h"
 #include "tests/support/FreePorts.h"
 
 #include <QDir>
@@ -29,38 +30,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// A sysfs tree in a temporary folder, published as the sysfs root.
-class FakeSysfs {
-public:
-    FakeSysfs() { qputenv(SysfsRootVariable, QFile::encodeName(dir.path())); }
-    ~FakeSysfs() { qunsetenv(SysfsRootVariable); }
-
-    // <root>/class/tty/<tty>/device -> <root>/<deviceFolder>
-    void linkTty(const QString &tty, const QString &deviceFolder)
-    {
-        QVERIFY(QDir().mkpath(dir.filePath(deviceFolder)));
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("class/tty/") + tty)));
-        QVERIFY(QFile::link(dir.filePath(deviceFolder), dir.filePath(QStringLiteral("class/tty/%1/device").arg(tty))));
-    }
-    void attribute(const QString &folder, const char *name, const QByteArray &value)
-    {
-        writeFile(dir.filePath(folder + QLatin1Char('/') + QLatin1String(name)), value);
-    }
-
-    QTemporaryDir dir;
-};
-
-const QString UsbDevice = QStringLiteral("devices/pci0000:00/usb1/1-2");
-
-void describeKm40(FakeSysfs &sysfs)
-{
-    sysfs.attribute(UsbDevice, "idVendor", "0483\n");
-    sysfs.attribute(UsbDevice, "idProduct", "5740\n");
-    sysfs.attribute(UsbDevice, "manufacturer", "Кварц-М\n");
-    sysfs.attribute(UsbDevice, "product", "KM40 receiver\n");
-    sysfs.attribute(UsbDevice, "serial", "A1B2C3\n");
 }
 
 } // namespace
@@ -134,10 +103,11 @@ void PortInventoryTest::usbIdentityFromSysfs_data()
     QTest::addColumn<QString>("deviceFolder"); // what class/tty/<name>/device leads to; empty: no link
     QTest::addColumn<bool>("described"); // the USB device has its attributes
     QTest::addColumn<bool>("found");
-    QTest::newRow("USB virtual COM port: the interface") << UsbDevice + QStringLiteral("/1-2:1.0") << true << true;
+    QTest::newRow("USB virtual COM port: the interface")
+        << FakeSysfs::UsbDevice + QStringLiteral("/1-2:1.0") << true << true;
     QTest::newRow("USB-serial adapter: the port below the interface")
-        << UsbDevice + QStringLiteral("/1-2:1.0/ttyUSB0") << true << true;
-    QTest::newRow("no USB device above") << UsbDevice + QStringLiteral("/1-2:1.0") << false << false;
+        << FakeSysfs::UsbDevice + QStringLiteral("/1-2:1.0/ttyUSB0") << true << true;
+    QTest::newRow("no USB device above") << FakeSysfs::UsbDevice + QStringLiteral("/1-2:1.0") << false << false;
     QTest::newRow("on-board port") << QStringLiteral("devices/platform/serial8250") << true << false;
     QTest::newRow("no device link") << QString() << true << false;
 }
@@ -149,7 +119,7 @@ void PortInventoryTest::usbIdentityFromSysfs()
     QFETCH(bool, found);
     FakeSysfs sysfs;
     if (described)
-        describeKm40(sysfs);
+        sysfs.describeKm40();
     if (!deviceFolder.isEmpty())
         sysfs.linkTty(QStringLiteral("ttyACM0"), deviceFolder);
     const std::optional<UsbIdentity> identity = usbIdentityOf("/dev/ttyACM0");

@@ -29,3 +29,14 @@ inline int textPixels(const QImage &image, const QRect &rect)
             count += isText(image.pixel(x, y));
     return count;
 }
+
+// Dark pixels (text, frame shadows, button edges) in a part of a window's
+// picture; the part may reach past the picture.
+inline int inkIn(const QImage &shot, QRect area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x)
+            count += qGray(shot.pixel(x, y)) < 100;
+    return count;
+}

@@ -1,6 +1,7 @@
 // The sign of life beside the plot of both programs: the frame-rate note and
-// the silence note while captures run, what a hang-up clears, and that a
-// dialog opened meanwhile holds neither the captures nor a recording.
+// the silence note while captures run, what a hang-up clears (the
+// indicators' spoken states included), and that a dialog opened meanwhile
+// holds neither the captures nor a recording.
 #include "monitor/MonitorWindow.h"
 #include "plot/WaterfallHistory.h"
 #include "rxpanel/ConsoleWindow.h"
@@ -9,6 +10,7 @@
 #include "tests/support/FreePorts.h"
 #include "tests/support/WidgetQueries.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -56,6 +58,14 @@ std::unique_ptr<spectrum::SpectrumWindow> openWindow(Program program, sim::PtyLi
 const char *stopButton(Program program)
 {
     return program == Program::Monitor ? "Button2" : "Button4";
+}
+
+// What a screen reader says of an indicator, and its tooltip says too.
+QString spokenState(QWidget *indicator)
+{
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(indicator);
+    const QString name = spoken ? spoken->text(QAccessible::Name) : QString();
+    return name == indicator->toolTip() ? name : QStringLiteral("%1 / tooltip %2").arg(name, indicator->toolTip());
 }
 
 QLabel *noteOf(const QWidget &form)
@@ -295,9 +305,13 @@ void DataFlowNoteTest::hangUpClearsTheReceiversState()
         return true;
     };
 
+    for (QCheckBox *indicator : std::as_const(indicators))
+        QVERIFY2(spokenState(indicator).endsWith(QStringLiteral(": нет данных")), qPrintable(spokenState(indicator)));
+
     // Every status bit set; a capture shows them.
     std::optional<FrameStreamer> receiver(std::in_place, line.masterFd(), FrameStreamer::frame(0xFF, 0x0F, 512, 0xA0));
     bool hungUp = false;
+    QStringList spokenWhileSet;
     const WhileCapturing capturing(*form, [&] {
         if (hungUp || !allChecked())
             return;
@@ -305,6 +319,8 @@ void DataFlowNoteTest::hangUpClearsTheReceiversState()
             buttonNamed(*form, stopButton(program))->click();
             return;
         }
+        for (QCheckBox *indicator : std::as_const(indicators))
+            spokenWhileSet << spokenState(indicator);
         receiver->stop();
         line.hangUp();
         hungUp = true;
@@ -313,12 +329,20 @@ void DataFlowNoteTest::hangUpClearsTheReceiversState()
     receiver.reset();
     if (!duringCapture) {
         QVERIFY(allChecked());
+        for (QCheckBox *indicator : std::as_const(indicators))
+            spokenWhileSet << spokenState(indicator);
         line.hangUp();
     }
+    QCOMPARE(spokenWhileSet.size(), indicators.size());
+    for (const QString &spoken : std::as_const(spokenWhileSet))
+        QVERIFY2(spoken.endsWith(QStringLiteral(": установлена")) || spoken == QStringLiteral("Кнопка: нажата"),
+                 qPrintable(spoken));
 
     QTRY_COMPARE_WITH_TIMEOUT(editNamed(*form, "Edit2")->text(), QStringLiteral("COM порт не подключен"), 5000);
-    for (QCheckBox *indicator : std::as_const(indicators))
+    for (QCheckBox *indicator : std::as_const(indicators)) {
         QVERIFY2(!indicator->isChecked(), qPrintable(indicator->objectName()));
+        QVERIFY2(spokenState(indicator).endsWith(QStringLiteral(": нет данных")), qPrintable(spokenState(indicator)));
+    }
     if (model)
         QVERIFY(model->text().isEmpty());
     QVERIFY(noteOf(*form)->isHidden());

@@ -7,6 +7,7 @@
 #include "plot/ColourMap.h"
 #include "plot/PlotPicture.h"
 #include "tests/support/PixelCounts.h"
+#include "tests/support/PlotMenu.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -94,6 +95,7 @@ private slots:
     void pictureIsSavedWholeOrTheReasonShown_data();
     void pictureIsSavedWholeOrTheReasonShown();
     void pictureCarriesItsCaptionLine();
+    void menuIsReadWholeEveryTime();
 };
 
 void WaterfallWindowTest::linesFillTheWindowAtAnySize_data()
@@ -351,6 +353,20 @@ void WaterfallWindowTest::pictureCarriesItsCaptionLine()
     QVERIFY(textPixels(picture, QRect(0, 0, picture.width(), band)) > 50);
     caption.clear();
     QCOMPARE(textPixels(window.picture(), QRect(0, 0, picture.width(), band)), 0);
+}
+
+// A screen reader reads the window's menu whole at every opening.
+void WaterfallWindowTest::menuIsReadWholeEveryTime()
+{
+    WaterfallHistory history;
+    WaterfallWindow window(history);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int opening = 1; opening <= 2; ++opening) {
+        QStringList spoken;
+        withContextMenu(window, window.linesRect().center(), [&](QMenu &menu) { spoken = spokenEntries(menu); });
+        QCOMPARE(spoken, QStringList{QStringLiteral("Сохранить водопад как PNG…")});
+    }
 }
 
 QTEST_MAIN(WaterfallWindowTest)

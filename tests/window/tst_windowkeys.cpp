@@ -99,7 +99,9 @@ void WindowKeysTest::plotShortcutsReachTheWindow_data()
     QTest::newRow("check box") << "box" << false << "";
     QTest::newRow("text field, nothing selected") << "edit" << false << "";
     QTest::newRow("text field, text selected") << "edit" << true << "COM12";
-    QTest::newRow("read-only field, text selected") << "readOnly" << true << "";
+    // The status line: a message selected in it is copied as text.
+    QTest::newRow("read-only field, nothing selected") << "readOnly" << false << "";
+    QTest::newRow("read-only field, text selected") << "readOnly" << true << "Подключен порт COM1";
     QTest::newRow("combo box, nothing selected") << "combo" << false << "";
     QTest::newRow("combo box, text selected") << "combo" << true << "COM3";
     QTest::newRow("spin box, nothing selected") << "spin" << false << "";

@@ -8,6 +8,7 @@
 #include "seriallink/PermissionHint.h"
 #include "seriallink/PortLockFile.h"
 #include "seriallink/PrintablePath.h"
+#include "seriallink/UsbIdentity.h"
 
 #include <cerrno>
 #include <climits>
@@ -185,6 +186,22 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
         return refused(OpenRefusal::Busy, lockFound.reason, lockFound.holder);
     }
 
+    if (!keep) {
+        // A probe opens only what it cannot tell otherwise: the holders and
+        // the permission an open would meet are asked of /proc and the
+        // system first, and a USB device's node says that it is there.
+        bool searchIncomplete = false;
+        if (const std::optional<PortHolder> holder = holderOf(before.st_rdev, -1, &searchIncomplete))
+            return busyWith(*holder);
+        if (searchIncomplete)
+            return refused(OpenRefusal::Missing,
+                           QStringLiteral("cannot check which processes hold the port: %1").arg(systemText(EMFILE)));
+        if (::access(devicePath.constData(), R_OK | W_OK) != 0)
+            return refusalForOpenError(devicePath, errno);
+        if (usbIdentityOf(canonicalPath(devicePath)))
+            return PortStatus{};
+    }
+
     // Opening changes nothing on a line that another process holds: it is
     // not the first open, and nothing is set or written before the checks.
     fd_ = ::open(devicePath.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -208,6 +225,14 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
             return busyWith(*holder);
         return refused(OpenRefusal::Busy, QStringLiteral("locked (flock) by another program"));
     }
+    if (!keep) {
+        // Opened as every open opens a port: the modem lines the open
+        // raised go down at once (a pseudo-terminal has none). The holders
+        // were looked for before the open.
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        ::ioctl(fd_, TIOCMBIC, &lines);
+        return PortStatus{};
+    }
     // Looked for only now, among the devices that exist and open: the search
     // through every process costs a few milliseconds (a discovery's snapshot
     // pays it once for all its ports).
@@ -225,8 +250,6 @@ PortStatus PortClaim::openChecked(const QByteArray &devicePath, bool keep, const
     if (searchIncomplete)
         return refused(OpenRefusal::Missing,
                        QStringLiteral("cannot check which processes hold the port: %1").arg(systemText(EMFILE)));
-    if (!keep)
-        return PortStatus{};
     takeExclusiveFlag();
     return PortStatus{};
 }

@@ -3,6 +3,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <climits>
+#include <cstdlib>
+
+#include <sys/stat.h>
+
 namespace seriallink {
 
 namespace {
@@ -94,6 +99,18 @@ std::optional<QString> resolvePortName(const QString &portName, const QString &p
     if (!directory.endsWith(QLatin1Char('/')))
         directory += QLatin1Char('/');
     return directory + *fileName;
+}
+
+bool deviceExists(const QByteArray &devicePath)
+{
+    struct stat info {};
+    return ::stat(devicePath.constData(), &info) == 0;
+}
+
+QByteArray deviceBehind(const QByteArray &devicePath)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(devicePath.constData(), resolved) ? QByteArray(resolved) : devicePath;
 }
 
 } // namespace seriallink

@@ -1,5 +1,7 @@
 #include "seriallink/UsbIdentity.h"
 
+#include "seriallink/PortNames.h"
+
 #include <QFile>
 
 #include <climits>
@@ -69,6 +71,11 @@ std::optional<UsbIdentity> usbIdentityOf(const QByteArray &canonicalDevice)
         folder.truncate(folder.lastIndexOf('/'));
     }
     return std::nullopt;
+}
+
+std::optional<UsbIdentity> usbIdentityOfPort(const QByteArray &devicePath)
+{
+    return usbIdentityOf(deviceBehind(devicePath));
 }
 
 } // namespace seriallink

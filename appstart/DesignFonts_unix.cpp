@@ -1,0 +1,7 @@
+#include "appstart/DesignFonts.h"
+
+namespace spectrum {
+
+void loadDesignFonts() {}
+
+} // namespace spectrum

@@ -1,0 +1,7 @@
+#include "appstart/ParentConsole.h"
+
+namespace spectrum {
+
+void reachParentConsole() {}
+
+} // namespace spectrum
