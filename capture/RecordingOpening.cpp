@@ -41,7 +41,7 @@ QString faultReason(const RecordingIndexScan &scan)
     const qint64 line = scan.faultLine();
     switch (scan.fault()) {
     case Fault::NotAnIndex:
-        return QStringLiteral("это не указатель записи потока");
+        return QStringLiteral("это не индекс записи потока");
     case Fault::Malformed:
         return QStringLiteral("строка %1 повреждена").arg(line);
     case Fault::OutOfOrder:
@@ -100,7 +100,7 @@ void RecordingOpening::fail(const QString &error)
 
 void RecordingOpening::leaveIndexAside(const QString &why)
 {
-    note_ = QStringLiteral("Указатель записи «%1» не используется: %2. Запись воспроизводится без него.")
+    note_ = QStringLiteral("Индекс записи «%1» не используется: %2. Запись воспроизводится без него.")
                 .arg(recordingindex::pathFor(path_), why);
     indexScan_.reset();
     indexPass_.reset();
@@ -168,7 +168,7 @@ void RecordingOpening::recordingScanned()
         return leaveIndexAside(QStringLiteral("%1, а не файл").arg(kindPhrase(index_->kind())));
     }
     if (index_->size() > largestIndexFor(frames_.size()))
-        return leaveIndexAside(QStringLiteral("он больше любого указателя такой записи"));
+        return leaveIndexAside(QStringLiteral("он больше любого индекса такой записи"));
     indexPass_ = std::make_unique<inputfile::FilePass>(*index_);
     indexScan_ = std::make_unique<RecordingIndexScan>(frames_.size());
     stage_ = Stage::Index;

@@ -6,6 +6,11 @@
 
 namespace spectrum {
 
+QString StreamRecorder::suggestedFileName(const QDateTime &time)
+{
+    return QStringLiteral("km40-stream-") + time.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".raw");
+}
+
 StreamRecorder::StreamRecorder() = default;
 StreamRecorder::~StreamRecorder() = default;
 

@@ -3,6 +3,7 @@
 #include "outputfile/OutputFile.h"
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -62,6 +63,10 @@ public:
     QString path() const;
     QString errorString() const { return error_; }
     qint64 bytesRecorded() const { return offset_; }
+    // How long the recording has been going, in ms.
+    qint64 elapsedMs() const { return clock_.isValid() ? clock_.elapsed() : 0; }
+    // "km40-stream-20261216-174501.raw" for a recording started at `time`.
+    static QString suggestedFileName(const QDateTime &time);
 
 private:
     bool writeEntry(bool captureBegins);

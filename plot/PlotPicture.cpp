@@ -80,4 +80,25 @@ QImage PlotPicture::render(const QString &caption) const
     return image;
 }
 
+QImage PlotPicture::withCaption(const QImage &picture, const QString &caption, const QFont &font, QColor textColour,
+                                QColor background)
+{
+    const qreal ratio = picture.devicePixelRatio();
+    const QSize size = picture.deviceIndependentSize().toSize();
+    const int captionHeight = QFontMetrics(font).height();
+    const int top = Margin + captionHeight + CaptionGap;
+    QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil((size.height() + top) * ratio))),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(background);
+
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(textColour);
+    painter.drawText(QRect(Margin, Margin, size.width() - 2 * Margin, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     caption);
+    painter.drawImage(QPoint(0, top), picture);
+    return image;
+}
+
 } // namespace spectrum

@@ -47,6 +47,11 @@ public:
 
     QImage render(const QString &caption) const;
 
+    // `picture` (the waterfall's window as it shows) under a caption line
+    // laid out and drawn as render() draws its own, on `background`.
+    static QImage withCaption(const QImage &picture, const QString &caption, const QFont &font, QColor textColour,
+                              QColor background);
+
     // Draws the axis texts in the font and colour given, as the window's
     // labels would draw them.
     static void drawAxisTexts(QPainter &painter, const QList<AxisText> &axisTexts, const QFont &font,

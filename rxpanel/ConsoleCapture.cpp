@@ -30,8 +30,8 @@ void ConsoleWindow::Button3Click()
         // The command buttons come back first, the capture's controls then.
         Buttons_true();
     }
-    ui_->Button1->setEnabled(false);
-    ui_->Button8->setEnabled(false);
+    enableCommand(ui_->Button1, false);
+    enableCommand(ui_->Button8, false);
 }
 
 void ConsoleWindow::Button4Click()

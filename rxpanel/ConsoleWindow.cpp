@@ -34,6 +34,8 @@ ConsoleWindow::ConsoleWindow()
     wireHandlers();
     buttonIndicator_ = spectrum::StateIndicator::button(ui_->CheckBox4);
     attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2, {PortCount, true});
+    playbackHold_ = std::make_unique<PlaybackHold>(QList<QPushButton *>{ui_->Button12, ui_->Button8, ui_->Button1},
+                                                   ui_->GroupBox3, QList<QPushButton *>{ui_->Button3, ui_->Button5});
 }
 
 ConsoleWindow::~ConsoleWindow() = default;
@@ -92,13 +94,26 @@ QList<QPushButton *> ConsoleWindow::commandButtons() const
 void ConsoleWindow::Buttons_false()
 {
     for (QPushButton *button : commandButtons())
-        button->setEnabled(false);
+        enableCommand(button, false);
 }
 
 void ConsoleWindow::Buttons_true()
 {
     for (QPushButton *button : commandButtons())
-        button->setEnabled(true);
+        enableCommand(button, true);
+}
+
+void ConsoleWindow::enableCommand(QPushButton *button, bool enabled)
+{
+    playbackHold_->setEnabled(button, enabled);
+}
+
+void ConsoleWindow::playbackChanged(bool playing)
+{
+    if (playing)
+        playbackHold_->begin();
+    else
+        playbackHold_->end();
 }
 
 void ConsoleWindow::closeDown()
@@ -157,19 +172,19 @@ void ConsoleWindow::setButtonEnabled(ConsoleButton button, bool enabled)
 {
     switch (button) {
     case ConsoleButton::Connect:
-        ui_->Button12->setEnabled(enabled);
+        enableCommand(ui_->Button12, enabled);
         return;
     case ConsoleButton::WriteSettings:
-        ui_->Button1->setEnabled(enabled);
+        enableCommand(ui_->Button1, enabled);
         return;
     case ConsoleButton::Analyzer:
-        ui_->Button8->setEnabled(enabled);
+        enableCommand(ui_->Button8, enabled);
         return;
     case ConsoleButton::Autostart:
-        ui_->Button3->setEnabled(enabled);
+        enableCommand(ui_->Button3, enabled);
         return;
     case ConsoleButton::Start:
-        ui_->Button5->setEnabled(enabled);
+        enableCommand(ui_->Button5, enabled);
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include "protocol/ConsoleView.h"
 #include "protocol/ReceiverType.h"
 #include "protocol/SettingsRecord.h"
+#include "rxpanel/PlaybackHold.h"
 
 #include "seriallink/SerialPort.h"
 #include "window/SpectrumWindow.h"
@@ -76,6 +77,10 @@ private:
     // After a hang-up the model text and the button indicator go back to
     // their blank start.
     void forgetReceiver() override;
+    // While a recording plays, the commands that need the receiver wait.
+    void playbackChanged(bool playing) override;
+    // A command button on or off, through the playback's hold.
+    void enableCommand(QPushButton *button, bool enabled);
 
     // The view the console session drives (showStatus above).
     void setCommandButtons(bool enabled) override;
@@ -96,6 +101,7 @@ private:
     std::unique_ptr<Ui::ConsoleWindow> ui_;
     seriallink::CommandPort port_;
     ConsoleSession session_{port_, *this};
+    std::unique_ptr<PlaybackHold> playbackHold_;
     // "кнопка" (CheckBox4): the button's state at the last frame.
     spectrum::StateIndicator *buttonIndicator_ = nullptr;
 };

@@ -85,4 +85,23 @@ bool reopenLostPort(SerialPort &port, PortListView &view, const QString &lostPor
     return selectPort(port, view).outcome == SelectionOutcome::Opened;
 }
 
+QString openArrivedPort(SerialPort &port, PortListView &view, const QStringList &arrivals, bool raiseRts,
+                        const DeviceHolderSnapshot &holders)
+{
+    if (port.isOpen())
+        return {};
+    for (const QString &name : arrivals) {
+        if (!wouldOpen(name, holders) || port.open(name) != OpenRefusal::None) {
+            port.close();
+            continue;
+        }
+        view.setPortText(name);
+        view.reportSelection(QStringLiteral("Подключен порт ") + name, StatusTone::Neutral);
+        if (raiseRts)
+            port.raiseRts();
+        return name;
+    }
+    return {};
+}
+
 } // namespace seriallink

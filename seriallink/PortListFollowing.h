@@ -34,4 +34,13 @@ bool portDeviceExists(const QString &portName);
 // "Подключен порт COMn". False when it was not (yet) reopened.
 bool reopenLostPort(SerialPort &port, PortListView &view, const QString &lostPort, const DeviceHolderSnapshot &holders);
 
+// With no port open: opens the first of `arrivals` (ports plugged in
+// meanwhile, PortArrivals) that would open, as the start-up opens its port:
+// its name goes into the port list, the status says "Подключен порт COMn"
+// (as a success: the console's status line loses a failure's colour), and
+// RTS is raised where `raiseRts` says so, as after the program's own
+// start-up. The name opened, or empty when none was.
+QString openArrivedPort(SerialPort &port, PortListView &view, const QStringList &arrivals, bool raiseRts,
+                        const DeviceHolderSnapshot &holders);
+
 } // namespace seriallink

@@ -14,7 +14,18 @@ namespace spectrum {
 
 namespace {
 
-const QString FolderKey = QStringLiteral("Export/folder");
+// Each use's group in the settings file, in the order they are written.
+const char *const Groups[] = {"Export", "Recording"};
+
+const char *groupOf(ExportFolder::Use use)
+{
+    return Groups[use == ExportFolder::Use::Exports ? 0 : 1];
+}
+
+QString folderKey(const char *group)
+{
+    return QString::fromLatin1(group) + QStringLiteral("/folder");
+}
 
 // A value in double quotes as QSettings reads it back: commas, semicolons,
 // equals signs and leading spaces stay part of the text.
@@ -46,8 +57,9 @@ QByteArray quotedIniValue(const QString &value)
 
 } // namespace
 
-ExportFolder::ExportFolder(QString settingsPath)
+ExportFolder::ExportFolder(QString settingsPath, Use use)
     : settingsPath_(std::move(settingsPath))
+    , use_(use)
 {}
 
 QString ExportFolder::defaultSettingsPath()
@@ -60,7 +72,7 @@ QString ExportFolder::folder() const
     if (!isReadableSettingsFile(settingsPath_))
         return QDir::homePath();
     const QSettings settings(settingsPath_, QSettings::IniFormat);
-    const QString remembered = settings.value(FolderKey).toString();
+    const QString remembered = settings.value(folderKey(groupOf(use_))).toString();
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
         return remembered;
     return QDir::homePath();
@@ -76,8 +88,21 @@ bool ExportFolder::remember(const QString &filePath) const
         return false;
     if (!QDir().mkpath(existing.absolutePath()))
         return false;
+    // The other use's folder stays as it was remembered.
+    QByteArray contents;
+    for (const char *group : Groups) {
+        QString value = folder;
+        if (group != groupOf(use_)) {
+            if (!isReadableSettingsFile(settingsPath_))
+                continue;
+            value = QSettings(settingsPath_, QSettings::IniFormat).value(folderKey(group)).toString();
+            if (value.isEmpty())
+                continue;
+        }
+        contents += '[' + QByteArray(group) + "]\nfolder=" + quotedIniValue(value) + '\n';
+    }
     QString error;
-    return outputfile::writeWholeFile(settingsPath_, "[Export]\nfolder=" + quotedIniValue(folder) + '\n', &error);
+    return outputfile::writeWholeFile(settingsPath_, contents, &error);
 }
 
 } // namespace spectrum

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetrics>
 #include <QMenu>
 
 #include <algorithm>
@@ -98,7 +99,7 @@ PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
     overlays.legendFont = legendFont;
     if (reference_)
         overlays.under.push_back(
-            {PlotOverlays::ReferenceColour, QStringLiteral("Эталон"), "reference", traceValues(*reference_), 0});
+            {PlotOverlays::ReferenceColour, referenceName(legendFont), "reference", traceValues(*reference_), 0});
     if (statistics_.isEmpty())
         return overlays;
     if (showsMaximum())
@@ -111,18 +112,30 @@ PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
     return overlays;
 }
 
-void PlotTraces::setReference(const SampleArray &samples)
+void PlotTraces::setReference(const SampleArray &samples, const QString &fileName)
 {
     // The trace's samples only, as its CSV keeps them.
     reference_ = SampleArray{};
     std::copy_n(samples.begin() + 1, TraceLength, reference_->begin() + 1);
+    referenceFile_ = fileName;
     emit changed();
 }
 
 void PlotTraces::clearReference()
 {
     reference_.reset();
+    referenceFile_.clear();
     emit changed();
+}
+
+QString PlotTraces::referenceName(const QFont &legendFont) const
+{
+    const QString name = QStringLiteral("Эталон");
+    if (referenceFile_.isEmpty())
+        return name;
+    // A long name is cut in its middle: the legend stays a corner of the grid.
+    const QString file = QFontMetrics(legendFont).elidedText(referenceFile_, Qt::ElideMiddle, MaxReferenceFileWidth);
+    return QStringLiteral("%1 (%2)").arg(name, file);
 }
 
 void PlotTraces::addMenuEntries(QMenu &menu, bool hasPlot)

@@ -5,6 +5,7 @@
 #include "plot/TraceOverlay.h"
 
 #include <QObject>
+#include <QString>
 
 #include <optional>
 #include <vector>
@@ -43,7 +44,8 @@ public:
 
     const std::optional<SampleArray> &reference() const { return reference_; }
     // Keeps samples 1 to 510 of `samples`; the rest of the reference is 0.
-    void setReference(const SampleArray &samples);
+    // `fileName`: the file it was loaded from, which the legend names.
+    void setReference(const SampleArray &samples, const QString &fileName = QString());
     void clearReference();
 
     // The entries of the plot menu; `hasPlot`: a current trace to keep.
@@ -65,12 +67,18 @@ signals:
     void changed();
 
 private:
+    // The widest a loaded reference's file name stands in the legend, in pixels.
+    static constexpr int MaxReferenceFileWidth = 240;
+
     bool holding() const;
+    // "Эталон", or "Эталон (site-a.csv)" for one loaded from a file.
+    QString referenceName(const QFont &legendFont) const;
     // A choice of held traces was switched: the first one on starts afresh.
     void holdChosen(bool wasHolding);
 
     TraceStatistics statistics_;
     std::optional<SampleArray> reference_;
+    QString referenceFile_;
     QAction *maximum_ = nullptr;
     QAction *minimum_ = nullptr;
     QActionGroup *means_ = nullptr;

@@ -24,7 +24,7 @@ void PortListBox::setPortItems(const QStringList &names)
         addItem(name);
         describeItem(count() - 1);
     }
-    setEditText(text);
+    showText(text);
 }
 
 void PortListBox::insertItemQuietly(int index, const QString &name)
@@ -33,7 +33,7 @@ void PortListBox::insertItemQuietly(int index, const QString &name)
     const QSignalBlocker programChange(this);
     insertItem(index, name);
     describeItem(index);
-    setEditText(text);
+    showText(text);
 }
 
 void PortListBox::describeItem(int index)
@@ -45,6 +45,18 @@ void PortListBox::describeItem(int index)
 void PortListBox::setTextQuietly(const QString &text)
 {
     const QSignalBlocker programChange(this);
+    showText(text);
+}
+
+void PortListBox::showText(const QString &text)
+{
+    // The item the text names becomes the current one: QComboBox takes a
+    // text that names another item than the current one for a pick of that
+    // item once the edit field loses the focus, and the program's change
+    // would come back as the user's.
+    const int named = findText(text, Qt::MatchFixedString);
+    if (named >= 0)
+        setCurrentIndex(named);
     setEditText(text);
 }
 
@@ -55,7 +67,7 @@ void PortListBox::removeItemQuietly(int index)
     const QString text = currentText();
     const QSignalBlocker programChange(this);
     removeItem(index);
-    setEditText(text);
+    showText(text);
 }
 
 void PortListBox::showPopup()

@@ -30,6 +30,8 @@ signals:
 
 private:
     void describeItem(int index);
+    // Shows `text` in the edit field (signals blocked by the caller).
+    void showText(const QString &text);
     void onEditTextChanged();
     void onTextActivated();
 

@@ -137,7 +137,7 @@ void SpectrumWindow::handleLostLine()
 {
     capture().stop();
     if (portUsers_ == 0) {
-        lostPort_ = capturePort().portName();
+        awaitedPort_ = capturePort().portName();
         seriallink::closeLostLine(capturePort(), *this);
         forgetReceiver();
     }

@@ -3,10 +3,12 @@
 #include "capture/ContinuousCapture.h"
 #include "capture/TraceCsv.h"
 #include "plot/SpectrumPlot.h"
+#include "seriallink/PortArrivals.h"
 #include "seriallink/PortSelection.h"
 #include "window/AxisLabels.h"
 #include "window/DataFlowNote.h"
 #include "window/DialogAnswer.h"
+#include "window/StreamNote.h"
 
 #include <QList>
 #include <QTimer>
@@ -22,6 +24,7 @@ class QLineEdit;
 class QMenu;
 
 namespace seriallink {
+class DeviceHolderSnapshot;
 class PortFolderWatcher;
 class PortListBox;
 class SerialPort;
@@ -130,7 +133,8 @@ protected:
     // Completes the controls the window's form made: labels take the size of
     // their captions (but those marked "keepSize"), the labels marked
     // "plotAxis" stay hidden until the first plot, and the label marked
-    // "dataFlowNote" shows the sign of life while captures run.
+    // "dataFlowNote" shows the sign of life while captures run, the one
+    // marked "streamNote" a recording under way or open for playback.
     void finishForm();
     // The port list (the design's ComboBox2) with its entries, "COM1" in its
     // edit field, and the status line the port's discovery and selection
@@ -142,6 +146,9 @@ protected:
     // The user's port selection; false when the number in the port name was
     // no number (the error box is shown and the caller stops).
     bool selectPort();
+    // A recording began to play instead of the port (`playing`), or ended:
+    // what needs the receiver waits until the port is back.
+    virtual void playbackChanged(bool playing) { Q_UNUSED(playing); }
     // Scroll bars that appear while the window is smaller than its controls;
     // called once the last control is made.
     void enableAutoScroll();
@@ -191,8 +198,10 @@ protected:
     // the answer is empty when the user cancelled.
     virtual void chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter,
                                 DialogAnswer chosen);
-    // Asks which file to open; empty when the user cancelled.
-    virtual void chooseOpenFile(const QString &caption, const QString &filter, DialogAnswer chosen);
+    // Asks which file to open, starting in `folder` (empty: where the
+    // dialog starts by itself); empty when the user cancelled.
+    virtual void chooseOpenFile(const QString &caption, const QString &folder, const QString &filter,
+                                DialogAnswer chosen);
     // Asks for a time into the recording, offering `current`; a null string
     // when the user cancelled.
     virtual void askPlaybackTime(const QString &caption, const QString &label, const QString &current,
@@ -223,6 +232,10 @@ private:
     void captureEnded() override;
     void purged() override;
 
+    // The selection without its error box; the port chosen is waited for
+    // where it does not open.
+    seriallink::SelectionResult pickPort();
+
     // The port list and status line as discovery and selection see them.
     QString portText() const override;
     void setPortText(const QString &text) override;
@@ -243,6 +256,9 @@ private:
     bool writeExport(const QString &fileName, const QByteArray &contents);
     // The plot as a person reads it: caption, axis texts, grid and trace.
     QImage plotPicture();
+    // The caption line of the plot's and the waterfall's pictures: the
+    // program, the port (or the recording that plays), the model, the time.
+    QString pictureCaption();
     // Where an export of `suffix` is suggested: the folder last used, a
     // name with the time; the folder of the chosen file is remembered, and
     // `chosen` runs only when a file was chosen.
@@ -287,15 +303,22 @@ private:
     AutoScrollBars *scrollBars_ = nullptr;
 
     // Ports that follow the cable (SpectrumWindowHotPlug.cpp): the list
-    // gains and loses ports as devices come and go, and the port a hang-up
-    // took is opened again once its device is back.
+    // gains and loses ports as devices come and go. While no port is open
+    // and no recording plays, the port the user chose (the one a hang-up
+    // took, or one picked while it was away) is opened once its device is
+    // back; where the user chose none, a port plugged in meanwhile is
+    // opened as at start-up.
     void startFollowingPorts(const QStringList &entries);
     void followPorts();
+    void openAwaitedPort(const seriallink::DeviceHolderSnapshot &holders);
     QStringList portItems() const override;
     void insertPortItem(int index, const QString &name) override;
     seriallink::PortFolderWatcher *portWatcher_ = nullptr;
     QStringList followedPorts_; // the names the list may hold, in its order
-    QString lostPort_; // the port a hang-up closed, until reopened or another is picked
+    // The port chosen while it does not open: a hang-up's, or a pick that
+    // failed; waited for while the list names it and no port is open.
+    QString awaitedPort_;
+    seriallink::PortArrivals arrivals_;
 
     QAction *savePlotAction_ = nullptr;
     QAction *copyPlotAction_ = nullptr;
@@ -329,8 +352,19 @@ private:
     // The same without the port: the window's base outlives the program's port.
     QString keepRecording();
     void goToTypedTime(const QString &typed);
+    // Ends the playback of a recording; a capture that reads it ends as
+    // after Stop, and the player stays until it has.
+    void endPlayback();
+    StreamActivity streamActivity() const;
     std::unique_ptr<StreamRecorder> recorder_;
-    std::unique_ptr<RecordingPlayer> player_;
+    std::shared_ptr<RecordingPlayer> player_;
+    // Where "Закрыть запись" goes back to: the port open before the
+    // recording, else the one the list named; `returnPortChosen_` when the
+    // user had chosen it (open, or waited for).
+    QString returnPort_;
+    bool returnPortChosen_ = false;
+    // The recording's and the playback's note beside the sign of life.
+    StreamNote streamNote_{[this] { return streamActivity(); }};
     // True while openRecording() scans a recording, letting events run.
     bool openingRecording_ = false;
     // A time the user went to while a capture was under way, in ms: taken up

@@ -2,6 +2,7 @@
 // window's designed controls.
 #include "window/SpectrumWindow.h"
 
+#include "capture/RecordingPlayer.h"
 #include "outputfile/OutputFile.h"
 #include "plot/PlotExport.h"
 #include "plot/PlotPicture.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -91,10 +93,19 @@ QImage SpectrumWindow::plotPicture()
     const QPoint offset = scrollBars_ ? scrollBars_->offset() : QPoint();
     const PlotPicture picture(plot_, axisLabels_.texts(offset), font(), axisLabels_.textColour(),
                               palette().color(QPalette::Window));
-    // The port by the name the user picked it by.
-    const QString port = capturePort().isOpen() ? portText() : QString();
-    return picture.render(exportCaption(QCoreApplication::applicationName(), port, receiverModel().trimmed(),
-                                        QDateTime::currentDateTime()));
+    return picture.render(pictureCaption());
+}
+
+QString SpectrumWindow::pictureCaption()
+{
+    // The port by the name the user picked it by; a recording that plays by its file's name.
+    QString source;
+    if (player_)
+        source = QFileInfo(player_->path()).fileName();
+    else if (capturePort().isOpen())
+        source = portText();
+    return exportCaption(QCoreApplication::applicationName(), source, receiverModel().trimmed(),
+                         QDateTime::currentDateTime());
 }
 
 void SpectrumWindow::chooseExportFile(QAction *action, const QString &suffix, const QString &filter,

@@ -38,6 +38,8 @@ void SpectrumWindow::finishForm()
             axisLabels_.add(label);
         if (label->property("dataFlowNote").toBool())
             dataFlow_.attach(label);
+        if (label->property("streamNote").toBool())
+            streamNote_.attach(label);
     }
     // Keyboard and mouse as on the desktop the windows were designed for.
     new EnterClicksButton(this);
@@ -103,20 +105,29 @@ void SpectrumWindow::showStatus(const QString &text, seriallink::StatusTone)
 void SpectrumWindow::ComboBox2Change()
 {
     // A port chosen in the list ends the playback of a recording.
-    player_.reset();
+    endPlayback();
     selectPort();
 }
 
 bool SpectrumWindow::selectPort()
 {
-    const seriallink::SelectionResult result = seriallink::selectPort(capturePort(), *this);
-    // A lost port waits while the list names it and no other port is open.
-    if (capturePort().isOpen())
-        lostPort_.clear();
+    const seriallink::SelectionResult result = pickPort();
     if (result.outcome != seriallink::SelectionOutcome::NotAnInteger)
         return true;
     showMessageBox(MessageKind::Error, usertext::invalidIntegerMessage(result.numberText));
     return false;
+}
+
+seriallink::SelectionResult SpectrumWindow::pickPort()
+{
+    const seriallink::SelectionResult result = seriallink::selectPort(capturePort(), *this);
+    // The port chosen is waited for while the list names it and no other
+    // port is open: it opens once its device is there.
+    if (capturePort().isOpen())
+        awaitedPort_.clear();
+    else if (result.outcome == seriallink::SelectionOutcome::Failed)
+        awaitedPort_ = portText();
+    return result;
 }
 
 void SpectrumWindow::reportPermissionRefused(const QStringList &devices)

@@ -1,6 +1,7 @@
 // Ports that follow the cable: the port list gains the ports plugged in
-// while the window is open and loses those pulled out, and a port lost to a
-// hang-up is opened again once its device is back.
+// while the window is open and loses those pulled out; with no port open, a
+// port lost to a hang-up is opened again once its device is back, and a
+// port plugged in is opened as at start-up.
 #include "window/SpectrumWindow.h"
 
 #include "seriallink/DeviceHolderSnapshot.h"
@@ -17,6 +18,8 @@ void SpectrumWindow::startFollowingPorts(const QStringList &entries)
         if (!entry.isEmpty())
             followedPorts_ << entry;
     }
+    // What is there before the window opens has not been plugged in.
+    arrivals_.look(followedPorts_);
     portWatcher_ = new seriallink::PortFolderWatcher(this);
     connect(portWatcher_, &seriallink::PortFolderWatcher::portsMayHaveChanged, this, &SpectrumWindow::followPorts);
 }
@@ -26,26 +29,49 @@ void SpectrumWindow::followPorts()
     if (closed_)
         return;
     // Not under a handler that uses the port (a capture letting events
-    // run): the port is left alone until it has ended.
-    if (portUsers_ > 0) {
+    // run), nor while a recording is scanned: the port is left alone until
+    // it has ended.
+    if (portUsers_ > 0 || openingRecording_) {
         portWatcher_->lookAgainLater();
         return;
     }
     const seriallink::DeviceHolderSnapshot holders = seriallink::DeviceHolderSnapshot::take();
     seriallink::followPortChanges(capturePort(), *this, followedPorts_, holders);
-    if (lostPort_.isEmpty())
-        return;
-    const PortInUse inUse(*this);
-    if (seriallink::reopenLostPort(capturePort(), *this, lostPort_, holders)) {
-        lostPort_.clear();
+    arrivals_.look(followedPorts_);
+    // A port plugged in while another is open is only a new entry; a
+    // recording that plays keeps the port closed until it is closed.
+    if (capturePort().isOpen()) {
+        arrivals_.forget();
         return;
     }
-    // A device that is back may not open at once: the system sets its
-    // permissions, a modem manager probes it, another program holds it for
-    // as long as it likes. It is looked at again, a look a SecondLookMs, for
-    // as long as it is there; once it is gone, its return is a change in the
-    // folder.
-    if (seriallink::portDeviceExists(lostPort_))
+    if (player_)
+        return;
+    const PortInUse inUse(*this);
+    openAwaitedPort(holders);
+}
+
+void SpectrumWindow::openAwaitedPort(const seriallink::DeviceHolderSnapshot &holders)
+{
+    const auto opened = [this] {
+        awaitedPort_.clear();
+        arrivals_.forget();
+    };
+    // A device that is back, or newly plugged in, may not open at once: the
+    // system sets its permissions, a modem manager probes it, another
+    // program holds it for as long as it likes. It is looked at again, a
+    // look a SecondLookMs, for as long as it is there; once it is gone, its
+    // return is a change in the folder.
+    if (!awaitedPort_.isEmpty()) {
+        if (seriallink::reopenLostPort(capturePort(), *this, awaitedPort_, holders))
+            opened();
+        else if (seriallink::portDeviceExists(awaitedPort_))
+            portWatcher_->lookAgainLater();
+        return;
+    }
+    if (!seriallink::openArrivedPort(capturePort(), *this, arrivals_.waiting(), discoveryPlan_.raiseRtsOnOpen, holders)
+             .isEmpty())
+        opened();
+    else if (!arrivals_.waiting().isEmpty())
         portWatcher_->lookAgainLater();
 }
 

@@ -7,11 +7,15 @@
 #include "capture/RecordingOpening.h"
 #include "capture/RecordingPlayer.h"
 #include "capture/StreamRecorder.h"
+#include "seriallink/DeviceHolderSnapshot.h"
 #include "seriallink/SerialPort.h"
+#include "window/ExportFolder.h"
 #include "window/ScanProgress.h"
 #include "window/WindowDialogs.h"
 
 #include <QActionGroup>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
@@ -68,8 +72,9 @@ QString stoppedRecordingText(const StoppedRecording &stopped)
 void SpectrumWindow::Receive()
 {
     const DataFlowNote::Run run(dataFlow_);
-    if (player_)
-        captures_.receive(*player_);
+    // The player outlives a port picked meanwhile, which ends its playback.
+    if (const std::shared_ptr<RecordingPlayer> player = player_)
+        captures_.receive(*player);
     else
         captures_.receive(capturePort());
 }
@@ -77,8 +82,8 @@ void SpectrumWindow::Receive()
 void SpectrumWindow::captureUntilStopped()
 {
     const DataFlowNote::Run run(dataFlow_);
-    if (player_)
-        captures_.untilStopped(*player_);
+    if (const std::shared_ptr<RecordingPlayer> player = player_)
+        captures_.untilStopped(*player);
     else
         captures_.untilStopped(capturePort());
 }
@@ -156,6 +161,7 @@ bool SpectrumWindow::startRecording(const QString &path)
         if (recorder_ && !recorder_->append(bytes))
             QTimer::singleShot(0, this, &SpectrumWindow::recordingWriteFailed);
     });
+    streamNote_.refresh();
     return true;
 }
 
@@ -176,6 +182,7 @@ QString SpectrumWindow::finishRecording()
 QString SpectrumWindow::keepRecording()
 {
     const std::unique_ptr<StreamRecorder> recorder = std::move(recorder_);
+    streamNote_.refresh();
     return recorder->stop() ? QString() : stoppedRecordingText(recorder->stopped());
 }
 
@@ -214,11 +221,26 @@ bool SpectrumWindow::openRecording(const QString &path)
         showMessageBox(MessageKind::Error, error);
         return false;
     }
+    const bool wasPlaying = player_ != nullptr;
+    if (!wasPlaying) {
+        returnPortChosen_ = capturePort().isOpen() || !awaitedPort_.isEmpty();
+        returnPort_ = capturePort().isOpen() ? capturePort().portName() : portText();
+    }
     capturePort().close();
     player_ = std::move(player);
     pendingSeekMs_.reset();
-    player_->setEndHandler([this] { recordingEnded(); });
+    player_->setEndHandler([this, playing = player_.get()] {
+        // A player that a pick of a port retired ends nothing more.
+        if (player_.get() == playing)
+            recordingEnded();
+    });
     setPortText(name);
+    // No port is open and no receiver known: the window says what it shows.
+    forgetReceiver();
+    if (!wasPlaying)
+        playbackChanged(true);
+    streamNote_.refresh();
+    showStatus(QStringLiteral("Открыта запись «%1»").arg(name), seriallink::StatusTone::Neutral);
     if (!note.isEmpty())
         showMessageBox(MessageKind::Warning, note);
     return true;
@@ -231,13 +253,47 @@ void SpectrumWindow::recordingEnded()
                seriallink::StatusTone::Neutral);
 }
 
-void SpectrumWindow::closeRecording()
+void SpectrumWindow::endPlayback()
 {
     if (!player_)
         return;
     capture().stop();
     player_.reset();
-    setPortText(QString());
+    playbackChanged(false);
+    streamNote_.refresh();
+}
+
+// Back to the port as a pick of it goes: the port open before the recording,
+// or the one the list named then. Where it does not open, the status line
+// says that no port is open, and the window waits for the port the user had
+// chosen, or, where none was, for one plugged in.
+void SpectrumWindow::closeRecording()
+{
+    if (!player_)
+        return;
+    endPlayback();
+    setPortText(returnPort_);
+    const PortInUse inUse(*this);
+    seriallink::selectPort(capturePort(), *this);
+    if (capturePort().isOpen()) {
+        awaitedPort_.clear();
+        arrivals_.forget();
+        return;
+    }
+    showStatus(QStringLiteral("COM порт не подключен"), seriallink::StatusTone::Failure);
+    if (returnPortChosen_)
+        awaitedPort_ = returnPort_;
+    else
+        openAwaitedPort(seriallink::DeviceHolderSnapshot::take());
+}
+
+StreamActivity SpectrumWindow::streamActivity() const
+{
+    if (recorder_)
+        return {StreamActivity::Kind::Recording, recorder_->elapsedMs(), recorder_->bytesRecorded(), 0};
+    if (player_)
+        return {StreamActivity::Kind::Playback, player_->msAt(player_->position()), 0, player_->msAt(player_->size())};
+    return {};
 }
 
 void SpectrumWindow::addRecordingEntries(QMenu &menu)
@@ -248,9 +304,14 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
         menu.addAction(QStringLiteral("Остановить запись"), this, &SpectrumWindow::stopRecording);
     } else {
         QAction *record = menu.addAction(RecordCaption, this, [this] {
-            chooseSaveFile(RecordCaption, QStringLiteral("stream.raw"), RecordingFilter, [this](const QString &path) {
+            const QString suggested = QDir(ExportFolder::forRecordings().folder())
+                                          .filePath(StreamRecorder::suggestedFileName(QDateTime::currentDateTime()));
+            chooseSaveFile(RecordCaption, suggested, RecordingFilter, [this](const QString &path) {
+                if (path.isEmpty())
+                    return;
+                ExportFolder::forRecordings().remember(path);
                 // Chosen while captures went on: a playback may have begun meanwhile.
-                if (!path.isEmpty() && !recorder_ && !player_)
+                if (!recorder_ && !player_)
                     startRecording(path);
             });
         });
@@ -262,10 +323,14 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
         return capturesRunning() == 0 && !capturingUntilStopped() && !recorder_ && !openingRecording_;
     };
     QAction *open = menu.addAction(OpenCaption, this, [this, mayOpen] {
-        chooseOpenFile(OpenCaption, RecordingFilter, [this, mayOpen](const QString &path) {
-            if (!path.isEmpty() && mayOpen())
-                openRecording(path);
-        });
+        chooseOpenFile(OpenCaption, ExportFolder::forRecordings().folder(), RecordingFilter,
+                       [this, mayOpen](const QString &path) {
+                           if (path.isEmpty())
+                               return;
+                           ExportFolder::forRecordings().remember(path);
+                           if (mayOpen())
+                               openRecording(path);
+                       });
     });
     open->setEnabled(mayOpen());
     if (!player_)

@@ -70,14 +70,15 @@ void SpectrumWindow::saveReference()
                    });
 }
 
-void SpectrumWindow::chooseOpenFile(const QString &caption, const QString &filter, DialogAnswer chosen)
+void SpectrumWindow::chooseOpenFile(const QString &caption, const QString &folder, const QString &filter,
+                                    DialogAnswer chosen)
 {
-    windowdialogs::chooseOpenFile(this, caption, filter, std::move(chosen));
+    windowdialogs::chooseOpenFile(this, caption, folder, filter, std::move(chosen));
 }
 
 void SpectrumWindow::loadReference()
 {
-    chooseOpenFile(traces_->loadReferenceAction()->text(), QStringLiteral("CSV (*.csv)"),
+    chooseOpenFile(traces_->loadReferenceAction()->text(), QString(), QStringLiteral("CSV (*.csv)"),
                    [this](const QString &fileName) { loadReferenceFrom(fileName); });
 }
 
@@ -96,7 +97,7 @@ void SpectrumWindow::loadReferenceFrom(const QString &fileName)
                            .arg(fileName));
         return;
     }
-    traces_->setReference(*reference);
+    traces_->setReference(*reference, QFileInfo(fileName).fileName());
 }
 
 std::vector<TraceColumn> SpectrumWindow::plotTraceColumns() const

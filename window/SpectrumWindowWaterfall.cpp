@@ -32,6 +32,7 @@ void SpectrumWindow::showWaterfall()
     if (!waterfallWindow_) {
         waterfallWindow_ = new WaterfallWindow(*waterfallHistory_, plot_.geometry().levelScale(), this);
         waterfallWindow_->setFont(font());
+        waterfallWindow_->setCaption([this] { return pictureCaption(); });
     }
     waterfallWindow_->show();
     waterfallWindow_->raise();

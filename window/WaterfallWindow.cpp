@@ -3,6 +3,7 @@
 #include "outputfile/OutputFile.h"
 #include "plot/ColourMap.h"
 #include "plot/PlotExport.h"
+#include "plot/PlotPicture.h"
 #include "window/ContextMenu.h"
 #include "window/WindowDialogs.h"
 
@@ -59,7 +60,10 @@ QImage WaterfallWindow::picture()
     const std::optional<QPoint> cursor = std::exchange(cursor_, std::nullopt);
     const QImage shown = grab().toImage();
     cursor_ = cursor;
-    return shown;
+    if (!caption_)
+        return shown;
+    return PlotPicture::withCaption(shown, caption_(), font(), palette().color(QPalette::WindowText),
+                                    palette().color(QPalette::Window));
 }
 
 void WaterfallWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter,

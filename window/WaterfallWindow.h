@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -59,7 +60,11 @@ public:
     // What the readout shows now; nothing while the mouse is not over a line.
     std::optional<QString> readout() const;
 
-    // The window as it shows (axes and scale included), for saving.
+    // The caption line of the saved picture, asked at each save (the plot's
+    // pictures' caption: program, port, model, time); none until it is set.
+    void setCaption(std::function<QString()> caption) { caption_ = std::move(caption); }
+    // The window as it shows (axes and scale included), under the caption
+    // line where there is one, for saving.
     QImage picture();
     // "Сохранить водопад как PNG…" (the window's menu, Ctrl+S): asks for a
     // file and writes the picture whole, or shows why it could not.
@@ -97,6 +102,7 @@ private:
     QAction *saveAction_ = nullptr;
     ContextMenu *menu_ = nullptr; // the window's own menu
     std::optional<QPoint> cursor_; // in the window, over the lines
+    std::function<QString()> caption_;
 };
 
 } // namespace spectrum

@@ -72,10 +72,11 @@ void chooseSaveFile(QWidget *parent, const QString &caption, const QString &sugg
     openAnswering(dialog, &firstSelected, std::move(chosen));
 }
 
-void chooseOpenFile(QWidget *parent, const QString &caption, const QString &filter, DialogAnswer chosen)
+void chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
+                    DialogAnswer chosen)
 {
     keepQtSettingsSafe();
-    auto *dialog = new QFileDialog(parent, caption, QString(), filter);
+    auto *dialog = new QFileDialog(parent, caption, folder, filter);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     openAnswering(dialog, &firstSelected, std::move(chosen));

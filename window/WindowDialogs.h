@@ -23,7 +23,9 @@ namespace windowdialogs {
 // `suggested`: a file name, or a path whose folder the dialog opens in.
 void chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggested, const QString &filter,
                     DialogAnswer chosen);
-void chooseOpenFile(QWidget *parent, const QString &caption, const QString &filter, DialogAnswer chosen);
+// `folder`: where the dialog opens; empty for the folder it last visited.
+void chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
+                    DialogAnswer chosen);
 // A line of text, offering `current`.
 void askText(QWidget *parent, const QString &caption, const QString &label, const QString &current, DialogAnswer typed);
 // A message box with an OK button.

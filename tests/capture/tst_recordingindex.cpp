@@ -112,12 +112,12 @@ void TestRecordingIndex::foreignIndexIsLeftAside_data()
     QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << "это устройство, а не файл";
     QTest::newRow("directory") << "directory" << QByteArray() << "это папка, а не файл";
     QTest::newRow("unreadable") << "unreadable" << recording.index << "не удается его прочитать";
-    QTest::newRow("sparse, 64 GB") << "sparse" << QByteArray() << "больше любого указателя";
+    QTest::newRow("sparse, 64 GB") << "sparse" << QByteArray() << "больше любого индекса";
     QTest::newRow("sparse, 64 GB behind a valid start") << "sparse" << Header + "C 0 0\n"
-                                                        << "больше любого указателя";
+                                                        << "больше любого индекса";
     QTest::newRow("a hole after its lines") << "hole" << recording.index << "повреждена";
-    QTest::newRow("another kind of file") << "file" << QByteArray("offset,ms\n0,0\n") << "не указатель записи";
-    QTest::newRow("empty") << "file" << QByteArray() << "не указатель записи";
+    QTest::newRow("another kind of file") << "file" << QByteArray("offset,ms\n0,0\n") << "не индекс записи";
+    QTest::newRow("empty") << "file" << QByteArray() << "не индекс записи";
     QTest::newRow("a line of another kind") << "file" << Header + "C 0 0\nX 256 10\n"
                                             << "строка 3 повреждена";
     QTest::newRow("a signed number") << "file" << Header + "C 0 0\nR +256 10\n"

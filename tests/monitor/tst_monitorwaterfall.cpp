@@ -1,8 +1,11 @@
 // The waterfall of the main windows: the plot's menu offers it, every
 // capture fills it (single and "Автозапуск"), also while its window is
-// closed, and closing that window changes nothing in the main window.
+// closed, and closing that window changes nothing in the main window. Its
+// saved picture carries the caption line of the plot's.
 #include "monitor/MonitorWindow.h"
 #include "plot/ColourMap.h"
+#include "plot/PlotExport.h"
+#include "plot/PlotPicture.h"
 #include "plot/WaterfallHistory.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "tests/support/FrameStreamer.h"
@@ -41,6 +44,7 @@ private slots:
     void plotMenuOpensTheWaterfall_data();
     void plotMenuOpensTheWaterfall();
     void capturesFillItAndClosingItChangesNothing();
+    void pictureCarriesThePlotsCaption();
 };
 
 void MonitorWaterfallTest::plotMenuOpensTheWaterfall_data()
@@ -154,6 +158,46 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     QVERIFY(QTest::qWaitForWindowExposed(waterfall));
     QCOMPARE(waterfall->image().toImage().pixel(0, 0), colourOf(0x40));
     QCOMPARE(waterfall->image().toImage().pixel(0, 1), colourOf(0x20));
+}
+
+// The caption names the program, the port and the time, as the plot's
+// picture does, over the window as it shows.
+void MonitorWaterfallTest::pictureCarriesThePlotsCaption()
+{
+    FreePorts free{"COM1"};
+    MonitorWindow form;
+    form.discoverPorts();
+    form.show();
+    {
+        FrameStreamer receiver(free.line("COM1").masterFd(), FrameStreamer::frame(0x00, 0x00, 512, 0x0A));
+        form.Button1Click();
+    }
+    form.showWaterfall();
+    spectrum::WaterfallWindow *waterfall = form.waterfallWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(waterfall));
+    const QImage shown = waterfall->grab().toImage();
+    const QDateTime before = QDateTime::currentDateTime();
+    const QImage picture = waterfall->picture();
+    const QDateTime after = QDateTime::currentDateTime();
+
+    const QImage captioned = spectrum::PlotPicture::withCaption(shown, QString(), waterfall->font(),
+                                                                waterfall->palette().color(QPalette::WindowText),
+                                                                waterfall->palette().color(QPalette::Window));
+    QCOMPARE(picture.size(), captioned.size());
+    const int band = picture.height() - shown.height();
+    QVERIFY(band > 0);
+    QCOMPARE(picture.copy(0, band, shown.width(), shown.height()), shown.convertToFormat(picture.format()));
+    bool same = false;
+    for (const QDateTime &time : {before, after}) {
+        const QString caption =
+            spectrum::exportCaption(QCoreApplication::applicationName(), QStringLiteral("COM1"), QString(), time);
+        const QImage expected = spectrum::PlotPicture::withCaption(shown, caption, waterfall->font(),
+                                                                   waterfall->palette().color(QPalette::WindowText),
+                                                                   waterfall->palette().color(QPalette::Window));
+        same = same || expected.copy(0, 0, picture.width(), band) == picture.copy(0, 0, picture.width(), band);
+    }
+    QVERIFY(same);
+    QVERIFY(picture.copy(0, 0, picture.width(), band) != captioned.copy(0, 0, picture.width(), band));
 }
 
 QTEST_MAIN(MonitorWaterfallTest)

@@ -2,7 +2,8 @@
 // shortcuts, and do nothing while there is no plot yet. An export that fails
 // shows the system's reason and leaves the old file as it was. Exports are
 // offered with a dated name in the folder last used, which outlives the
-// window, unless its settings file is no settings file; the picture and the
+// window, unless its settings file is no settings file; so are recordings of
+// the stream, in a folder of their own; the picture and the
 // CSV carry what the window plotted; the trace lies over the axis labels; the
 // plot menu tells about the program. Qt's file dialogs pass over an odd
 // settings file of their own as well.
@@ -158,6 +159,20 @@ void removeOddFile(const QString &path)
 }
 
 const QRegularExpression DatedName(QStringLiteral("^km40-spectrum-\\d{8}-\\d{6}\\.(png|csv)$"));
+const QRegularExpression DatedRecording(QStringLiteral("^km40-stream-\\d{8}-\\d{6}\\.raw$"));
+
+// Chooses the plot menu's entry `caption`; false when it is not there or disabled.
+bool chooseEntry(spectrum::SpectrumWindow &form, const QString &caption)
+{
+    bool chosen = false;
+    withPlotMenu(form, [&](QMenu &menu) {
+        if (QAction *entry = enabledEntry(menu, caption)) {
+            entry->trigger();
+            chosen = true;
+        }
+    });
+    return chosen;
+}
 
 } // namespace
 
@@ -173,6 +188,7 @@ private slots:
     void exportsCarryWhatThePlotShows();
     void traceLiesOverTheAxisLabels();
     void folderLastUsedIsOffered();
+    void recordingsStartInTheFolderLastUsed();
     void folderIsRememberedWhateverItsName_data();
     void folderIsRememberedWhateverItsName();
     void oddFolderMemoryIsPassedOver_data();
@@ -398,6 +414,64 @@ void PlotMenuTest::folderLastUsedIsOffered()
     QVERIFY(QFile::exists(form.saveFileName));
     QCOMPARE(form.errors, QStringList());
     QVERIFY(QDir(settings).removeRecursively());
+}
+
+// "Записать поток…" offers a dated name and "Открыть запись…" starts in the
+// folder a recording was last recorded into or opened from, in the next run
+// too; the plot's exports keep their own folder.
+void PlotMenuTest::recordingsStartInTheFolderLastUsed()
+{
+    QTemporaryDir dir;
+    const QString site = dir.filePath(QStringLiteral("site"));
+    const QString office = dir.filePath(QStringLiteral("office"));
+    const QString plots = dir.filePath(QStringLiteral("plots"));
+    for (const QString &folder : {site, office, plots})
+        QVERIFY(QDir().mkpath(folder));
+    const QString night = QDir(site).filePath(QStringLiteral("night.raw"));
+    const auto offered = [](const QString &suggested, const QString &folder) {
+        return QFileInfo(suggested).absolutePath() == folder
+            && DatedRecording.match(QFileInfo(suggested).fileName()).hasMatch();
+    };
+    {
+        FreePorts free{"COM1"};
+        RecordingWindow<monitor::MonitorWindow> form;
+        form.show();
+        captureOnce(form, free);
+        form.saveFileName = QDir(plots).filePath(QStringLiteral("a.png"));
+        actionNamed(form, QStringLiteral("PNG"))->trigger();
+
+        form.saveFileName = night;
+        QVERIFY(chooseEntry(form, QStringLiteral("Записать поток…")));
+        QVERIFY2(offered(form.suggestedNames.value(1), QDir::homePath()), qPrintable(form.suggestedNames.value(1)));
+        QVERIFY(form.recordingStream());
+        captureOnce(form, free);
+        form.stopRecording();
+        form.openFileName = night;
+        QVERIFY(chooseEntry(form, QStringLiteral("Открыть запись…")));
+        QCOMPARE(form.openFolders, QStringList{site});
+        QVERIFY(form.recordingPlayer());
+        QCOMPARE(form.errors, QStringList());
+    }
+    // The next run: both start where the last recording went; one opened
+    // from elsewhere moves them there.
+    RecordingWindow<monitor::MonitorWindow> form;
+    form.show();
+    QVERIFY(chooseEntry(form, QStringLiteral("Записать поток…"))); // cancelled
+    QVERIFY2(offered(form.suggestedNames.value(0), site), qPrintable(form.suggestedNames.value(0)));
+    const QString copy = QDir(office).filePath(QStringLiteral("copy.raw"));
+    QVERIFY(QFile::copy(night, copy));
+    form.openFileName = copy;
+    QVERIFY(chooseEntry(form, QStringLiteral("Открыть запись…")));
+    QCOMPARE(form.openFolders, QStringList{site});
+    QVERIFY(form.recordingPlayer());
+    form.closeRecording();
+    form.openFileName.clear(); // cancelled
+    QVERIFY(chooseEntry(form, QStringLiteral("Открыть запись…")));
+    QVERIFY(chooseEntry(form, QStringLiteral("Записать поток…")));
+    QCOMPARE(form.openFolders.value(1), office);
+    QVERIFY2(offered(form.suggestedNames.value(1), office), qPrintable(form.suggestedNames.value(1)));
+    QCOMPARE(spectrum::ExportFolder().folder(), plots);
+    QCOMPARE(form.errors, QStringList());
 }
 
 void PlotMenuTest::folderIsRememberedWhateverItsName_data()

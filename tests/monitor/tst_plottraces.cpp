@@ -27,16 +27,7 @@ using spectrum::PlotOverlays;
 
 namespace {
 
-class TraceWindow : public RecordingWindow<monitor::MonitorWindow> {
-public:
-    QString openFileName;
-
-protected:
-    void chooseOpenFile(const QString &, const QString &, spectrum::DialogAnswer chosen) override
-    {
-        chosen(openFileName);
-    }
-};
+using TraceWindow = RecordingWindow<monitor::MonitorWindow>;
 
 // One capture of frames whose samples are all `sample`, as "Старт" runs it.
 void captureOnce(FreePorts &free, TraceWindow &form, std::uint8_t sample)
@@ -220,6 +211,7 @@ void PlotTracesTest::referenceGoesToCsvAndBack()
     const spectrum::SampleArray kept = *traces.reference();
     QCOMPARE(kept[1], std::uint8_t(0x85));
     QCOMPARE(form.plot().overlays().under.size(), std::size_t(1));
+    QCOMPARE(form.plot().overlays().under[0].name, QStringLiteral("Эталон"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath("reference.csv");
@@ -252,6 +244,18 @@ void PlotTracesTest::referenceGoesToCsvAndBack()
         QVERIFY(traces.reference());
         QCOMPARE(*traces.reference(), kept);
         QCOMPARE(form.plot().overlays().under.size(), std::size_t(1));
+        // The legend names the file it came from; a long name is cut in its middle.
+        QCOMPARE(form.plot().overlays().under[0].name, QStringLiteral("Эталон (reference.csv)"));
+        const QString longName = dir.filePath(QString(120, u'x') + QStringLiteral("-site-a.csv"));
+        QVERIFY(QFile::copy(path, longName));
+        form.openFileName = longName;
+        traces.loadReferenceAction()->trigger();
+        const QString named = form.plot().overlays().under[0].name;
+        QVERIFY2(named.startsWith(QStringLiteral("Эталон (xxx")) && named.endsWith(QStringLiteral("site-a.csv)"))
+                     && named.contains(QChar(0x2026)) && named.size() < 80,
+                 qPrintable(named));
+        traces.rememberAction()->trigger();
+        QCOMPARE(form.plot().overlays().under[0].name, QStringLiteral("Эталон"));
         return;
     }
     QCOMPARE(form.errors.size(), 1);

@@ -1,8 +1,10 @@
 // Ports that follow the cable: the watcher of the ports folder, the port
 // list gaining and losing ports while a window is open, the lost port opened
-// again once its device is back, and the one walk of /proc that serves a
-// whole discovery.
+// again once its device is back, a port plugged in while none is open
+// opened as at start-up, and the one walk of /proc that serves a whole
+// discovery.
 #include "seriallink/DeviceHolderSnapshot.h"
+#include "seriallink/PortArrivals.h"
 #include "seriallink/PortFolderWatcher.h"
 #include "seriallink/PortListFollowing.h"
 #include "seriallink/PortSelection.h"
@@ -78,6 +80,9 @@ private slots:
     void vanishedPortLeavesUnlessOpen();
     void lostPortReopensWhenBack_data();
     void lostPortReopensWhenBack();
+    void arrivalsAreThePortsPluggedIn();
+    void arrivedPortOpensAsAtStartUp_data();
+    void arrivedPortOpensAsAtStartUp();
     void snapshotNamesOtherHolders();
     void discoveryWithSnapshotStillSeesHolders();
 };
@@ -228,6 +233,67 @@ void PortFollowingTest::lostPortReopensWhenBack()
     QCOMPARE(port.read(block), 2);
     // Once open it is not opened again.
     QVERIFY(!reopenLostPort(port, view, lost, DeviceHolderSnapshot::take()));
+}
+
+void PortFollowingTest::arrivalsAreThePortsPluggedIn()
+{
+    FreePorts ports{"COM2"};
+    PortArrivals arrivals;
+    // What is there at the first look was not plugged in.
+    arrivals.look(comNames(9));
+    QCOMPARE(arrivals.waiting(), QStringList());
+
+    PluggedDevice seventh(ports.dir, QStringLiteral("COM7"));
+    PluggedDevice third(ports.dir, QStringLiteral("COM3"));
+    QVERIFY(seventh.linked() && third.linked());
+    arrivals.look(comNames(9));
+    QCOMPARE(arrivals.waiting(), QStringList({"COM3", "COM7"}));
+    // They wait until opened (forget()) or pulled out; COM2, there all along, never does.
+    arrivals.look(comNames(9));
+    QCOMPARE(arrivals.waiting(), QStringList({"COM3", "COM7"}));
+    third.pullOut();
+    arrivals.look(comNames(9));
+    QCOMPARE(arrivals.waiting(), QStringList({"COM7"}));
+    arrivals.forget();
+    arrivals.look(comNames(9));
+    QCOMPARE(arrivals.waiting(), QStringList());
+}
+
+void PortFollowingTest::arrivedPortOpensAsAtStartUp_data()
+{
+    QTest::addColumn<bool>("raiseRts"); // the console raises it after its start-up open, the monitor does not
+    QTest::addColumn<bool>("firstHeld"); // the first arrival held by another program
+    QTest::newRow("console") << true << false;
+    QTest::newRow("monitor") << false << false;
+    QTest::newRow("the first one held") << true << true;
+}
+
+void PortFollowingTest::arrivedPortOpensAsAtStartUp()
+{
+    QFETCH(bool, raiseRts);
+    QFETCH(bool, firstHeld);
+    FreePorts ports{"COM3", "COM5"};
+    FakePortList view(comNames(9), QStringLiteral("COM1"));
+    view.status = QStringLiteral("COM порт не подключен");
+    int holder = -1;
+    if (firstHeld)
+        QVERIFY((holder = ::open(QFile::encodeName(ports.line("COM3").slavePath()).constData(), O_RDWR | O_NOCTTY))
+                >= 0);
+    SerialPort port;
+    QCOMPARE(openArrivedPort(port, view, {"COM3", "COM5"}, raiseRts, DeviceHolderSnapshot::take()),
+             firstHeld ? QStringLiteral("COM5") : QStringLiteral("COM3"));
+    if (holder >= 0)
+        ::close(holder);
+    const QString opened = firstHeld ? QStringLiteral("COM5") : QStringLiteral("COM3");
+    QVERIFY(port.isOpen());
+    QCOMPARE(port.portName(), opened);
+    QCOMPARE(view.text, opened);
+    QCOMPARE(view.status, QStringLiteral("Подключен порт ") + opened);
+    QCOMPARE(view.tones, QList<StatusTone>{StatusTone::Neutral});
+    QCOMPARE(port.rtsRaised(), raiseRts);
+    // With a port open, nothing more is opened.
+    QCOMPARE(openArrivedPort(port, view, {"COM3", "COM5"}, raiseRts, DeviceHolderSnapshot::take()), QString());
+    QCOMPARE(port.portName(), opened);
 }
 
 void PortFollowingTest::snapshotNamesOtherHolders()

@@ -4,10 +4,11 @@
 
 #include <QStringList>
 
-// Either program's window with its message boxes and its save dialog
-// recorded instead of shown: the texts by kind, and the names the dialog
-// suggested. The dialog answers `saveFileName` at once; the time dialog
-// answers `typedTime` (null: cancelled) and keeps the labels it showed.
+// Either program's window with its message boxes and its file dialogs
+// recorded instead of shown: the texts by kind, the names the save dialog
+// suggested and the folders the open dialog started in. The save dialog
+// answers `saveFileName` at once, the open dialog `openFileName`; the time
+// dialog answers `typedTime` (null: cancelled) and keeps the labels it showed.
 //
 // No Q_OBJECT: moc reads no class templates, and this one adds no signals,
 // slots or properties to the window it wraps.
@@ -21,6 +22,8 @@ public:
     QStringList warnings;
     QString saveFileName;
     QStringList suggestedNames;
+    QString openFileName;
+    QStringList openFolders;
     QString typedTime;
     QStringList timeLabels;
 
@@ -45,6 +48,12 @@ protected:
     {
         suggestedNames << suggested;
         chosen(saveFileName);
+    }
+
+    void chooseOpenFile(const QString &, const QString &folder, const QString &, spectrum::DialogAnswer chosen) override
+    {
+        openFolders << folder;
+        chosen(openFileName);
     }
 
     void askPlaybackTime(const QString &, const QString &label, const QString &, spectrum::DialogAnswer typed) override

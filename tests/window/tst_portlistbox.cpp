@@ -14,6 +14,8 @@ class PortListBoxTest : public QObject {
 
 private slots:
     void programChangesRaiseNothing();
+    void programChangeStaysOnLeavingTheField_data();
+    void programChangeStaysOnLeavingTheField();
     void eachTypedCharacterIsAChange();
     void pickingAnotherItemIsOneChange();
     void pickingTheShownItemIsAChangeToo();
@@ -47,6 +49,44 @@ void PortListBoxTest::programChangesRaiseNothing()
     box.removeItemQuietly(40);
     QCOMPARE(box.currentText(), QStringLiteral("COM3"));
     QCOMPARE(box.count(), 4);
+    QCOMPARE(changes.count(), 0);
+}
+
+void PortListBoxTest::programChangeStaysOnLeavingTheField_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("text set") << "text";
+    QTest::newRow("item put in before it") << "insert";
+    QTest::newRow("item taken out before it") << "remove";
+}
+
+// A text the program put into the field names an item other than the
+// current one: leaving the field (a click elsewhere, the window going) must
+// not turn it into the user's pick of that item.
+void PortListBoxTest::programChangeStaysOnLeavingTheField()
+{
+    QFETCH(QString, change);
+    QWidget window;
+    auto *box = new PortListBox(&window);
+    auto *elsewhere = new QLineEdit(&window);
+    elsewhere->move(0, 40);
+    box->setPortItems(comItems(5));
+    box->setTextQuietly(QStringLiteral("COM1"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box->lineEdit()->setFocus();
+    QSignalSpy changes(box, &PortListBox::userChangedText);
+    if (change == "text") {
+        box->setTextQuietly(QStringLiteral("COM4"));
+    } else if (change == "insert") {
+        box->setTextQuietly(QStringLiteral("COM3"));
+        box->insertItemQuietly(0, QStringLiteral("COM9"));
+    } else {
+        box->setTextQuietly(QStringLiteral("COM3"));
+        box->removeItemQuietly(0);
+    }
+    elsewhere->setFocus();
+    QCoreApplication::processEvents();
     QCOMPARE(changes.count(), 0);
 }
 

@@ -1,12 +1,15 @@
 // Ports that follow the cable, in both windows: a port plugged in while the
 // window is open joins its list, one pulled out leaves it, and the port a
 // hang-up closed is opened again, without a click, once it is back; a
-// capture the hang-up ended stays ended.
+// capture the hang-up ended stays ended. With no port open, a port plugged
+// in is opened as at start-up, unless the user chose another one or a
+// recording plays.
 #include "monitor/MonitorWindow.h"
 #include "rxpanel/ConsoleWindow.h"
 #include "seriallink/PortFolderWatcher.h"
 #include "tests/support/FrameStreamer.h"
 #include "tests/support/FreePorts.h"
+#include "tests/support/RecordingFiles.h"
 #include "tests/support/WidgetQueries.h"
 
 #include <QComboBox>
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +45,17 @@ QStringList namedEntries(QComboBox *box)
     return names;
 }
 
+// Long enough for the window to have looked at a change of the ports
+// folder, and looked again.
+constexpr int Looks = seriallink::PortFolderWatcher::SettleMs + 2 * seriallink::PortFolderWatcher::SecondLookMs;
+
+// The port list's line edit typed over, as the user picks a port by name.
+void typePort(QComboBox *list, const QString &name)
+{
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), name);
+}
+
 // The cable pulled: the line hangs up and its device leaves the ports folder.
 void pullOut(FreePorts &ports, const char *name)
 {
@@ -61,6 +76,11 @@ private slots:
     void lostPortHeldWhenBackOpensOnceFree_data();
     void lostPortHeldWhenBackOpensOnceFree();
     void captureEndedByHangUpStaysEnded();
+    void pluggedInWithNoPortOpenOpens_data();
+    void pluggedInWithNoPortOpenOpens();
+    void pluggedInWaitsForThePortChosen_data();
+    void pluggedInWaitsForThePortChosen();
+    void pluggedInWaitsWhileARecordingPlays();
 };
 
 void PortsFollowCableTest::listFollowsPlugAndUnplug_data()
@@ -202,6 +222,111 @@ void PortsFollowCableTest::captureEndedByHangUpStaysEnded()
     QCOMPARE(form.capturesRunning(), 0);
     QVERIFY(buttonNamed(form, "Button3")->isEnabled());
     QVERIFY(!buttonNamed(form, "Button2")->isEnabled());
+}
+
+void PortsFollowCableTest::pluggedInWithNoPortOpenOpens_data()
+{
+    QTest::addColumn<bool>("console");
+    QTest::addColumn<int>("heldMs"); // a modem manager probes the new port first
+    QTest::newRow("console") << true << 0;
+    QTest::newRow("monitor") << false << 0;
+    QTest::newRow("monitor, probed first") << false << 2 * seriallink::PortFolderWatcher::SecondLookMs;
+}
+
+// As at start-up: the port list names it, "Подключен порт COMn", and RTS as
+// after the program's own start-up. A port that was there all along and
+// only became free was not plugged in: it joins the list and stays closed.
+void PortsFollowCableTest::pluggedInWithNoPortOpenOpens()
+{
+    QFETCH(bool, console);
+    QFETCH(int, heldMs);
+    FreePorts ports{"COM1"};
+    const int busy = ::open(QFile::encodeName(ports.line("COM1").slavePath()).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(busy >= 0);
+    const std::unique_ptr<spectrum::SpectrumWindow> form = makeWindow(console);
+    form->discoverPorts();
+    form->show();
+    QLineEdit *status = editNamed(*form, "Edit2");
+    QCOMPARE(status->text(), QStringLiteral("Нет свободных СОМ портов"));
+
+    ::close(busy);
+    sim::PtyLine plugged;
+    int prober = -1;
+    if (heldMs > 0)
+        QVERIFY((prober = ::open(QFile::encodeName(plugged.slavePath()).constData(), O_RDWR | O_NOCTTY)) >= 0);
+    QVERIFY(plugged.linkAs(ports.dir.path(), QStringLiteral("COM4")));
+    if (prober >= 0) {
+        QTest::qWait(heldMs);
+        QCOMPARE(status->text(), QStringLiteral("Нет свободных СОМ портов"));
+        ::close(prober);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Подключен порт COM4"), Generous);
+    QComboBox *list = comboBoxNamed(*form, "ComboBox2");
+    QCOMPARE(list->currentText(), QStringLiteral("COM4"));
+    QCOMPARE(namedEntries(list), QStringList({"COM1", "COM4"}));
+    const seriallink::SerialPort &port = console ? static_cast<rxpanel::ConsoleWindow &>(*form).port()
+                                                 : static_cast<monitor::MonitorWindow &>(*form).port();
+    QCOMPARE(port.portName(), QStringLiteral("COM4"));
+    QCOMPARE(port.rtsRaised(), console);
+}
+
+void PortsFollowCableTest::pluggedInWaitsForThePortChosen_data()
+{
+    listFollowsPlugAndUnplug_data();
+}
+
+// The user picked a port that is not there: it is the one the window waits
+// for. Another one plugged in meanwhile only joins the list.
+void PortsFollowCableTest::pluggedInWaitsForThePortChosen()
+{
+    QFETCH(bool, console);
+    FreePorts ports;
+    const std::unique_ptr<spectrum::SpectrumWindow> form = makeWindow(console);
+    form->discoverPorts();
+    form->show();
+    QLineEdit *status = editNamed(*form, "Edit2");
+    QComboBox *list = comboBoxNamed(*form, "ComboBox2");
+    typePort(list, QStringLiteral("COM5"));
+    QCOMPARE(status->text(), QStringLiteral("Нет свободных СОМ портов"));
+
+    ports.add(QStringLiteral("COM3"));
+    QTRY_COMPARE_WITH_TIMEOUT(namedEntries(list), QStringList({"COM3"}), Generous);
+    QTest::qWait(Looks);
+    QCOMPARE(status->text(), QStringLiteral("Нет свободных СОМ портов"));
+    QCOMPARE(list->currentText(), QStringLiteral("COM5"));
+
+    ports.add(QStringLiteral("COM5"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Подключен порт COM5"), Generous);
+    QCOMPARE(list->currentText(), QStringLiteral("COM5"));
+}
+
+// A port plugged in while a recording plays waits until it closes; closing
+// it goes back to the list's port, and where that is not there, to the one
+// plugged in.
+void PortsFollowCableTest::pluggedInWaitsWhileARecordingPlays()
+{
+    FreePorts ports;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.raw"));
+    QVERIFY(recordingfiles::write(path, recordingfiles::wholeFrames(3)));
+    monitor::MonitorWindow form;
+    form.discoverPorts();
+    form.show();
+    QVERIFY(form.openRecording(path));
+    QLineEdit *status = editNamed(form, "Edit2");
+    QCOMPARE(status->text(), QStringLiteral("Открыта запись «site.raw»"));
+
+    ports.add(QStringLiteral("COM3"));
+    QComboBox *list = comboBoxNamed(form, "ComboBox2");
+    QTRY_COMPARE_WITH_TIMEOUT(namedEntries(list), QStringList({"COM3"}), Generous);
+    QTest::qWait(Looks);
+    QCOMPARE(status->text(), QStringLiteral("Открыта запись «site.raw»"));
+    QVERIFY(!form.port().isOpen());
+
+    form.closeRecording();
+    QCOMPARE(status->text(), QStringLiteral("Подключен порт COM3"));
+    QCOMPARE(list->currentText(), QStringLiteral("COM3"));
+    QVERIFY(form.port().isOpen());
 }
 
 QTEST_MAIN(PortsFollowCableTest)

@@ -1,7 +1,8 @@
 // Both windows on a 1920 × 1080 screen at scale 2, where they are larger
 // than the screen and scroll: the readout's cursor line stays inside the
 // plot's grid (it used to run up through the controls above it), and the
-// sign of life beside the plot is whole in the view however it is scrolled.
+// sign of life beside the plot and the note of recordings beside it are
+// whole in the view however it is scrolled.
 #include "monitor/MonitorWindow.h"
 #include "plot/PlotReadout.h"
 #include "rxpanel/ConsoleWindow.h"
@@ -10,6 +11,7 @@
 #include "tests/support/FreePorts.h"
 #include "tests/support/WidgetQueries.h"
 #include "window/AutoScrollBars.h"
+#include "window/StreamNote.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -83,8 +86,8 @@ class ScaleTwoTest : public QObject {
 private slots:
     void readoutLineStaysInsideTheGrid_data();
     void readoutLineStaysInsideTheGrid();
-    void dataFlowNoteIsWholeInTheView_data();
-    void dataFlowNoteIsWholeInTheView();
+    void notesAreWholeInTheView_data();
+    void notesAreWholeInTheView();
 };
 
 void ScaleTwoTest::readoutLineStaysInsideTheGrid_data()
@@ -142,14 +145,29 @@ void ScaleTwoTest::readoutLineStaysInsideTheGrid()
     QVERIFY(form->readoutLines().isEmpty());
 }
 
-void ScaleTwoTest::dataFlowNoteIsWholeInTheView_data()
+void ScaleTwoTest::notesAreWholeInTheView_data()
 {
-    readoutLineStaysInsideTheGrid_data();
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QStringList>("texts"); // the widest it shows
+    using spectrum::StreamActivity;
+    constexpr qint64 Longest = ((99 * 60 + 59) * 60 + 59) * 1000;
+    const QStringList signOfLife{spectrum::DataFlowMeter::rateText(10.7), spectrum::DataFlowMeter::silenceText()};
+    const QStringList recordings{
+        spectrum::StreamNote::text({StreamActivity::Kind::Recording, Longest, qint64(1023) << 20, 0}),
+        spectrum::StreamNote::text({StreamActivity::Kind::Playback, Longest, 0, Longest})};
+    for (const auto &[program, name] :
+         {std::pair{Program::Console, "console"}, std::pair{Program::Monitor, "monitor"}}) {
+        QTest::addRow("%s, sign of life", name) << program << QStringLiteral("DataFlowNote") << signOfLife;
+        QTest::addRow("%s, recordings", name) << program << QStringLiteral("StreamNote") << recordings;
+    }
 }
 
-void ScaleTwoTest::dataFlowNoteIsWholeInTheView()
+void ScaleTwoTest::notesAreWholeInTheView()
 {
     QFETCH(Program, program);
+    QFETCH(QString, note);
+    QFETCH(QStringList, texts);
     std::unique_ptr<spectrum::SpectrumWindow> form;
     if (program == Program::Console)
         form = std::make_unique<rxpanel::ConsoleWindow>();
@@ -160,19 +178,19 @@ void ScaleTwoTest::dataFlowNoteIsWholeInTheView()
     cutToTheScreen(*form);
     QVERIFY(form->scrollBars() && form->scrollBars()->horizontal()->isVisible());
 
-    // The note as a run of "Автозапуск" shows it, with each of its texts.
-    auto *note = form->findChild<QLabel *>(QStringLiteral("DataFlowNote"));
-    QVERIFY(note);
-    note->show();
+    // The note as a run of "Автозапуск" or a recording shows it, with each of its texts.
+    auto *label = form->findChild<QLabel *>(note);
+    QVERIFY(label);
+    label->show();
     QScrollBar *across = form->scrollBars()->horizontal();
     for (const int position : {across->minimum(), across->maximum()}) {
         across->setValue(position);
         QCoreApplication::processEvents();
-        for (const QString &text : {spectrum::DataFlowMeter::rateText(10.7), spectrum::DataFlowMeter::silenceText()}) {
-            note->setText(text);
-            const QRect shown = QStyle::alignedRect(note->layoutDirection(), note->alignment(),
-                                                    QSize(note->fontMetrics().horizontalAdvance(text), note->height()),
-                                                    note->geometry());
+        for (const QString &text : texts) {
+            label->setText(text);
+            const QRect shown = QStyle::alignedRect(
+                label->layoutDirection(), label->alignment(),
+                QSize(label->fontMetrics().horizontalAdvance(text), label->height()), label->geometry());
             QVERIFY2(viewOf(*form).contains(shown), qPrintable(QStringLiteral("%1 at %2").arg(text).arg(position)));
         }
     }

@@ -5,6 +5,8 @@
 
 #include "capture/TraceCsv.h"
 #include "plot/ColourMap.h"
+#include "plot/PlotPicture.h"
+#include "tests/support/PixelCounts.h"
 #include "tests/support/PlotMenu.h"
 
 #include <QAction>
@@ -92,6 +94,7 @@ private slots:
     void colourScaleIsMarkedInTheAxissNumbers();
     void pictureIsSavedWholeOrTheReasonShown_data();
     void pictureIsSavedWholeOrTheReasonShown();
+    void pictureCarriesItsCaptionLine();
     void menuIsReadWholeEveryTime();
 };
 
@@ -326,6 +329,30 @@ void WaterfallWindowTest::pictureIsSavedWholeOrTheReasonShown()
     QVERIFY(saved.load(window.saveFileName, "PNG"));
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), withoutMouse.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"waterfall.png"});
+}
+
+// Under the caption line the window as it shows; the line in its band only.
+void WaterfallWindowTest::pictureCarriesItsCaptionLine()
+{
+    WaterfallHistory history;
+    addCaptures(history, 0, 20);
+    WaterfallWindow window(history);
+    window.resize(600, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shown = window.grab().toImage();
+    QCOMPARE(window.picture().convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+
+    QString caption = QStringLiteral("km40-monitor · COM1 · 16.12.2026 17:45:01");
+    window.setCaption([&caption] { return caption; });
+    const QImage picture = window.picture();
+    const int band = picture.height() - shown.height();
+    QCOMPARE(band, spectrum::PlotPicture::Margin + window.fontMetrics().height() + spectrum::PlotPicture::CaptionGap);
+    QCOMPARE(picture.width(), shown.width());
+    QCOMPARE(picture.copy(0, band, shown.width(), shown.height()), shown.convertToFormat(picture.format()));
+    QVERIFY(textPixels(picture, QRect(0, 0, picture.width(), band)) > 50);
+    caption.clear();
+    QCOMPARE(textPixels(window.picture(), QRect(0, 0, picture.width(), band)), 0);
 }
 
 // A screen reader reads the window's menu whole at every opening.
