@@ -36,7 +36,7 @@ constexpr char Prompt[] = "Open the jumpers J0 and J1 of COM1, then press Enter:
 QString productionLineScript()
 {
     const QString readme = QString::fromUtf8(contentsOf(QStringLiteral(README_PATH)));
-    const qsizetype section = readme.indexOf(QLatin1String("### A production-line script"));
+    const qsizetype section = readme.indexOf(QLatin1String("## A production-line script"));
     const qsizetype start = readme.indexOf(QLatin1String("```sh\n"), section);
     const qsizetype end = readme.indexOf(QLatin1String("\n```\n"), start);
     if (section < 0 || start < 0 || end < 0)
