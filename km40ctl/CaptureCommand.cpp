@@ -81,9 +81,9 @@ ExitCode CaptureCommand::run()
 {
     if (request_.analyzer) {
         TextView view;
-        rxpanel::ConsoleSession session(port_, view);
-        if (session.enterAnalyzerMode() != rxpanel::ConsoleSession::Outcome::Done) {
-            Output::fail(unconfirmed(request_.port, rxpanel::CommandCode::AnalyzerMode, port_));
+        protocol::ConsoleSession session(port_, view);
+        if (session.enterAnalyzerMode() != protocol::ConsoleSession::Outcome::Done) {
+            Output::fail(unconfirmed(request_.port, protocol::CommandCode::AnalyzerMode, port_));
             return NotConfirmed;
         }
         Output::notice(QStringLiteral("%1: the receiver is in analyzer mode").arg(request_.port));

@@ -33,7 +33,7 @@ inline const QString Indication = QStringLiteral("indication");
 } // namespace field
 
 // "KM40A", "KM40B", "KM40C", or "unknown".
-QString modelName(rxpanel::ReceiverType type);
+QString modelName(protocol::ReceiverType type);
 
 // The relay modes' names in code order.
 QStringList relayModeNames();
@@ -41,15 +41,15 @@ QStringList relayModeNames();
 std::optional<std::uint8_t> relayModeFromText(const QString &text);
 
 // The fields a receiver of `type` reports when its settings are read.
-QStringList fieldsReadBack(rxpanel::ReceiverType type);
+QStringList fieldsReadBack(protocol::ReceiverType type);
 
 // port, model, typeCode.
-Result identityResult(const QString &port, rxpanel::ReceiverType type);
+Result identityResult(const QString &port, protocol::ReceiverType type);
 // The identity, the record's four digits and the settings the model reports.
-Result settingsResult(const QString &port, rxpanel::ReceiverType type, const rxpanel::SettingsRecord &record);
+Result settingsResult(const QString &port, protocol::ReceiverType type, const protocol::SettingsRecord &record);
 
 // The fields of fieldsReadBack(type) in which `kept` differs from `expected`.
-QStringList differingFields(rxpanel::ReceiverType type, const rxpanel::SettingsRecord &expected,
-                            const rxpanel::SettingsRecord &kept);
+QStringList differingFields(protocol::ReceiverType type, const protocol::SettingsRecord &expected,
+                            const protocol::SettingsRecord &kept);
 
 } // namespace km40ctl
