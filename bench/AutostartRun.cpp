@@ -13,7 +13,7 @@ namespace bench {
 
 int leastFramesPerCapture(int frameLength)
 {
-    const int pastOwnMarker = spectrum::SyncMarkerLength + spectrum::FrameCapture::BlockEndsAbove;
+    const int pastOwnMarker = capture::SyncMarkerLength + capture::FrameCapture::BlockEndsAbove;
     return 1 + (pastOwnMarker + frameLength - 1) / frameLength;
 }
 

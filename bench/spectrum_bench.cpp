@@ -63,15 +63,15 @@ seriallink::RxBlock blockWithFrameHead()
     seriallink::RxBlock block = streamBlock();
     block[97] = 0x81;
     block[98] = 0xF1;
-    for (int k = 0; k < spectrum::SyncMarkerLength; ++k)
-        block[std::size_t(100 + k)] = std::uint8_t(spectrum::SyncMarkerFirstByte + k);
+    for (int k = 0; k < capture::SyncMarkerLength; ++k)
+        block[std::size_t(100 + k)] = std::uint8_t(capture::SyncMarkerFirstByte + k);
     return block;
 }
 
 // A noise floor a few units high with some carriers standing out of it.
-spectrum::SampleArray spectrumLikeSamples()
+capture::SampleArray spectrumLikeSamples()
 {
-    spectrum::SampleArray samples{};
+    capture::SampleArray samples{};
     std::uint32_t seed = 1;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -84,9 +84,9 @@ spectrum::SampleArray spectrumLikeSamples()
 }
 
 // Every sample at the other extreme from its neighbour: the costliest trace.
-spectrum::SampleArray extremeSamples()
+capture::SampleArray extremeSamples()
 {
-    spectrum::SampleArray samples{};
+    capture::SampleArray samples{};
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = i % 2 ? 0x7F : 0x80;
     return samples;
@@ -123,7 +123,7 @@ public:
         resize(1059, 554);
     }
 
-    void plotAndRepaint(const spectrum::SampleArray &samples)
+    void plotAndRepaint(const capture::SampleArray &samples)
     {
         image_.fill(Qt::transparent);
         {
@@ -165,13 +165,13 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     int sink = 0;
-    const spectrum::FrameCapture::FirstMarkerHandler onFirstMarker = [&sink](std::uint8_t j, std::uint8_t b) {
+    const capture::FrameCapture::FirstMarkerHandler onFirstMarker = [&sink](std::uint8_t j, std::uint8_t b) {
         sink += j + b;
     };
 
     // Waiting for the marker: a block without one.
     const seriallink::RxBlock plainBlock = streamBlock();
-    spectrum::FrameCapture waiting;
+    capture::FrameCapture waiting;
     const double scanWaitingUs = microsecondsPerRun(200000, [&] {
         waiting.begin();
         waiting.scanBlock(plainBlock, onFirstMarker);
@@ -179,7 +179,7 @@ int main(int argc, char *argv[])
 
     // Finding the marker and storing the bytes behind it.
     const seriallink::RxBlock headBlock = blockWithFrameHead();
-    spectrum::FrameCapture syncing;
+    capture::FrameCapture syncing;
     const double scanSyncingUs = microsecondsPerRun(200000, [&] {
         syncing.begin();
         syncing.scanBlock(headBlock, onFirstMarker);
@@ -194,11 +194,11 @@ int main(int argc, char *argv[])
     bare.show();
     QCoreApplication::processEvents();
 
-    const spectrum::SampleArray typical = spectrumLikeSamples();
-    const spectrum::SampleArray extremes = extremeSamples();
-    const auto plotAndRepaint = [&](const spectrum::SampleArray &samples) { window.repaint(plot.plot(samples)); };
+    const capture::SampleArray typical = spectrumLikeSamples();
+    const capture::SampleArray extremes = extremeSamples();
+    const auto plotAndRepaint = [&](const capture::SampleArray &samples) { window.repaint(plot.plot(samples)); };
     // Alternate with a flat trace, so that each plot changes what is shown.
-    const spectrum::SampleArray flat{};
+    const capture::SampleArray flat{};
     const auto perPlot = [](int runs, auto &&work) { return microsecondsPerRun(runs, work) / 2; };
     const double plotTypicalUs = perPlot(500, [&] {
         plotAndRepaint(typical);
@@ -250,7 +250,7 @@ int main(int argc, char *argv[])
     traces.minimumAction()->trigger();
     traces.meanAction(3)->trigger(); // 32 captures
     const QFont legendFont = waterfall.font();
-    const auto surveyCapture = [&](const spectrum::SampleArray &samples) {
+    const auto surveyCapture = [&](const capture::SampleArray &samples) {
         traces.addCapture(samples);
         plot.setOverlays(traces.overlays(legendFont));
         window.repaint(plot.plot(samples));

@@ -11,9 +11,11 @@ namespace spectrum {
 
 QByteArray plotSamplesCsv(const SpectrumPlot &plot, std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
-    static_assert(SampleTable::FirstIndex == 1 && SampleTable::SamplesPerFrame == PlotGeometry::TraceSampleCount,
+    static_assert(capture::SampleTable::FirstIndex == 1
+                      && capture::SampleTable::SamplesPerFrame == PlotGeometry::TraceSampleCount,
                   "a frame's rows are the samples the trace runs through");
-    return SampleTable::headerLine() + SampleTable::frameRows(1, plot.samples(), jumperByte, buttonByte);
+    return capture::SampleTable::headerLine()
+        + capture::SampleTable::frameRows(1, plot.samples(), jumperByte, buttonByte);
 }
 
 QString exportFileName(const QDateTime &time, const QString &suffix)

@@ -47,7 +47,7 @@ public:
 
     // Draws the plot of `samples` with `overlays` over the grid; without a
     // plot (`samples` null) the grid and the axis texts alone.
-    void draw(const SampleArray *samples, const PlotOverlays &overlays);
+    void draw(const capture::SampleArray *samples, const PlotOverlays &overlays);
     const QImage &image() const { return image_; }
 
     // Where the grid's lines lie, in the drawing's (logical) pixels: the

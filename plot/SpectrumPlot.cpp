@@ -41,7 +41,7 @@ void SpectrumPlot::setDevicePixelRatio(qreal ratio)
     redraw();
 }
 
-QRegion SpectrumPlot::plot(const SampleArray &samples)
+QRegion SpectrumPlot::plot(const capture::SampleArray &samples)
 {
     samples_ = samples;
     QPoint previous = geometry_.tracePoint(0, samples);

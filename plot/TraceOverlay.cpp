@@ -21,7 +21,7 @@ std::vector<OverlayTrace> PlotOverlays::all() const
     return traces;
 }
 
-QPoint overlayPoint(const PlotGeometry &geometry, int k, const TraceValues &values)
+QPoint overlayPoint(const PlotGeometry &geometry, int k, const capture::TraceValues &values)
 {
     const int index = k == 0 ? 1 : k;
     const double value = values[std::size_t(index - 1)];

@@ -8,7 +8,7 @@ WaterfallHistory::WaterfallHistory(int capacity)
     : capacity_(std::max(1, capacity))
 {}
 
-void WaterfallHistory::add(const SampleArray &samples, qint64 msecsSinceEpoch)
+void WaterfallHistory::add(const capture::SampleArray &samples, qint64 msecsSinceEpoch)
 {
     if (rows_.empty()) {
         rows_.resize(std::size_t(capacity_) * RowLength);

@@ -24,7 +24,7 @@ public:
 
     // Samples 1 to 510 of a capture that ended at `msecsSinceEpoch`; the
     // oldest row goes once the history is full.
-    void add(const SampleArray &samples, qint64 msecsSinceEpoch);
+    void add(const capture::SampleArray &samples, qint64 msecsSinceEpoch);
     void clear();
 
     int size() const { return size_; }

@@ -59,7 +59,7 @@ public:
     std::optional<Reading> readingAt(QPoint point) const;
     // "5.250000 kHz  118  17:42:05": the level read on `scale`, the time in
     // the local time.
-    static QString readoutText(const Reading &reading, const LevelScale &scale);
+    static QString readoutText(const Reading &reading, const capture::LevelScale &scale);
 
     // The image's pixels (and the column table) in memory.
     std::size_t bytesHeld() const;

@@ -87,7 +87,7 @@ void PlotTraces::holdChosen(bool wasHolding)
     emit changed();
 }
 
-void PlotTraces::addCapture(const SampleArray &samples)
+void PlotTraces::addCapture(const capture::SampleArray &samples)
 {
     if (holding())
         statistics_.add(samples);
@@ -98,8 +98,8 @@ PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
     PlotOverlays overlays;
     overlays.legendFont = legendFont;
     if (reference_)
-        overlays.under.push_back(
-            {PlotOverlays::ReferenceColour, referenceName(legendFont), "reference", traceValues(*reference_), 0});
+        overlays.under.push_back({PlotOverlays::ReferenceColour, referenceName(legendFont), "reference",
+                                  capture::traceValues(*reference_), 0});
     if (statistics_.isEmpty())
         return overlays;
     if (showsMaximum())
@@ -112,11 +112,11 @@ PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
     return overlays;
 }
 
-void PlotTraces::setReference(const SampleArray &samples, const QString &fileName)
+void PlotTraces::setReference(const capture::SampleArray &samples, const QString &fileName)
 {
     // The trace's samples only, as its CSV keeps them.
-    reference_ = SampleArray{};
-    std::copy_n(samples.begin() + 1, TraceLength, reference_->begin() + 1);
+    reference_ = capture::SampleArray{};
+    std::copy_n(samples.begin() + 1, capture::TraceLength, reference_->begin() + 1);
     referenceFile_ = fileName;
     emit changed();
 }

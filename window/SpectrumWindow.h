@@ -1,6 +1,8 @@
 #pragma once
 
 #include "capture/ContinuousCapture.h"
+#include "capture/RecordingPlayer.h"
+#include "capture/StreamRecorder.h"
 #include "capture/TraceCsv.h"
 #include "plot/SpectrumPlot.h"
 #include "seriallink/PortArrivals.h"
@@ -38,8 +40,6 @@ class PlotTraces;
 class SeparatePlot;
 class WaterfallHistory;
 class WaterfallWindow;
-class RecordingPlayer;
-class StreamRecorder;
 
 // The main window of either program: a window of absolutely placed controls
 // in the design font, with a spectrum plot under them and the capture that
@@ -48,7 +48,7 @@ class StreamRecorder;
 // run in ContinuousCapture; the window is their host: it lets events run and
 // plots each capture. Port discovery and selection see the window's port list
 // and status line through PortListView.
-class SpectrumWindow : public QWidget, protected ContinuousCapture::Host, private seriallink::PortListView {
+class SpectrumWindow : public QWidget, protected capture::ContinuousCapture::Host, private seriallink::PortListView {
     Q_OBJECT
 
 public:
@@ -56,12 +56,12 @@ public:
 
     // A "Старт" that arrives while this many captures run nested in one
     // another is ignored: the nesting stays, its depth has a floor.
-    static constexpr int MaxNestedCaptures = ContinuousCapture::MaxNested;
+    static constexpr int MaxNestedCaptures = capture::ContinuousCapture::MaxNested;
     // How often an open port is checked for a line that went away.
     static constexpr int LineCheckIntervalMs = 500;
 
     // The capture state of the program, shared by every capture.
-    FrameCapture &capture() { return captures_.frame(); }
+    capture::FrameCapture &capture() { return captures_.frame(); }
     const SpectrumPlot &plot() const { return plot_; }
     // Captures running now, nested ones included.
     int capturesRunning() const { return captures_.running(); }
@@ -117,7 +117,7 @@ public:
     bool openRecording(const QString &path);
     void closeRecording();
     // The recording that plays instead of the port; null while the port feeds the captures.
-    RecordingPlayer *recordingPlayer() const { return player_.get(); }
+    capture::RecordingPlayer *recordingPlayer() const { return player_.get(); }
     // "Перейти к времени…": asks for a time into the recording (askPlaybackTime)
     // and plays on from the first capture that began then; a capture under
     // way ends first, and the next one starts there.
@@ -273,7 +273,7 @@ private:
     void loadReference();
     void loadReferenceFrom(const QString &fileName);
     // The plot export's columns for the traces on show.
-    std::vector<TraceColumn> plotTraceColumns() const;
+    std::vector<capture::TraceColumn> plotTraceColumns() const;
     void paintReadout(QPainter &painter) const;
     // The readout follows the mouse at client point `point`; none off the grid.
     void moveReadout(QPoint point);
@@ -290,7 +290,7 @@ private:
     // port, closes the port of a line that went away and says so.
     void handleLostLine();
 
-    ContinuousCapture captures_{*this};
+    capture::ContinuousCapture captures_{*this};
     SpectrumPlot plot_;
     seriallink::PortListBox *portList_ = nullptr;
     QLineEdit *statusLine_ = nullptr;
@@ -356,8 +356,8 @@ private:
     // after Stop, and the player stays until it has.
     void endPlayback();
     StreamActivity streamActivity() const;
-    std::unique_ptr<StreamRecorder> recorder_;
-    std::shared_ptr<RecordingPlayer> player_;
+    std::unique_ptr<capture::StreamRecorder> recorder_;
+    std::shared_ptr<capture::RecordingPlayer> player_;
     // Where "Закрыть запись" goes back to: the port open before the
     // recording, else the one the list named; `returnPortChosen_` when the
     // user had chosen it (open, or waited for).

@@ -148,13 +148,13 @@ void SpectrumWindow::savePlotSamples()
 {
     if (!plot_.hasPlot())
         return;
-    chooseExportFile(
-        savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"), [this](const QString &fileName) {
-            writeExport(
-                fileName,
-                appendTraceColumns(plotSamplesCsv(plot_, captures_.lastJumperByte(), captures_.lastButtonByte()),
-                                   plotTraceColumns()));
-        });
+    chooseExportFile(savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"),
+                     [this](const QString &fileName) {
+                         writeExport(fileName,
+                                     capture::appendTraceColumns(
+                                         plotSamplesCsv(plot_, captures_.lastJumperByte(), captures_.lastButtonByte()),
+                                         plotTraceColumns()));
+                     });
 }
 
 } // namespace spectrum

@@ -66,7 +66,7 @@ void SpectrumWindow::saveReference()
                    QStringLiteral("CSV (*.csv)"), [this](const QString &fileName) {
                        // The reference may have been taken away while the dialog was open.
                        if (!fileName.isEmpty() && traces_->reference())
-                           writeExport(fileName, traceCsv(*traces_->reference()));
+                           writeExport(fileName, capture::traceCsv(*traces_->reference()));
                    });
 }
 
@@ -87,9 +87,9 @@ void SpectrumWindow::loadReferenceFrom(const QString &fileName)
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
-    std::optional<SampleArray> reference;
+    std::optional<capture::SampleArray> reference;
     if (QFileInfo(fileName).isFile() && file.size() <= MaxReferenceFileSize && file.open(QIODevice::ReadOnly))
-        reference = readTraceCsv(file.readAll());
+        reference = capture::readTraceCsv(file.readAll());
     if (!reference) {
         showMessageBox(MessageKind::Error,
                        QStringLiteral("%1: не удалось прочитать эталон. Нужен файл CSV со столбцами index и level "
@@ -100,9 +100,9 @@ void SpectrumWindow::loadReferenceFrom(const QString &fileName)
     traces_->setReference(*reference, QFileInfo(fileName).fileName());
 }
 
-std::vector<TraceColumn> SpectrumWindow::plotTraceColumns() const
+std::vector<capture::TraceColumn> SpectrumWindow::plotTraceColumns() const
 {
-    std::vector<TraceColumn> columns;
+    std::vector<capture::TraceColumn> columns;
     for (const OverlayTrace &trace : plot_.overlays().all())
         columns.push_back({trace.column, trace.values, trace.decimals});
     return columns;

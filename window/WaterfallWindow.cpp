@@ -31,7 +31,7 @@ constexpr int ScaleWidth = 14;
 const QColor AxisColour(0x80, 0x80, 0x80);
 } // namespace
 
-WaterfallWindow::WaterfallWindow(const WaterfallHistory &history, LevelScale levelScale, QWidget *parent)
+WaterfallWindow::WaterfallWindow(const WaterfallHistory &history, capture::LevelScale levelScale, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , image_(history)
     , levelScale_(levelScale)

@@ -335,8 +335,8 @@ void PlotMenuTest::exportsCarryWhatThePlotShows()
     form.saveFileName = dir.filePath(QStringLiteral("plot.csv"));
     actionNamed(form, QStringLiteral("CSV"))->trigger();
     const QList<QByteArray> rows = contentsOf(form.saveFileName).split('\n');
-    QCOMPARE(rows.size(), spectrum::SampleTable::SamplesPerFrame + 2);
-    QCOMPARE(rows.front() + '\n', spectrum::SampleTable::headerLine());
+    QCOMPARE(rows.size(), capture::SampleTable::SamplesPerFrame + 2);
+    QCOMPARE(rows.front() + '\n', capture::SampleTable::headerLine());
     QCOMPARE(rows[1], QByteArray("1,1,0.046875,138,117,90,3,-39"));
     QCOMPARE(rows[510], QByteArray("1,510,23.906250,138,117,90,3,-39"));
 

@@ -159,7 +159,7 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
 void PlotTracesTest::meanChoicesKeepTheCaptures()
 {
     spectrum::PlotTraces traces;
-    spectrum::SampleArray samples{};
+    capture::SampleArray samples{};
     traces.addCapture(samples); // nothing held yet: not counted
     QVERIFY(traces.statistics().isEmpty());
 
@@ -208,7 +208,7 @@ void PlotTracesTest::referenceGoesToCsvAndBack()
     captureOnce(free, form, 0x85);
     traces.rememberAction()->trigger();
     QVERIFY(traces.reference());
-    const spectrum::SampleArray kept = *traces.reference();
+    const capture::SampleArray kept = *traces.reference();
     QCOMPARE(kept[1], std::uint8_t(0x85));
     QCOMPARE(form.plot().overlays().under.size(), std::size_t(1));
     QCOMPARE(form.plot().overlays().under[0].name, QStringLiteral("Эталон"));

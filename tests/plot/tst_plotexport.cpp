@@ -11,10 +11,10 @@
 
 #include <cmath>
 
+using capture::SampleArray;
 using spectrum::AxisText;
 using spectrum::PlotGeometry;
 using spectrum::PlotPicture;
-using spectrum::SampleArray;
 using spectrum::SpectrumPlot;
 
 namespace {
@@ -149,7 +149,7 @@ void PlotExportTest::csvHasTheCaptureColumnsForEveryPlottedSample()
     QVERIFY(!csv.contains('#') && !csv.contains('\r'));
     QCOMPARE(lines[line], expected);
     // The same columns as the command line's capture.
-    QCOMPARE(lines[0] + '\n', spectrum::SampleTable::headerLine());
+    QCOMPARE(lines[0] + '\n', capture::SampleTable::headerLine());
 }
 
 void PlotExportTest::csvValueIsWhatThePlotsHeightUses()
@@ -308,7 +308,7 @@ void PlotExportTest::pictureShowsEveryTraceWhole()
     QFETCH(bool, under);
     SampleArray live{};
     live.fill(0x05);
-    spectrum::TraceValues held{};
+    capture::TraceValues held{};
     held.fill(-5);
     for (int i = 100; i < 110; ++i)
         held[std::size_t(i)] = -127; // 7Fh: 121 pixels above the grid's top

@@ -85,7 +85,7 @@ void TestPlotGeometry::gridLines()
 void TestPlotGeometry::tracePoints()
 {
     const PlotGeometry geometry(320, 350);
-    spectrum::SampleArray samples{};
+    capture::SampleArray samples{};
     samples[1] = 0x7F;
     samples[2] = 0x80;
     samples[255] = 0x0A;
@@ -120,9 +120,9 @@ void TestPlotGeometry::levelScaleReadsTheAxisLabels()
     QFETCH(int, levelOfZeroValue);
     QFETCH(bool, filesScale);
     const PlotGeometry geometry(gridTop, zeroLevel);
-    const spectrum::LevelScale scale = geometry.levelScale();
+    const capture::LevelScale scale = geometry.levelScale();
     QCOMPARE(scale.levelOfZeroValue(), levelOfZeroValue);
-    QCOMPARE(scale == spectrum::LevelScale::fileScale(), filesScale);
+    QCOMPARE(scale == capture::LevelScale::fileScale(), filesScale);
     const double pixelsPerLine = PlotGeometry::horizontalLineOffset(10) / 10.0;
     for (int sample = 0; sample <= 0xFF; ++sample) {
         const int y = zeroLevel + PlotGeometry::sampleHeight(std::uint8_t(sample));

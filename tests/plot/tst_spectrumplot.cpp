@@ -8,8 +8,8 @@
 
 #include <cmath>
 
+using capture::SampleArray;
 using spectrum::PlotGeometry;
-using spectrum::SampleArray;
 using spectrum::SpectrumPlot;
 
 namespace {
@@ -380,7 +380,7 @@ void TestSpectrumPlot::plotsInTurnMatchAFreshDrawing()
     const auto overlaysOf = [&](int step) {
         PlotOverlays overlays;
         overlays.legendFont.setPixelSize(11);
-        spectrum::TraceValues values = spectrum::traceValues(traceOf(step));
+        capture::TraceValues values = capture::traceValues(traceOf(step));
         for (std::size_t k = 0; k < values.size(); ++k)
             values[k] -= double(3 + (k * 5 + std::size_t(step)) % 4);
         values[std::size_t(100 + step * 50)] -= 90;

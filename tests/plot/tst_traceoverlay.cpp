@@ -9,13 +9,13 @@
 #include <QPainter>
 #include <QTest>
 
+using capture::SampleArray;
+using capture::TraceValues;
 using spectrum::OverlayTrace;
 using spectrum::PlotGeometry;
 using spectrum::PlotOverlays;
 using spectrum::PlotReadout;
-using spectrum::SampleArray;
 using spectrum::SpectrumPlot;
-using spectrum::TraceValues;
 
 namespace {
 
@@ -250,7 +250,7 @@ void TraceOverlayTest::readoutNumbers()
     const std::vector<OverlayTrace> overlays{{PlotOverlays::MaximumColour, "Максимум", "maximum", flatValues(-20), 0},
                                              {PlotOverlays::MinimumColour, "Минимум", "minimum", flatValues(127), 0},
                                              {PlotOverlays::MeanColour, "Среднее (8 кадров)", "mean8", mean, 2}};
-    const spectrum::LevelScale console = Geometry.levelScale();
+    const capture::LevelScale console = Geometry.levelScale();
     QCOMPARE(PlotReadout::lines(1, live, {}, console), (QStringList{"0.046875 kHz", "Текущий: 88"}));
     QCOMPARE(
         PlotReadout::lines(256, live, overlays, console),

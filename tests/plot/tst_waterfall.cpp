@@ -10,8 +10,8 @@
 
 #include <cmath>
 
+using capture::SampleArray;
 using spectrum::ColourMap;
-using spectrum::SampleArray;
 using spectrum::WaterfallHistory;
 using spectrum::WaterfallImage;
 
@@ -258,7 +258,7 @@ void WaterfallTest::readoutAtAPoint()
     const auto reading = image.readingAt(point);
     QCOMPARE(reading.has_value(), !text.isEmpty());
     if (reading)
-        QCOMPARE(WaterfallImage::readoutText(*reading, spectrum::LevelScale(levelOfZeroValue)), text);
+        QCOMPARE(WaterfallImage::readoutText(*reading, capture::LevelScale(levelOfZeroValue)), text);
 }
 
 QTEST_MAIN(WaterfallTest)

@@ -103,7 +103,7 @@ void ScaleTwoTest::readoutLineStaysInsideTheGrid()
     FreePorts ports{"COM1"};
     std::unique_ptr<spectrum::SpectrumWindow> form;
     // A plot of samples 0Ah, 13 pixels above the zero level, as "Старт" makes it.
-    spectrum::SampleArray held{};
+    capture::SampleArray held{};
     held.fill(0x0A);
     if (program == Program::Console) {
         auto console = std::make_unique<rxpanel::ConsoleWindow>();
@@ -152,7 +152,7 @@ void ScaleTwoTest::notesAreWholeInTheView_data()
     QTest::addColumn<QStringList>("texts"); // the widest it shows
     using spectrum::StreamActivity;
     constexpr qint64 Longest = ((99 * 60 + 59) * 60 + 59) * 1000;
-    const QStringList signOfLife{spectrum::DataFlowMeter::rateText(10.7), spectrum::DataFlowMeter::silenceText()};
+    const QStringList signOfLife{capture::DataFlowMeter::rateText(10.7), capture::DataFlowMeter::silenceText()};
     const QStringList recordings{
         spectrum::StreamNote::text({StreamActivity::Kind::Recording, Longest, qint64(1023) << 20, 0}),
         spectrum::StreamNote::text({StreamActivity::Kind::Playback, Longest, 0, Longest})};

@@ -46,9 +46,9 @@ std::uint8_t sampleAtLevel(Program program, int level)
     return std::uint8_t(value > 0 ? 255 - value : -value);
 }
 
-spectrum::SampleArray flat(std::uint8_t sample)
+capture::SampleArray flat(std::uint8_t sample)
 {
-    spectrum::SampleArray samples{};
+    capture::SampleArray samples{};
     samples.fill(sample);
     return samples;
 }
@@ -142,7 +142,7 @@ void SeparatePlotTest::drawnToAnySize()
     plot.setLook(spectrum::SpectrumWindow::designFont(), Qt::black, background);
     plot.setSize(size, ratio);
     // A flat trace at the level axis line 4 reads, "60".
-    const spectrum::SampleArray samples = flat(sampleAtLevel(program, 60));
+    const capture::SampleArray samples = flat(sampleAtLevel(program, 60));
     plot.draw(&samples, {});
     const QImage image = plot.image();
     QCOMPARE(image.size(), QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))));
@@ -214,13 +214,13 @@ void SeparatePlotTest::overlaysAndLegendAsInTheWindow()
 {
     // The source as a main window holds it: a plot with a held maximum.
     spectrum::SpectrumPlot source(geometryOf(Program::Console));
-    spectrum::SampleArray samples{};
+    capture::SampleArray samples{};
     for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k)
         samples[std::size_t(k)] = std::uint8_t(k % 40);
     spectrum::PlotOverlays overlays;
     overlays.legendFont = spectrum::SpectrumWindow::designFont();
     overlays.over.push_back({spectrum::PlotOverlays::MaximumColour, QStringLiteral("Максимум"), "maximum",
-                             spectrum::traceValues(flat(sampleAtLevel(Program::Console, 30))), 0});
+                             capture::traceValues(flat(sampleAtLevel(Program::Console, 30))), 0});
     source.setOverlays(overlays);
     source.plot(samples);
 
@@ -300,7 +300,7 @@ void SeparatePlotTest::openedFromThePlotMenuFollowsTheCaptures()
     QImage shown = window->grab().toImage();
     const spectrum::ScaledPlot &plot = window->plot();
     const int x = int(std::lround(plot.xOfPoint(200)));
-    const int y = int(std::lround(plot.yOfValue(spectrum::sampleValue(sample))));
+    const int y = int(std::lround(plot.yOfValue(capture::sampleValue(sample))));
     QCOMPARE(pixel(shown, x, y), Green);
 
     // Its readout and the main window's read the same numbers.
@@ -322,7 +322,7 @@ void SeparatePlotTest::openedFromThePlotMenuFollowsTheCaptures()
     QCOMPARE(form->separatePlot().window(), window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     shown = window->grab().toImage();
-    QCOMPARE(pixel(shown, x, int(std::lround(plot.yOfValue(spectrum::sampleValue(later))))), Green);
+    QCOMPARE(pixel(shown, x, int(std::lround(plot.yOfValue(capture::sampleValue(later))))), Green);
     QVERIFY(pixel(shown, x, y) != Green);
 
     // Nothing of the main window moved.

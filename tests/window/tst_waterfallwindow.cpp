@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <clocale>
 
+using capture::SampleArray;
 using spectrum::ColourMap;
-using spectrum::SampleArray;
 using spectrum::WaterfallHistory;
 using spectrum::WaterfallImage;
 using spectrum::WaterfallWindow;
@@ -261,7 +261,7 @@ void WaterfallWindowTest::colourScaleIsMarkedInTheAxissNumbers()
 {
     QFETCH(int, levelOfZeroValue);
     QFETCH(QList<int>, marks);
-    const spectrum::LevelScale scale(levelOfZeroValue);
+    const capture::LevelScale scale(levelOfZeroValue);
     WaterfallHistory history;
     WaterfallWindow window(history, scale);
     window.resize(WaterfallWindow::LeftMargin + 1024 + WaterfallWindow::RightMargin, 300);
@@ -275,11 +275,11 @@ void WaterfallWindowTest::colourScaleIsMarkedInTheAxissNumbers()
         levels << level;
         // The byte that reads `level` there, and one a unit stronger and weaker.
         const int value = scale.valueOfLevel(level);
-        const std::uint8_t byte = spectrum::sampleForValue(value);
+        const std::uint8_t byte = capture::sampleForValue(value);
         const QRgb bar = shown.pixel(barX, y);
         const QList<QRgb> near{ColourMap::sampleColours()[byte],
-                               ColourMap::sampleColours()[spectrum::sampleForValue(std::clamp(value - 1, -127, 127))],
-                               ColourMap::sampleColours()[spectrum::sampleForValue(std::clamp(value + 1, -127, 127))]};
+                               ColourMap::sampleColours()[capture::sampleForValue(std::clamp(value - 1, -127, 127))],
+                               ColourMap::sampleColours()[capture::sampleForValue(std::clamp(value + 1, -127, 127))]};
         QVERIFY2(near.contains(bar), qPrintable(QStringLiteral("mark %1 at y %2").arg(level).arg(y)));
     }
     QCOMPARE(levels, marks);
