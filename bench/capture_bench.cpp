@@ -146,7 +146,7 @@ void turnSurveyToolsOn(spectrum::SpectrumWindow &window)
     window.showWaterfall();
     using Margins = spectrum::WaterfallWindow;
     window.waterfallWindow()->resize(Margins::LeftMargin + 1920 + Margins::RightMargin,
-                                     Margins::TopMargin + spectrum::WaterfallHistory::DefaultCapacity
+                                     Margins::TopMargin + plot::WaterfallHistory::DefaultCapacity
                                          + Margins::BottomMargin);
     QCoreApplication::processEvents();
 }

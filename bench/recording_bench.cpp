@@ -49,7 +49,7 @@ void play(const QString &path, int speed, const char *name)
         return;
     }
     player->setSpeed(speed);
-    spectrum::SpectrumPlot plot(spectrum::PlotGeometry(320, 350));
+    plot::SpectrumPlot plot(plot::PlotGeometry(320, 350));
     PlottingHost host;
     capture::ContinuousCapture continuous(host);
     int framesOut = 0;

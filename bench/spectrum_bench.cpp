@@ -95,7 +95,7 @@ capture::SampleArray extremeSamples()
 // A window that shows a plot layer, as the programs' windows do.
 class LayerWindow : public QWidget {
 public:
-    explicit LayerWindow(const spectrum::SpectrumPlot &plot)
+    explicit LayerWindow(const plot::SpectrumPlot &plot)
         : plot_(plot)
     {
         resize(1059, 554);
@@ -109,13 +109,13 @@ protected:
     }
 
 private:
-    const spectrum::SpectrumPlot &plot_;
+    const plot::SpectrumPlot &plot_;
 };
 
 // The reference: a plain image of the plot's area, drawn the plain way.
 class BareRasterWindow : public QWidget {
 public:
-    BareRasterWindow(spectrum::PlotGeometry geometry, QRect area)
+    BareRasterWindow(plot::PlotGeometry geometry, QRect area)
         : geometry_(geometry)
         , area_(area)
         , image_(area.size(), QImage::Format_ARGB32_Premultiplied)
@@ -130,12 +130,12 @@ public:
             QPainter painter(&image_);
             painter.translate(-area_.topLeft());
             painter.setPen(QPen(QColor(128, 128, 128), 1));
-            for (int i = 0; i < spectrum::PlotGeometry::HorizontalLineCount; ++i)
+            for (int i = 0; i < plot::PlotGeometry::HorizontalLineCount; ++i)
                 painter.drawLine(geometry_.horizontalLine(i));
-            for (int j = 0; j < spectrum::PlotGeometry::VerticalLineCount; ++j)
+            for (int j = 0; j < plot::PlotGeometry::VerticalLineCount; ++j)
                 painter.drawLine(geometry_.verticalLine(j));
             painter.setPen(QPen(QColor(0, 128, 0), 1));
-            for (int k = 1; k <= spectrum::PlotGeometry::TraceSampleCount; ++k)
+            for (int k = 1; k <= plot::PlotGeometry::TraceSampleCount; ++k)
                 painter.drawLine(geometry_.tracePoint(k - 1, samples), geometry_.tracePoint(k, samples));
         }
         repaint(area_);
@@ -149,7 +149,7 @@ protected:
     }
 
 private:
-    spectrum::PlotGeometry geometry_;
+    plot::PlotGeometry geometry_;
     QRect area_;
     QImage image_;
 };
@@ -186,8 +186,8 @@ int main(int argc, char *argv[])
     });
 
     // The console's geometry in a window of its size.
-    const spectrum::PlotGeometry geometry(320, 350);
-    spectrum::SpectrumPlot plot(geometry);
+    const plot::PlotGeometry geometry(320, 350);
+    plot::SpectrumPlot plot(geometry);
     LayerWindow window(plot);
     BareRasterWindow bare(geometry, plot.area());
     window.show();
@@ -220,13 +220,13 @@ int main(int argc, char *argv[])
     // The captures' clock.
     qint64 captureClockMs = 0;
     const auto nextCaptureMs = [&captureClockMs](qint64 stepMs = CaptureMs) { return captureClockMs += stepMs; };
-    spectrum::WaterfallHistory history;
-    for (int n = 0; n < spectrum::WaterfallHistory::DefaultCapacity; ++n)
+    plot::WaterfallHistory history;
+    for (int n = 0; n < plot::WaterfallHistory::DefaultCapacity; ++n)
         history.add(n % 2 ? typical : flat, nextCaptureMs());
     spectrum::WaterfallWindow waterfall(history);
     using Margins = spectrum::WaterfallWindow;
     waterfall.resize(Margins::LeftMargin + 1920 + Margins::RightMargin,
-                     Margins::TopMargin + spectrum::WaterfallHistory::DefaultCapacity + Margins::BottomMargin);
+                     Margins::TopMargin + plot::WaterfallHistory::DefaultCapacity + Margins::BottomMargin);
     waterfall.show();
     QCoreApplication::processEvents();
     int waterfallRow = 0;

@@ -22,7 +22,7 @@ constexpr int NamedPorts = 18;
 } // namespace
 
 MonitorWindow::MonitorWindow()
-    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), QPalette::Midlight)
+    : SpectrumWindow(plot::PlotGeometry(GridTop, ZeroLevel), QPalette::Midlight)
     , ui_(std::make_unique<Ui::MonitorWindow>())
 {
     ui_->setupUi(this);

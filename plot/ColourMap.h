@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace spectrum {
+namespace plot {
 
 // Signal levels as colours for the waterfall: a perceptual map (viridis) from
 // dark violet at the weakest through blue and green to yellow at the
@@ -35,4 +35,4 @@ public:
     static const std::array<QRgb, 256> &sampleColours();
 };
 
-} // namespace spectrum
+} // namespace plot

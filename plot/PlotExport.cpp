@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-namespace spectrum {
+namespace plot {
 
 QByteArray plotSamplesCsv(const SpectrumPlot &plot, std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
@@ -46,4 +46,4 @@ bool encodePng(const QImage &image, const QString &fileName, QByteArray *png, QS
     return false;
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace spectrum {
+namespace plot {
 
 namespace {
 constexpr int SampleUnitsPerHorizontalLine = 10;
@@ -66,4 +66,4 @@ QPoint PlotGeometry::tracePoint(int k, const capture::SampleArray &samples) cons
     return QPoint(GridLeft + TraceStep * k, zeroLevel_ + sampleHeight(samples[std::size_t(index)]));
 }
 
-} // namespace spectrum
+} // namespace plot

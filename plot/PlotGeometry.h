@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace spectrum {
+namespace plot {
 
 // Pixels per sample unit on the vertical axis.
 inline constexpr double PlotScale = 128.0 / 95;
@@ -68,4 +68,4 @@ private:
     int zeroLevel_;
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace plot {
 
 namespace {
 constexpr QRgb CursorColour = 0xFF404040;
@@ -77,4 +77,4 @@ void PlotReadout::paintAt(QPainter &painter, const QRect &area, int x, QPoint mo
     painter.restore();
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -11,7 +11,7 @@
 
 class QPainter;
 
-namespace spectrum {
+namespace plot {
 
 // What the mouse over a plot reads: the sample under it and the levels of
 // the traces there, in the numbers of the plot's axis.
@@ -38,4 +38,4 @@ public:
                         const QFont &font);
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace spectrum {
+namespace plot {
 
 namespace {
 
@@ -198,4 +198,4 @@ void ScaledPlot::draw(const capture::SampleArray *samples, const PlotOverlays &o
     image_.setDevicePixelRatio(ratio_);
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -10,7 +10,7 @@
 #include <QRect>
 #include <QSize>
 
-namespace spectrum {
+namespace plot {
 
 // A window's plot drawn to a size of its own: the same grid of 16 by 25
 // lines, the same axis texts ("100" … "0" on the upper eleven lines, "5" …
@@ -80,4 +80,4 @@ private:
     QImage image_;
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace spectrum {
+namespace plot {
 
 SpectrumPlot::SpectrumPlot(PlotGeometry geometry, qreal devicePixelRatio)
     : geometry_(geometry)
@@ -180,4 +180,4 @@ QRect SpectrumPlot::drawGrid(QPainter &painter) const
     return drawn;
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -17,7 +17,7 @@
 
 class QPainter;
 
-namespace spectrum {
+namespace plot {
 
 // The spectrum plot of a window, kept in a transparent layer that covers the
 // plot's area only: the grid and the trace's whole range. Every plot puts
@@ -105,4 +105,4 @@ private:
     PlotLegend legend_;
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace spectrum {
+namespace plot {
 
 namespace {
 constexpr int LegendMargin = 4; // design pixels from the grid's corner
@@ -74,4 +74,4 @@ QRect drawLegend(QPainter &painter, const PlotGeometry &geometry, const std::vec
     return box.adjusted(-1, -1, 1, 1);
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -16,7 +16,7 @@
 
 class QPainter;
 
-namespace spectrum {
+namespace plot {
 
 // A trace drawn beside the live one: held or averaged values, or a trace
 // kept for comparison. `name` goes into the legend and the readout, `column`
@@ -64,4 +64,4 @@ TraceSegments overlaySegments(const PlotGeometry &geometry, const OverlayTrace &
 QRect drawLegend(QPainter &painter, const PlotGeometry &geometry, const std::vector<OverlayTrace> &traces,
                  const QFont &font, const LayerMapping &toLayer, qreal ratio);
 
-} // namespace spectrum
+} // namespace plot

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace plot {
 
 WaterfallHistory::WaterfallHistory(int capacity)
     : capacity_(std::max(1, capacity))
@@ -50,4 +50,4 @@ std::size_t WaterfallHistory::bytesHeld() const
     return rows_.capacity() * sizeof(std::uint8_t) + times_.capacity() * sizeof(qint64);
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace spectrum {
+namespace plot {
 
 // The captures a waterfall shows: for each, the 510 sample bytes the plot
 // draws and the clock time it ended at, newest first, at most capacity() of
@@ -52,4 +52,4 @@ private:
     quint64 added_ = 0;
 };
 
-} // namespace spectrum
+} // namespace plot

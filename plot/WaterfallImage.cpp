@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace spectrum {
+namespace plot {
 
 WaterfallImage::WaterfallImage(const WaterfallHistory &history)
     : history_(history)
@@ -143,4 +143,4 @@ std::size_t WaterfallImage::bytesHeld() const
     return std::size_t(image_.sizeInBytes()) + columnSample_.capacity() * sizeof(int);
 }
 
-} // namespace spectrum
+} // namespace plot

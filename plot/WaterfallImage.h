@@ -13,7 +13,7 @@
 
 class QPainter;
 
-namespace spectrum {
+namespace plot {
 
 // A waterfall history drawn at a given size: one pixel line per capture,
 // the newest at the top, as many as fit (older ones show when the size
@@ -75,4 +75,4 @@ private:
     quint64 drawnUpTo_ = 0; // history().added() when last drawn
 };
 
-} // namespace spectrum
+} // namespace plot

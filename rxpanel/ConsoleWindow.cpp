@@ -23,7 +23,7 @@ constexpr QRgb Yellow = qRgb(255, 255, 0);
 } // namespace
 
 ConsoleWindow::ConsoleWindow()
-    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), QPalette::Button)
+    : SpectrumWindow(plot::PlotGeometry(GridTop, ZeroLevel), QPalette::Button)
     , ui_(std::make_unique<Ui::ConsoleWindow>())
 {
     ui_->setupUi(this);

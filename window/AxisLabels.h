@@ -27,7 +27,7 @@ public:
 
     // The texts of the labels that show, in client pixels; `scrollOffset` is
     // how far the window's contents are scrolled.
-    QList<AxisText> texts(QPoint scrollOffset) const;
+    QList<plot::AxisText> texts(QPoint scrollOffset) const;
     // The labels' text colour.
     QColor textColour() const;
     // Draws the texts of the labels that show and reach into `exposed`, in

@@ -93,21 +93,23 @@ void PlotTraces::addCapture(const capture::SampleArray &samples)
         statistics_.add(samples);
 }
 
-PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
+plot::PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
 {
-    PlotOverlays overlays;
+    plot::PlotOverlays overlays;
     overlays.legendFont = legendFont;
     if (reference_)
-        overlays.under.push_back({PlotOverlays::ReferenceColour, referenceName(legendFont), "reference",
+        overlays.under.push_back({plot::PlotOverlays::ReferenceColour, referenceName(legendFont), "reference",
                                   capture::traceValues(*reference_), 0});
     if (statistics_.isEmpty())
         return overlays;
     if (showsMaximum())
-        overlays.over.push_back({PlotOverlays::MaximumColour, maximum_->text(), "maximum", statistics_.highest(), 0});
+        overlays.over.push_back(
+            {plot::PlotOverlays::MaximumColour, maximum_->text(), "maximum", statistics_.highest(), 0});
     if (showsMinimum())
-        overlays.over.push_back({PlotOverlays::MinimumColour, minimum_->text(), "minimum", statistics_.lowest(), 0});
+        overlays.over.push_back(
+            {plot::PlotOverlays::MinimumColour, minimum_->text(), "minimum", statistics_.lowest(), 0});
     if (averagedFrames() > 0)
-        overlays.over.push_back({PlotOverlays::MeanColour, meanName(averagedFrames()),
+        overlays.over.push_back({plot::PlotOverlays::MeanColour, meanName(averagedFrames()),
                                  "mean" + QByteArray::number(averagedFrames()), statistics_.mean(), 2});
     return overlays;
 }

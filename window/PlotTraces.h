@@ -34,7 +34,7 @@ public:
     // Takes in a capture the plot is about to show.
     void addCapture(const capture::SampleArray &samples);
     // The traces to draw, the legend in `legendFont`.
-    PlotOverlays overlays(const QFont &legendFont) const;
+    plot::PlotOverlays overlays(const QFont &legendFont) const;
 
     bool showsMaximum() const;
     bool showsMinimum() const;

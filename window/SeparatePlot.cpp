@@ -7,7 +7,7 @@
 
 namespace spectrum {
 
-SeparatePlot::SeparatePlot(const SpectrumPlot &plot, QWidget *mainWindow)
+SeparatePlot::SeparatePlot(const plot::SpectrumPlot &plot, QWidget *mainWindow)
     : QObject(mainWindow)
     , plot_(plot)
     , mainWindow_(mainWindow)

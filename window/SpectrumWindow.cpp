@@ -47,7 +47,7 @@ QFont SpectrumWindow::designFont()
     return font;
 }
 
-SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background)
+SpectrumWindow::SpectrumWindow(plot::PlotGeometry geometry, QPalette::ColorRole background)
     : plot_(geometry)
 {
     setFont(designFont());

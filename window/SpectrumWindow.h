@@ -5,6 +5,7 @@
 #include "capture/StreamRecorder.h"
 #include "capture/TraceCsv.h"
 #include "plot/SpectrumPlot.h"
+#include "plot/WaterfallHistory.h"
 #include "seriallink/PortArrivals.h"
 #include "seriallink/PortSelection.h"
 #include "window/AxisLabels.h"
@@ -38,7 +39,6 @@ class AutoScrollBars;
 class ContextMenu;
 class PlotTraces;
 class SeparatePlot;
-class WaterfallHistory;
 class WaterfallWindow;
 
 // The main window of either program: a window of absolutely placed controls
@@ -62,7 +62,7 @@ public:
 
     // The capture state of the program, shared by every capture.
     capture::FrameCapture &capture() { return captures_.frame(); }
-    const SpectrumPlot &plot() const { return plot_; }
+    const plot::SpectrumPlot &plot() const { return plot_; }
     // Captures running now, nested ones included.
     int capturesRunning() const { return captures_.running(); }
     // True while "Автозапуск" runs, between its captures too.
@@ -75,7 +75,7 @@ public:
     QStringList readoutLines() const;
     // The waterfall: the completed captures since the program started (the
     // last WaterfallHistory::DefaultCapacity), and its window once opened.
-    const WaterfallHistory &waterfallHistory() const { return *waterfallHistory_; }
+    const plot::WaterfallHistory &waterfallHistory() const { return *waterfallHistory_; }
     WaterfallWindow *waterfallWindow() const { return waterfallWindow_; }
     // "Водопад…": shows the waterfall's window.
     void showWaterfall();
@@ -125,7 +125,7 @@ public:
 
 protected:
     // `background`: the colour of the desktop's palette the window is filled with.
-    SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background);
+    SpectrumWindow(plot::PlotGeometry geometry, QPalette::ColorRole background);
 
     // Where the window stands on the desktop: its top left corner, its client
     // size and, where designed, its outer size (frame and title bar included).
@@ -291,7 +291,7 @@ private:
     void handleLostLine();
 
     capture::ContinuousCapture captures_{*this};
-    SpectrumPlot plot_;
+    plot::SpectrumPlot plot_;
     seriallink::PortListBox *portList_ = nullptr;
     QLineEdit *statusLine_ = nullptr;
     seriallink::DiscoveryPlan discoveryPlan_{};
@@ -336,7 +336,7 @@ private:
     int readoutSample_ = 0; // 0: no readout
     QPoint readoutPoint_;
     // The waterfall.
-    std::unique_ptr<WaterfallHistory> waterfallHistory_;
+    std::unique_ptr<plot::WaterfallHistory> waterfallHistory_;
     WaterfallWindow *waterfallWindow_ = nullptr;
     QAction *waterfallAction_ = nullptr;
     // The plot in a window of its own.

@@ -103,7 +103,7 @@ void SpectrumWindow::loadReferenceFrom(const QString &fileName)
 std::vector<capture::TraceColumn> SpectrumWindow::plotTraceColumns() const
 {
     std::vector<capture::TraceColumn> columns;
-    for (const OverlayTrace &trace : plot_.overlays().all())
+    for (const plot::OverlayTrace &trace : plot_.overlays().all())
         columns.push_back({trace.column, trace.values, trace.decimals});
     return columns;
 }
@@ -112,20 +112,22 @@ QStringList SpectrumWindow::readoutLines() const
 {
     if (readoutSample_ == 0)
         return {};
-    return PlotReadout::lines(readoutSample_, plot_.samples(), plot_.overlays().all(), plot_.geometry().levelScale());
+    return plot::PlotReadout::lines(readoutSample_, plot_.samples(), plot_.overlays().all(),
+                                    plot_.geometry().levelScale());
 }
 
 void SpectrumWindow::paintReadout(QPainter &painter) const
 {
     if (readoutSample_ != 0)
-        PlotReadout::paint(painter, plot_.geometry().gridRect(), readoutSample_, readoutPoint_, readoutLines(), font());
+        plot::PlotReadout::paint(painter, plot_.geometry().gridRect(), readoutSample_, readoutPoint_, readoutLines(),
+                                 font());
 }
 
 void SpectrumWindow::moveReadout(QPoint point)
 {
     // The readout belongs to the grid: above it stand the window's controls.
     const int sample =
-        plot_.hasPlot() && plot_.geometry().gridRect().contains(point) ? PlotReadout::sampleAt(point.x()) : 0;
+        plot_.hasPlot() && plot_.geometry().gridRect().contains(point) ? plot::PlotReadout::sampleAt(point.x()) : 0;
     if (sample == readoutSample_ && (sample == 0 || point == readoutPoint_))
         return;
     updateReadoutArea();

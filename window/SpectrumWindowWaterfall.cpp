@@ -15,7 +15,7 @@ namespace spectrum {
 
 void SpectrumWindow::createWaterfall()
 {
-    waterfallHistory_ = std::make_unique<WaterfallHistory>();
+    waterfallHistory_ = std::make_unique<plot::WaterfallHistory>();
     // Not one of the window's actions: it has no shortcut.
     waterfallAction_ = new QAction(QStringLiteral("Водопад…"), this);
     connect(waterfallAction_, &QAction::triggered, this, &SpectrumWindow::showWaterfall);

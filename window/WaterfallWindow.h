@@ -44,7 +44,7 @@ public:
     // The colour scale is marked at the multiples of this many units.
     static constexpr int ScaleMarkSpacing = 50;
 
-    explicit WaterfallWindow(const WaterfallHistory &history,
+    explicit WaterfallWindow(const plot::WaterfallHistory &history,
                              capture::LevelScale levelScale = capture::LevelScale::fileScale(),
                              QWidget *parent = nullptr);
 
@@ -53,7 +53,7 @@ public:
 
     // Where the lines are drawn, in the window.
     QRect linesRect() const;
-    const WaterfallImage &image() const { return image_; }
+    const plot::WaterfallImage &image() const { return image_; }
     const capture::LevelScale &levelScale() const { return levelScale_; }
     // The levels the colour scale is marked with, strongest first, and the
     // window's y of each.
@@ -96,7 +96,7 @@ private:
     bool freshLinesAreDue() const;
     void showFreshLines();
 
-    WaterfallImage image_;
+    plot::WaterfallImage image_;
     capture::LevelScale levelScale_;
     QTimer *showTimer_ = nullptr;
     std::optional<qint64> lastShownTime_; // of the newest line shown

@@ -26,7 +26,7 @@
 #include <memory>
 
 using monitor::MonitorWindow;
-using spectrum::ColourMap;
+using plot::ColourMap;
 
 namespace {
 
@@ -94,7 +94,7 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     form.discoverPorts();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const spectrum::WaterfallHistory &history = form.waterfallHistory();
+    const plot::WaterfallHistory &history = form.waterfallHistory();
 
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     {
@@ -135,7 +135,7 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     // is tall enough to show them.
     if (afterRun < lines.height()) {
         QCOMPARE(lines.pixel(0, afterRun - 1), colourOf(0x0A));
-        QCOMPARE(lines.pixel(0, afterRun), spectrum::WaterfallImage::EmptyColour);
+        QCOMPARE(lines.pixel(0, afterRun), plot::WaterfallImage::EmptyColour);
     } else {
         QCOMPARE(lines.pixel(0, lines.height() - 1), colourOf(0x20));
     }
@@ -180,9 +180,9 @@ void MonitorWaterfallTest::pictureCarriesThePlotsCaption()
     const QImage picture = waterfall->picture();
     const QDateTime after = QDateTime::currentDateTime();
 
-    const QImage captioned = spectrum::PlotPicture::withCaption(shown, QString(), waterfall->font(),
-                                                                waterfall->palette().color(QPalette::WindowText),
-                                                                waterfall->palette().color(QPalette::Window));
+    const QImage captioned = plot::PlotPicture::withCaption(shown, QString(), waterfall->font(),
+                                                            waterfall->palette().color(QPalette::WindowText),
+                                                            waterfall->palette().color(QPalette::Window));
     QCOMPARE(picture.size(), captioned.size());
     const int band = picture.height() - shown.height();
     QVERIFY(band > 0);
@@ -190,10 +190,10 @@ void MonitorWaterfallTest::pictureCarriesThePlotsCaption()
     bool same = false;
     for (const QDateTime &time : {before, after}) {
         const QString caption =
-            spectrum::exportCaption(QCoreApplication::applicationName(), QStringLiteral("COM1"), QString(), time);
-        const QImage expected = spectrum::PlotPicture::withCaption(shown, caption, waterfall->font(),
-                                                                   waterfall->palette().color(QPalette::WindowText),
-                                                                   waterfall->palette().color(QPalette::Window));
+            plot::exportCaption(QCoreApplication::applicationName(), QStringLiteral("COM1"), QString(), time);
+        const QImage expected = plot::PlotPicture::withCaption(shown, caption, waterfall->font(),
+                                                               waterfall->palette().color(QPalette::WindowText),
+                                                               waterfall->palette().color(QPalette::Window));
         same = same || expected.copy(0, 0, picture.width(), band) == picture.copy(0, 0, picture.width(), band);
     }
     QVERIFY(same);

@@ -353,8 +353,8 @@ void PlotMenuTest::exportsCarryWhatThePlotShows()
     // Grid and trace whole, the axis labels beside them, a caption on top:
     // wider than the grid, and shorter than the trace's full range.
     for (const QImage &image : {png, copied}) {
-        QVERIFY(image.width() > spectrum::PlotGeometry::GridWidth + 40);
-        QVERIFY(image.height() < 2 * spectrum::PlotGeometry::MaxHeight);
+        QVERIFY(image.width() > plot::PlotGeometry::GridWidth + 40);
+        QVERIFY(image.height() < 2 * plot::PlotGeometry::MaxHeight);
         QVERIFY(textPixels(image, QRect(0, 0, image.width(), 20)) > 50);
         QVERIFY(textPixels(image, QRect(0, 20, 40, image.height() - 20)) > 50);
     }
@@ -374,7 +374,7 @@ void PlotMenuTest::traceLiesOverTheAxisLabels()
         QVERIFY2(textPixels(shown, rect) >= 4, name);
         if (rect.contains(rect.left(), ThroughTheLabelsY)) {
             for (int x = rect.left(); x <= rect.right(); ++x)
-                QCOMPARE(shown.pixel(x, ThroughTheLabelsY), spectrum::SpectrumPlot::TraceColour);
+                QCOMPARE(shown.pixel(x, ThroughTheLabelsY), plot::SpectrumPlot::TraceColour);
         }
     }
 }

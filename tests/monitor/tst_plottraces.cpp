@@ -23,7 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
-using spectrum::PlotOverlays;
+using plot::PlotOverlays;
 
 namespace {
 
@@ -124,11 +124,11 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     // The readout at sample 100 in the monitor's axis numbers (value 0 reads
     // 63 there), then nothing once the mouse has left.
     const QImage before = form.grab().toImage();
-    const QPoint atSample100(spectrum::PlotGeometry::GridLeft + 200, form.plot().area().center().y());
+    const QPoint atSample100(plot::PlotGeometry::GridLeft + 200, form.plot().area().center().y());
     moveMouse(form, atSample100);
     QCOMPARE(form.readoutLines(), (QStringList{"4.687500 kHz", "Текущий: -64", "Максимум: 83", "Минимум: -64"}));
     QVERIFY(form.grab().toImage() != before);
-    moveMouse(form, QPoint(spectrum::PlotGeometry::GridLeft - 5, atSample100.y()));
+    moveMouse(form, QPoint(plot::PlotGeometry::GridLeft - 5, atSample100.y()));
     QCOMPARE(form.readoutLines(), QStringList());
     moveMouse(form, atSample100);
     QEvent leave(QEvent::Leave);

@@ -41,7 +41,7 @@ struct Playback {
     RecordingWindow<MonitorWindow> form;
 };
 
-char firstSampleOf(const spectrum::SpectrumPlot &plot)
+char firstSampleOf(const plot::SpectrumPlot &plot)
 {
     return char(plot.samples()[1]);
 }

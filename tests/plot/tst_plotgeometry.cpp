@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-using spectrum::PlotGeometry;
+using plot::PlotGeometry;
 
 class TestPlotGeometry : public QObject {
     Q_OBJECT
@@ -45,7 +45,7 @@ void TestPlotGeometry::sampleHeight()
 
 void TestPlotGeometry::gridLineOffsets()
 {
-    QCOMPARE(spectrum::PlotScale, 128.0 / 95);
+    QCOMPARE(plot::PlotScale, 128.0 / 95);
 
     QList<int> horizontal;
     for (int i = 0; i < PlotGeometry::HorizontalLineCount; ++i)

@@ -9,8 +9,8 @@
 #include <cmath>
 
 using capture::SampleArray;
-using spectrum::PlotGeometry;
-using spectrum::SpectrumPlot;
+using plot::PlotGeometry;
+using plot::SpectrumPlot;
 
 namespace {
 constexpr QRgb Transparent = 0x00000000;
@@ -362,8 +362,8 @@ void TestSpectrumPlot::plotsInTurnMatchAFreshDrawing_data()
 void TestSpectrumPlot::plotsInTurnMatchAFreshDrawing()
 {
     QFETCH(qreal, ratio);
-    using spectrum::OverlayTrace;
-    using spectrum::PlotOverlays;
+    using plot::OverlayTrace;
+    using plot::PlotOverlays;
     const PlotGeometry geometry(320, 350);
     const auto traceOf = [](int step) {
         SampleArray samples{};

@@ -11,9 +11,9 @@
 #include <cmath>
 
 using capture::SampleArray;
-using spectrum::ColourMap;
-using spectrum::WaterfallHistory;
-using spectrum::WaterfallImage;
+using plot::ColourMap;
+using plot::WaterfallHistory;
+using plot::WaterfallImage;
 
 namespace {
 

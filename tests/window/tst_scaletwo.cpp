@@ -133,7 +133,7 @@ void ScaleTwoTest::readoutLineStaysInsideTheGrid()
     const QPoint mouse(500, grid.top() + 100);
     moveMouse(*form, mouse);
     QVERIFY(!form->readoutLines().isEmpty());
-    const QList<int> rows = cursorRows(form->grab().toImage(), spectrum::PlotReadout::xOf(230));
+    const QList<int> rows = cursorRows(form->grab().toImage(), plot::PlotReadout::xOf(230));
     QVERIFY(!rows.isEmpty());
     // From the grid's top line to its bottom line, and nowhere else.
     QVERIFY2(rows.first() >= grid.top() * Scale - 1, qPrintable(QString::number(rows.first())));

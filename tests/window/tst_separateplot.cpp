@@ -26,8 +26,8 @@
 #include <cmath>
 #include <memory>
 
-using spectrum::PlotGeometry;
-using spectrum::ScaledPlot;
+using plot::PlotGeometry;
+using plot::ScaledPlot;
 
 namespace {
 
@@ -213,13 +213,13 @@ void SeparatePlotTest::drawnToAnySize()
 void SeparatePlotTest::overlaysAndLegendAsInTheWindow()
 {
     // The source as a main window holds it: a plot with a held maximum.
-    spectrum::SpectrumPlot source(geometryOf(Program::Console));
+    plot::SpectrumPlot source(geometryOf(Program::Console));
     capture::SampleArray samples{};
     for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k)
         samples[std::size_t(k)] = std::uint8_t(k % 40);
-    spectrum::PlotOverlays overlays;
+    plot::PlotOverlays overlays;
     overlays.legendFont = spectrum::SpectrumWindow::designFont();
-    overlays.over.push_back({spectrum::PlotOverlays::MaximumColour, QStringLiteral("Максимум"), "maximum",
+    overlays.over.push_back({plot::PlotOverlays::MaximumColour, QStringLiteral("Максимум"), "maximum",
                              capture::traceValues(flat(sampleAtLevel(Program::Console, 30))), 0});
     source.setOverlays(overlays);
     source.plot(samples);
@@ -238,7 +238,7 @@ void SeparatePlotTest::overlaysAndLegendAsInTheWindow()
     for (int y = grid.top(); y <= grid.bottom(); ++y)
         for (int x = grid.left(); x <= grid.right(); ++x) {
             const QRgb colour = pixel(shown, x, y);
-            red += colour == (spectrum::PlotOverlays::MaximumColour | 0xFF000000u);
+            red += colour == (plot::PlotOverlays::MaximumColour | 0xFF000000u);
             green += colour == Green;
             black += qGray(colour) < 60;
         }
@@ -250,7 +250,7 @@ void SeparatePlotTest::overlaysAndLegendAsInTheWindow()
     const int sample = 123;
     moveMouse(window, QPoint(int(std::lround(window.plot().xOfPoint(sample))), grid.center().y()));
     const QStringList expected =
-        spectrum::PlotReadout::lines(sample, samples, source.overlays().all(), source.geometry().levelScale());
+        plot::PlotReadout::lines(sample, samples, source.overlays().all(), source.geometry().levelScale());
     QCOMPARE(window.readoutLines(), expected);
     QVERIFY(expected.at(1).startsWith(QStringLiteral("Текущий: ")));
     QVERIFY(expected.at(2).startsWith(QStringLiteral("Максимум: ")));
@@ -298,14 +298,14 @@ void SeparatePlotTest::openedFromThePlotMenuFollowsTheCaptures()
     captureOnce(program, *form, ports, sample);
     QVERIFY(form->plot().hasPlot());
     QImage shown = window->grab().toImage();
-    const spectrum::ScaledPlot &plot = window->plot();
+    const plot::ScaledPlot &plot = window->plot();
     const int x = int(std::lround(plot.xOfPoint(200)));
     const int y = int(std::lround(plot.yOfValue(capture::sampleValue(sample))));
     QCOMPARE(pixel(shown, x, y), Green);
 
     // Its readout and the main window's read the same numbers.
     moveMouse(*window, QPoint(x, y));
-    const QPoint onMain = QPoint(spectrum::PlotReadout::xOf(200), form->plot().geometry().gridTop() + 20);
+    const QPoint onMain = QPoint(plot::PlotReadout::xOf(200), form->plot().geometry().gridTop() + 20);
     moveMouse(*form, onMain);
     QCOMPARE(window->readoutLines(), form->readoutLines());
     QCOMPARE(window->readoutLines().value(1),

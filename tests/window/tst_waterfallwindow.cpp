@@ -22,9 +22,9 @@
 #include <clocale>
 
 using capture::SampleArray;
-using spectrum::ColourMap;
-using spectrum::WaterfallHistory;
-using spectrum::WaterfallImage;
+using plot::ColourMap;
+using plot::WaterfallHistory;
+using plot::WaterfallImage;
 using spectrum::WaterfallWindow;
 
 namespace {
@@ -347,7 +347,7 @@ void WaterfallWindowTest::pictureCarriesItsCaptionLine()
     window.setCaption([&caption] { return caption; });
     const QImage picture = window.picture();
     const int band = picture.height() - shown.height();
-    QCOMPARE(band, spectrum::PlotPicture::Margin + window.fontMetrics().height() + spectrum::PlotPicture::CaptionGap);
+    QCOMPARE(band, plot::PlotPicture::Margin + window.fontMetrics().height() + plot::PlotPicture::CaptionGap);
     QCOMPARE(picture.width(), shown.width());
     QCOMPARE(picture.copy(0, band, shown.width(), shown.height()), shown.convertToFormat(picture.format()));
     QVERIFY(textPixels(picture, QRect(0, 0, picture.width(), band)) > 50);
