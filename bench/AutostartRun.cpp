@@ -17,7 +17,7 @@ int leastFramesPerCapture(int frameLength)
     return 1 + (pastOwnMarker + frameLength - 1) / frameLength;
 }
 
-AutostartRun::AutostartRun(spectrum::SpectrumWindow &window, QPushButton *start, QPushButton *stop)
+AutostartRun::AutostartRun(window::SpectrumWindow &window, QPushButton *start, QPushButton *stop)
     : window_(window)
     , start_(start)
     , stop_(stop)

@@ -223,8 +223,8 @@ int main(int argc, char *argv[])
     plot::WaterfallHistory history;
     for (int n = 0; n < plot::WaterfallHistory::DefaultCapacity; ++n)
         history.add(n % 2 ? typical : flat, nextCaptureMs());
-    spectrum::WaterfallWindow waterfall(history);
-    using Margins = spectrum::WaterfallWindow;
+    window::WaterfallWindow waterfall(history);
+    using Margins = window::WaterfallWindow;
     waterfall.resize(Margins::LeftMargin + 1920 + Margins::RightMargin,
                      Margins::TopMargin + plot::WaterfallHistory::DefaultCapacity + Margins::BottomMargin);
     waterfall.show();
@@ -245,7 +245,7 @@ int main(int argc, char *argv[])
     });
 
     // Every survey tool on, as the windows lay the traces over the plot.
-    spectrum::PlotTraces traces;
+    window::PlotTraces traces;
     traces.maximumAction()->trigger();
     traces.minimumAction()->trigger();
     traces.meanAction(3)->trigger(); // 32 captures

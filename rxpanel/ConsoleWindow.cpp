@@ -32,7 +32,7 @@ ConsoleWindow::ConsoleWindow()
     enableAutoScroll();
     fillEntries();
     wireHandlers();
-    buttonIndicator_ = spectrum::StateIndicator::button(ui_->CheckBox4);
+    buttonIndicator_ = window::StateIndicator::button(ui_->CheckBox4);
     attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2, {PortCount, true});
     playbackHold_ = std::make_unique<PlaybackHold>(QList<QPushButton *>{ui_->Button12, ui_->Button8, ui_->Button1},
                                                    ui_->GroupBox3, QList<QPushButton *>{ui_->Button3, ui_->Button5});

@@ -8,14 +8,11 @@
 
 #include "seriallink/SerialPort.h"
 #include "window/SpectrumWindow.h"
+#include "window/StateIndicator.h"
 
 #include <memory>
 
 class QPushButton;
-
-namespace spectrum {
-class StateIndicator;
-}
 
 namespace Ui {
 class ConsoleWindow;
@@ -36,7 +33,7 @@ namespace rxpanel {
 // напряжения", Button14 "Тест с замкнутыми перемычками", Button15 "Тест с
 // разомкнутыми перемычками", Button2 "Тест аппаратуры", Button8 "Режим
 // анализатора", Button5 "Старт", Button3 "Автозапуск", Button4 "Стоп".
-class ConsoleWindow : public spectrum::SpectrumWindow, private protocol::ConsoleView {
+class ConsoleWindow : public window::SpectrumWindow, private protocol::ConsoleView {
     Q_OBJECT
 
 public:
@@ -103,7 +100,7 @@ private:
     protocol::ConsoleSession session_{port_, *this};
     std::unique_ptr<PlaybackHold> playbackHold_;
     // "кнопка" (CheckBox4): the button's state at the last frame.
-    spectrum::StateIndicator *buttonIndicator_ = nullptr;
+    window::StateIndicator *buttonIndicator_ = nullptr;
 };
 
 } // namespace rxpanel

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QRegion>
 
-namespace spectrum {
+namespace window {
 
 AxisLabels::AxisLabels(QObject *parent)
     : QObject(parent)
@@ -60,4 +60,4 @@ bool AxisLabels::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace spectrum
+} // namespace window

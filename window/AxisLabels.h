@@ -9,7 +9,7 @@ class QLabel;
 class QPainter;
 class QRegion;
 
-namespace spectrum {
+namespace window {
 
 // The labels of the plot's axes (the form's labels marked "plotAxis"). They
 // keep their names, places and texts in the form, but paint nothing
@@ -41,4 +41,4 @@ private:
     QList<QLabel *> labels_;
 };
 
-} // namespace spectrum
+} // namespace window

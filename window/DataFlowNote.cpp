@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace window {
 
 DataFlowNote::DataFlowNote(QObject *parent, capture::DataFlowMeter::Clock clock)
     : QObject(parent)
@@ -79,4 +79,4 @@ void DataFlowNote::refresh()
     label_->setVisible(!text.isEmpty());
 }
 
-} // namespace spectrum
+} // namespace window

@@ -7,7 +7,7 @@
 
 class QLabel;
 
-namespace spectrum {
+namespace window {
 
 // The window's sign of life: a label beside the plot that shows, while
 // captures run, the frame rate or that the receiver sends nothing
@@ -59,4 +59,4 @@ private:
     int runs_ = 0;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 QString meanName(int frames)
@@ -156,4 +156,4 @@ void PlotTraces::addMenuEntries(QMenu &menu, bool hasPlot)
         menu.addAction(action);
 }
 
-} // namespace spectrum
+} // namespace window

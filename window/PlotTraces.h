@@ -14,7 +14,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 
-namespace spectrum {
+namespace window {
 
 // The traces a surveying user lays over the live one, with the plot menu's
 // entries that choose them: the highest and the lowest each sample stood on
@@ -90,4 +90,4 @@ private:
     bool wasHolding_ = false;
 };
 
-} // namespace spectrum
+} // namespace window

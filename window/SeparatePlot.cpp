@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QMenu>
 
-namespace spectrum {
+namespace window {
 
 SeparatePlot::SeparatePlot(const plot::SpectrumPlot &plot, QWidget *mainWindow)
     : QObject(mainWindow)
@@ -42,4 +42,4 @@ void SeparatePlot::plotChanged()
         window_->plotChanged();
 }
 
-} // namespace spectrum
+} // namespace window

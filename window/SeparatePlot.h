@@ -8,7 +8,7 @@ class QAction;
 class QMenu;
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 class SeparatePlotWindow;
 
@@ -37,4 +37,4 @@ private:
     SeparatePlotWindow *window_ = nullptr;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace spectrum {
+namespace window {
 
 SeparatePlotWindow::SeparatePlotWindow(const plot::SpectrumPlot &source, QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -108,4 +108,4 @@ void SeparatePlotWindow::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
-namespace spectrum {
+namespace window {
 
 // "Спектр": the plot of a main window in a window of its own, which can be
 // resized and maximised, the plot drawn to its size (ScaledPlot): the same
@@ -47,4 +47,4 @@ private:
     QPoint readoutPoint_;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -20,7 +20,7 @@
 
 #include <cstdio>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -206,4 +206,4 @@ void SpectrumWindow::paintEvent(QPaintEvent *event)
     paintReadout(painter);
 }
 
-} // namespace spectrum
+} // namespace window

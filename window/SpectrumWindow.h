@@ -6,8 +6,11 @@
 #include "capture/TraceCsv.h"
 #include "plot/SpectrumPlot.h"
 #include "plot/WaterfallHistory.h"
+#include "seriallink/DeviceHolderSnapshot.h"
 #include "seriallink/PortArrivals.h"
+#include "seriallink/PortFolderWatcher.h"
 #include "seriallink/PortSelection.h"
+#include "seriallink/SerialPort.h"
 #include "window/AxisLabels.h"
 #include "window/DataFlowNote.h"
 #include "window/DialogAnswer.h"
@@ -26,18 +29,12 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 
-namespace seriallink {
-class DeviceHolderSnapshot;
-class PortFolderWatcher;
-class PortListBox;
-class SerialPort;
-} // namespace seriallink
-
-namespace spectrum {
+namespace window {
 
 class AutoScrollBars;
 class ContextMenu;
 class PlotTraces;
+class PortListBox;
 class SeparatePlot;
 class WaterfallWindow;
 
@@ -139,7 +136,7 @@ protected:
     // The port list (the design's ComboBox2) with its entries, "COM1" in its
     // edit field, and the status line the port's discovery and selection
     // report to; the user's choice of a port goes to ComboBox2Change.
-    void attachPortList(seriallink::PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
+    void attachPortList(PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
                         seriallink::DiscoveryPlan plan);
     // The port names "COM1" to "COM<count>".
     static QStringList portNames(int count);
@@ -292,7 +289,7 @@ private:
 
     capture::ContinuousCapture captures_{*this};
     plot::SpectrumPlot plot_;
-    seriallink::PortListBox *portList_ = nullptr;
+    PortListBox *portList_ = nullptr;
     QLineEdit *statusLine_ = nullptr;
     seriallink::DiscoveryPlan discoveryPlan_{};
     AxisLabels axisLabels_;
@@ -372,4 +369,4 @@ private:
     std::optional<qint64> pendingSeekMs_;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -25,7 +25,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 
-namespace spectrum {
+namespace window {
 
 void SpectrumWindow::createPlotExport()
 {
@@ -157,4 +157,4 @@ void SpectrumWindow::savePlotSamples()
                      });
 }
 
-} // namespace spectrum
+} // namespace window

@@ -21,7 +21,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 const QString RecordCaption = QStringLiteral("Записать поток…");
@@ -364,4 +364,4 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
     close->setEnabled(idle);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -15,7 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 // Far more than any trace's CSV: a larger file is not read.
@@ -157,4 +157,4 @@ void SpectrumWindow::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
-} // namespace spectrum
+} // namespace window

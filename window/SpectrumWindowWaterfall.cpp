@@ -11,7 +11,7 @@
 #include <QDateTime>
 #include <QMenu>
 
-namespace spectrum {
+namespace window {
 
 void SpectrumWindow::createWaterfall()
 {
@@ -50,4 +50,4 @@ void SpectrumWindow::addWaterfallRow()
         waterfallWindow_->historyChanged();
 }
 
-} // namespace spectrum
+} // namespace window

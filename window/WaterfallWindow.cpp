@@ -20,7 +20,7 @@
 #include <cmath>
 #include <utility>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 constexpr int TickLength = 4;
@@ -316,4 +316,4 @@ void WaterfallWindow::paintReadout(QPainter &painter) const
     painter.drawText(box, Qt::AlignCenter, *text);
 }
 
-} // namespace spectrum
+} // namespace window

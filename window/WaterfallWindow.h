@@ -14,7 +14,7 @@
 class QAction;
 class QTimer;
 
-namespace spectrum {
+namespace window {
 
 class ContextMenu;
 
@@ -106,4 +106,4 @@ private:
     std::function<QString()> caption_;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -61,7 +61,7 @@ void MonitorWaterfallTest::plotMenuOpensTheWaterfall()
 {
     QFETCH(bool, console);
     QFETCH(QList<int>, scaleMarks);
-    std::unique_ptr<spectrum::SpectrumWindow> window;
+    std::unique_ptr<window::SpectrumWindow> window;
     if (console)
         window = std::make_unique<rxpanel::ConsoleWindow>();
     else
@@ -107,12 +107,11 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     QVERIFY(history.time(0) >= start && history.time(0) <= QDateTime::currentMSecsSinceEpoch());
 
     form.showWaterfall();
-    spectrum::WaterfallWindow *waterfall = form.waterfallWindow();
+    window::WaterfallWindow *waterfall = form.waterfallWindow();
     QVERIFY(QTest::qWaitForWindowExposed(waterfall));
     // A line for each capture the history can hold.
     waterfall->resize(waterfall->width(),
-                      spectrum::WaterfallWindow::TopMargin + history.capacity()
-                          + spectrum::WaterfallWindow::BottomMargin);
+                      window::WaterfallWindow::TopMargin + history.capacity() + window::WaterfallWindow::BottomMargin);
     QCOMPARE(waterfall->image().size().height(), history.capacity());
     QCOMPARE(waterfall->image().toImage().pixel(0, 0), colourOf(0x0A));
 
@@ -127,8 +126,7 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     const quint64 addedAfterRun = history.added();
     QVERIFY2(afterRun > 2, QByteArray::number(afterRun));
     // The last lines of a fast run reach the window within its show interval.
-    QTRY_COMPARE_WITH_TIMEOUT(waterfall->image().rowsBehind(), quint64(0),
-                              4 * spectrum::WaterfallWindow::ShowIntervalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(waterfall->image().rowsBehind(), quint64(0), 4 * window::WaterfallWindow::ShowIntervalMs);
     const QImage lines = waterfall->image().toImage();
     QCOMPARE(lines.pixel(0, 0), colourOf(0x20));
     // Below the run, the single capture and then nothing, where the window
@@ -173,7 +171,7 @@ void MonitorWaterfallTest::pictureCarriesThePlotsCaption()
         form.Button1Click();
     }
     form.showWaterfall();
-    spectrum::WaterfallWindow *waterfall = form.waterfallWindow();
+    window::WaterfallWindow *waterfall = form.waterfallWindow();
     QVERIFY(QTest::qWaitForWindowExposed(waterfall));
     const QImage shown = waterfall->grab().toImage();
     const QDateTime before = QDateTime::currentDateTime();

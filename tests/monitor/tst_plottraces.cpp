@@ -103,7 +103,7 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     form.discoverPorts();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    spectrum::PlotTraces &traces = form.traces();
+    window::PlotTraces &traces = form.traces();
 
     captureOnce(free, form, 0x0A); // before any hold: not counted
     traces.maximumAction()->trigger();
@@ -158,7 +158,7 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
 
 void PlotTracesTest::meanChoicesKeepTheCaptures()
 {
-    spectrum::PlotTraces traces;
+    window::PlotTraces traces;
     capture::SampleArray samples{};
     traces.addCapture(samples); // nothing held yet: not counted
     QVERIFY(traces.statistics().isEmpty());
@@ -203,7 +203,7 @@ void PlotTracesTest::referenceGoesToCsvAndBack()
     FreePorts free{"COM1"};
     TraceWindow form;
     form.discoverPorts();
-    spectrum::PlotTraces &traces = form.traces();
+    window::PlotTraces &traces = form.traces();
 
     captureOnce(free, form, 0x85);
     traces.rememberAction()->trigger();

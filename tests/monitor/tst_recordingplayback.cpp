@@ -99,7 +99,7 @@ void RecordingPlaybackTest::endingsGiveOneCapturePerWholeFrame()
             bytes += frame(Frames, 300);
         QVERIFY(write(playback.path, bytes));
     }
-    spectrum::PlotTraces &traces = form.traces();
+    window::PlotTraces &traces = form.traces();
     traces.maximumAction()->trigger();
     traces.meanAction(0)->trigger();
 
@@ -141,7 +141,7 @@ void RecordingPlaybackTest::captureWithoutAWholeFrameChangesNoTrace()
     Playback playback;
     RecordingWindow<MonitorWindow> &form = playback.form;
     QVERIFY(form.port().isOpen());
-    spectrum::PlotTraces &traces = form.traces();
+    window::PlotTraces &traces = form.traces();
     traces.meanAction(0)->trigger();
     QTimer::singleShot(300, &form, [&form] { form.Button2Click(); });
     form.Button1Click();

@@ -75,9 +75,9 @@ void moveMouse(QWidget &widget, QPoint position)
     QApplication::sendEvent(&widget, &move);
 }
 
-std::unique_ptr<spectrum::SpectrumWindow> openWindow(Program program, FreePorts &ports)
+std::unique_ptr<window::SpectrumWindow> openWindow(Program program, FreePorts &ports)
 {
-    std::unique_ptr<spectrum::SpectrumWindow> form;
+    std::unique_ptr<window::SpectrumWindow> form;
     if (program == Program::Console)
         form = std::make_unique<rxpanel::ConsoleWindow>();
     else
@@ -91,7 +91,7 @@ std::unique_ptr<spectrum::SpectrumWindow> openWindow(Program program, FreePorts 
 
 // One capture of a receiver that streams `sample` everywhere, by the
 // program's "Старт".
-void captureOnce(Program program, spectrum::SpectrumWindow &form, FreePorts &ports, std::uint8_t sample)
+void captureOnce(Program program, window::SpectrumWindow &form, FreePorts &ports, std::uint8_t sample)
 {
     FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x81, 0x00, 512, sample));
     if (program == Program::Console)
@@ -139,7 +139,7 @@ void SeparatePlotTest::drawnToAnySize()
     QFETCH(qreal, ratio);
     const QColor background(0xF0, 0xF0, 0xF0);
     ScaledPlot plot(geometryOf(program));
-    plot.setLook(spectrum::SpectrumWindow::designFont(), Qt::black, background);
+    plot.setLook(window::SpectrumWindow::designFont(), Qt::black, background);
     plot.setSize(size, ratio);
     // A flat trace at the level axis line 4 reads, "60".
     const capture::SampleArray samples = flat(sampleAtLevel(program, 60));
@@ -218,14 +218,14 @@ void SeparatePlotTest::overlaysAndLegendAsInTheWindow()
     for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k)
         samples[std::size_t(k)] = std::uint8_t(k % 40);
     plot::PlotOverlays overlays;
-    overlays.legendFont = spectrum::SpectrumWindow::designFont();
+    overlays.legendFont = window::SpectrumWindow::designFont();
     overlays.over.push_back({plot::PlotOverlays::MaximumColour, QStringLiteral("Максимум"), "maximum",
                              capture::traceValues(flat(sampleAtLevel(Program::Console, 30))), 0});
     source.setOverlays(overlays);
     source.plot(samples);
 
-    spectrum::SeparatePlotWindow window(source);
-    window.setFont(spectrum::SpectrumWindow::designFont());
+    window::SeparatePlotWindow window(source);
+    window.setFont(window::SpectrumWindow::designFont());
     window.resize(1500, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -270,7 +270,7 @@ void SeparatePlotTest::openedFromThePlotMenuFollowsTheCaptures()
 {
     QFETCH(Program, program);
     FreePorts ports{"COM1"};
-    const std::unique_ptr<spectrum::SpectrumWindow> form = openWindow(program, ports);
+    const std::unique_ptr<window::SpectrumWindow> form = openWindow(program, ports);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     // The designed controls: those the form names.
     QMap<QString, QRect> designed;
@@ -286,7 +286,7 @@ void SeparatePlotTest::openedFromThePlotMenuFollowsTheCaptures()
         QVERIFY(entry);
         entry->trigger();
     });
-    spectrum::SeparatePlotWindow *window = form->separatePlot().window();
+    window::SeparatePlotWindow *window = form->separatePlot().window();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->windowTitle(), QStringLiteral("Спектр"));

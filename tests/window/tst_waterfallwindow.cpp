@@ -25,7 +25,7 @@ using capture::SampleArray;
 using plot::ColourMap;
 using plot::WaterfallHistory;
 using plot::WaterfallImage;
-using spectrum::WaterfallWindow;
+using window::WaterfallWindow;
 
 namespace {
 
@@ -69,7 +69,7 @@ public:
 
 protected:
     void chooseSaveFile(const QString &, const QString &suggested, const QString &,
-                        spectrum::DialogAnswer chosen) override
+                        window::DialogAnswer chosen) override
     {
         suggestedNames << suggested;
         chosen(saveFileName);
