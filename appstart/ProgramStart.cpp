@@ -15,7 +15,7 @@
 
 #include <cstdio>
 
-namespace spectrum {
+namespace appstart {
 
 namespace {
 
@@ -116,4 +116,4 @@ int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const Wi
     return application->exec();
 }
 
-} // namespace spectrum
+} // namespace appstart
