@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <optional>
 
-namespace km40ctl {
-
 // The settings' fields by one name each: the JSON key and the text output's
 // key, and in kebab-case the option of write (silentAlarm, --silent-alarm).
 //   relayMode    until-reset | two-minutes | three-seconds | trigger
@@ -22,7 +20,7 @@ namespace km40ctl {
 //   silentAlarm  on|off                             KM40B only
 //   interval     60 | 40 | 30 | 20 (minutes)        KM40B only
 //   indication   partitions | zones                 KM40B only
-namespace field {
+namespace km40ctl::field {
 inline const QString RelayMode = QStringLiteral("relayMode");
 inline const QString Letter = QStringLiteral("letter");
 inline const QString Tarvel = QStringLiteral("tarvel");
@@ -30,7 +28,9 @@ inline const QString Arming = QStringLiteral("arming");
 inline const QString SilentAlarm = QStringLiteral("silentAlarm");
 inline const QString Interval = QStringLiteral("interval");
 inline const QString Indication = QStringLiteral("indication");
-} // namespace field
+} // namespace km40ctl::field
+
+namespace km40ctl {
 
 // "KM40A", "KM40B", "KM40C", or "unknown".
 QString modelName(protocol::ReceiverType type);

@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-namespace Ui {
+namespace monitor::Ui {
 class MonitorWindow;
 }
 

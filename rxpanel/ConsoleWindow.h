@@ -14,7 +14,7 @@
 
 class QPushButton;
 
-namespace Ui {
+namespace rxpanel::Ui {
 class ConsoleWindow;
 }
 
