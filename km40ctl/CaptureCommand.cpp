@@ -22,9 +22,9 @@ enum class Stop { None, Signal, LineLost, TimedOut };
 
 // Watches one frame's capture: a signal, a lost line, or the time-out from
 // the purge on ends it at the next read.
-class FrameWatch : public spectrum::CaptureObserver {
+class FrameWatch : public capture::CaptureObserver {
 public:
-    FrameWatch(seriallink::SerialPort &port, spectrum::FrameCapture &frame, int timeoutMs)
+    FrameWatch(seriallink::SerialPort &port, capture::FrameCapture &frame, int timeoutMs)
         : port_(port)
         , frame_(frame)
         , timeoutMs_(timeoutMs)
@@ -58,7 +58,7 @@ public:
 
 private:
     seriallink::SerialPort &port_;
-    spectrum::FrameCapture &frame_;
+    capture::FrameCapture &frame_;
     QElapsedTimer clock_;
     int timeoutMs_;
     Stop stop_ = Stop::None;
@@ -70,8 +70,8 @@ private:
 QByteArray syncMarker()
 {
     QByteArray marker;
-    for (int k = 0; k < spectrum::SyncMarkerLength; ++k)
-        marker += char(spectrum::SyncMarkerFirstByte + k);
+    for (int k = 0; k < capture::SyncMarkerLength; ++k)
+        marker += char(capture::SyncMarkerFirstByte + k);
     return marker;
 }
 
@@ -81,9 +81,9 @@ ExitCode CaptureCommand::run()
 {
     if (request_.analyzer) {
         TextView view;
-        rxpanel::ConsoleSession session(port_, view);
-        if (session.enterAnalyzerMode() != rxpanel::ConsoleSession::Outcome::Done) {
-            Output::fail(unconfirmed(request_.port, rxpanel::CommandCode::AnalyzerMode, port_));
+        protocol::ConsoleSession session(port_, view);
+        if (session.enterAnalyzerMode() != protocol::ConsoleSession::Outcome::Done) {
+            Output::fail(unconfirmed(request_.port, protocol::CommandCode::AnalyzerMode, port_));
             return NotConfirmed;
         }
         Output::notice(QStringLiteral("%1: the receiver is in analyzer mode").arg(request_.port));
@@ -150,14 +150,14 @@ ExitCode CaptureCommand::writeFailed()
 
 ExitCode CaptureCommand::captureFrames()
 {
-    using spectrum::SampleTable;
+    using capture::SampleTable;
     if (!output_.write(SampleTable::headerLine()))
         return writeFailed();
-    spectrum::FrameCapture frame;
+    capture::FrameCapture frame;
     CaptureProgress progress(request_.frames);
     for (int number = 1; number <= request_.frames; ++number) {
         FrameWatch watch(port_, frame, request_.timeoutMs);
-        spectrum::runCapture(port_, frame, watch);
+        capture::runCapture(port_, frame, watch);
         if (watch.stop() == Stop::Signal)
             return committed(Ok); // the status is the signal's
         if (watch.stop() == Stop::LineLost)

@@ -11,8 +11,8 @@
 
 namespace km40ctl {
 
-using rxpanel::CommandCode;
-using rxpanel::ConsoleSession;
+using protocol::CommandCode;
+using protocol::ConsoleSession;
 
 namespace {
 

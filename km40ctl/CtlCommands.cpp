@@ -13,7 +13,7 @@
 
 namespace km40ctl {
 
-using rxpanel::ConsoleSession;
+using protocol::ConsoleSession;
 
 ExitCode exitFor(ConsoleSession::Outcome outcome)
 {

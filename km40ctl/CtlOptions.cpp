@@ -124,7 +124,7 @@ QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
         request_.relayMode = relayModeFromText(value);
         return request_.relayMode ? QString()
                                   : QStringLiteral("--relay-mode takes one of: %1 (or the console's texts: %2)")
-                                        .arg(relayModeNames().join(u", "), rxpanel::relayModeTexts().join(u", "));
+                                        .arg(relayModeNames().join(u", "), protocol::relayModeTexts().join(u", "));
     });
     const auto captureFile = [store](const QString &name, QString &target) {
         return store(Capture, [name, &target](const QString &value) {
@@ -194,9 +194,9 @@ QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
          store(Write,
                [this](const QString &value) {
                    request_.interval = value;
-                   return rxpanel::intervalTexts().contains(value)
+                   return protocol::intervalTexts().contains(value)
                        ? QString()
-                       : QStringLiteral("--interval takes minutes: %1").arg(rxpanel::intervalTexts().join(u", "));
+                       : QStringLiteral("--interval takes minutes: %1").arg(protocol::intervalTexts().join(u", "));
                })},
         {{QStringLiteral("indication")},
          QStringLiteral("write (KM40B only): state indication by partitions|zones."),

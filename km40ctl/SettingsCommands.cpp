@@ -13,8 +13,8 @@
 
 namespace km40ctl {
 
-using rxpanel::ConsoleSession;
-using rxpanel::ReceiverType;
+using protocol::ConsoleSession;
+using protocol::ReceiverType;
 
 namespace {
 
@@ -105,9 +105,9 @@ ExitCode SettingsCommands::write()
         return Usage;
     }
 
-    rxpanel::SettingsControls controls = view.settingsControls();
+    protocol::SettingsControls controls = view.settingsControls();
     if (request_.relayMode)
-        controls.relayText = rxpanel::relayModeText(*request_.relayMode);
+        controls.relayText = protocol::relayModeText(*request_.relayMode);
     controls.letterText = request_.letter.value_or(controls.letterText);
     controls.intervalText = request_.interval.value_or(controls.intervalText);
     controls.tarvelMode = request_.tarvel.value_or(controls.tarvelMode);
@@ -124,12 +124,12 @@ ExitCode SettingsCommands::write()
             Usage);
     }
     if (written != ConsoleSession::Outcome::Done)
-        return failed(unconfirmed(request_.port, rxpanel::CommandCode::WriteSettings, port_));
+        return failed(unconfirmed(request_.port, protocol::CommandCode::WriteSettings, port_));
     const QString writtenStatus = view.lastStatus();
 
     // What the receiver keeps is what counts: read back every field it reports.
-    const rxpanel::SettingsRecord expected =
-        rxpanel::SettingsRecord::encode(rxpanel::readSettingsControls(controls).settings, type);
+    const protocol::SettingsRecord expected =
+        protocol::SettingsRecord::encode(protocol::readSettingsControls(controls).settings, type);
     TextView readBackView;
     ConsoleSession readBack(port_, readBackView);
     const ConsoleSession::Outcome readBackOutcome = readBack.connect();
@@ -138,7 +138,7 @@ ExitCode SettingsCommands::write()
         failure.text = QStringLiteral("the settings written could not be read back: %1").arg(failure.text);
         return failed(failure);
     }
-    const rxpanel::SettingsRecord kept = *readBack.settingsRead();
+    const protocol::SettingsRecord kept = *readBack.settingsRead();
     const QStringList differing = differingFields(type, expected, kept);
     if (!differing.isEmpty()) {
         Result details = settingsResult(request_.port, type, kept);
@@ -160,21 +160,21 @@ ExitCode SettingsCommands::analyzer()
     TextView view;
     ConsoleSession session(port_, view);
     if (session.enterAnalyzerMode() != ConsoleSession::Outcome::Done)
-        return failed(unconfirmed(request_.port, rxpanel::CommandCode::AnalyzerMode, port_));
+        return failed(unconfirmed(request_.port, protocol::CommandCode::AnalyzerMode, port_));
     Result result;
     result.add(QStringLiteral("port"), request_.port);
     addStatus(result, view.lastStatus(), QStringLiteral("analyzer-mode"));
     return printed(result, Ok);
 }
 
-Failure SettingsCommands::connectFailure(rxpanel::ConsoleSession::Outcome outcome, const TextView &view,
-                                         const rxpanel::ConsoleSession &session) const
+Failure SettingsCommands::connectFailure(protocol::ConsoleSession::Outcome outcome, const TextView &view,
+                                         const protocol::ConsoleSession &session) const
 {
     if (outcome == ConsoleSession::Outcome::UnknownModel)
         return unknownModel(request_.port, session.receiverType());
     // A connect that showed no model ended at its identify command.
     return unconfirmed(request_.port,
-                       view.model().isEmpty() ? rxpanel::CommandCode::Identify : rxpanel::CommandCode::ReadSettings,
+                       view.model().isEmpty() ? protocol::CommandCode::Identify : protocol::CommandCode::ReadSettings,
                        port_);
 }
 

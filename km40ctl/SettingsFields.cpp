@@ -2,9 +2,9 @@
 
 namespace km40ctl {
 
-using rxpanel::ReceiverSettings;
-using rxpanel::ReceiverType;
-using rxpanel::SettingsRecord;
+using protocol::ReceiverSettings;
+using protocol::ReceiverType;
+using protocol::SettingsRecord;
 
 namespace {
 
@@ -21,7 +21,7 @@ QJsonValue valueOf(const ReceiverSettings &settings, const QString &key)
     if (key == field::SilentAlarm)
         return settings.silentAlarm;
     if (key == field::Interval)
-        return rxpanel::intervalText(settings.linkCheckInterval).toInt();
+        return protocol::intervalText(settings.linkCheckInterval).toInt();
     if (key == field::Indication)
         return settings.byPartitions ? QStringLiteral("partitions") : QStringLiteral("zones");
     return QJsonValue();
@@ -53,7 +53,7 @@ std::optional<std::uint8_t> relayModeFromText(const QString &text)
 {
     qsizetype code = relayModeNames().indexOf(text);
     if (code < 0)
-        code = rxpanel::relayModeTexts().indexOf(text);
+        code = protocol::relayModeTexts().indexOf(text);
     if (code < 0)
         return std::nullopt;
     return std::uint8_t(code);

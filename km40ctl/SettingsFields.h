@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <optional>
 
-namespace km40ctl {
-
 // The settings' fields by one name each: the JSON key and the text output's
 // key, and in kebab-case the option of write (silentAlarm, --silent-alarm).
 //   relayMode    until-reset | two-minutes | three-seconds | trigger
@@ -22,7 +20,7 @@ namespace km40ctl {
 //   silentAlarm  on|off                             KM40B only
 //   interval     60 | 40 | 30 | 20 (minutes)        KM40B only
 //   indication   partitions | zones                 KM40B only
-namespace field {
+namespace km40ctl::field {
 inline const QString RelayMode = QStringLiteral("relayMode");
 inline const QString Letter = QStringLiteral("letter");
 inline const QString Tarvel = QStringLiteral("tarvel");
@@ -30,10 +28,12 @@ inline const QString Arming = QStringLiteral("arming");
 inline const QString SilentAlarm = QStringLiteral("silentAlarm");
 inline const QString Interval = QStringLiteral("interval");
 inline const QString Indication = QStringLiteral("indication");
-} // namespace field
+} // namespace km40ctl::field
+
+namespace km40ctl {
 
 // "KM40A", "KM40B", "KM40C", or "unknown".
-QString modelName(rxpanel::ReceiverType type);
+QString modelName(protocol::ReceiverType type);
 
 // The relay modes' names in code order.
 QStringList relayModeNames();
@@ -41,15 +41,15 @@ QStringList relayModeNames();
 std::optional<std::uint8_t> relayModeFromText(const QString &text);
 
 // The fields a receiver of `type` reports when its settings are read.
-QStringList fieldsReadBack(rxpanel::ReceiverType type);
+QStringList fieldsReadBack(protocol::ReceiverType type);
 
 // port, model, typeCode.
-Result identityResult(const QString &port, rxpanel::ReceiverType type);
+Result identityResult(const QString &port, protocol::ReceiverType type);
 // The identity, the record's four digits and the settings the model reports.
-Result settingsResult(const QString &port, rxpanel::ReceiverType type, const rxpanel::SettingsRecord &record);
+Result settingsResult(const QString &port, protocol::ReceiverType type, const protocol::SettingsRecord &record);
 
 // The fields of fieldsReadBack(type) in which `kept` differs from `expected`.
-QStringList differingFields(rxpanel::ReceiverType type, const rxpanel::SettingsRecord &expected,
-                            const rxpanel::SettingsRecord &kept);
+QStringList differingFields(protocol::ReceiverType type, const protocol::SettingsRecord &expected,
+                            const protocol::SettingsRecord &kept);
 
 } // namespace km40ctl

@@ -15,7 +15,7 @@ inline constexpr std::uint8_t TypeCodeKM40B = 10;
 inline constexpr std::uint8_t TypeCodeKM40C = 20;
 
 // The command codes a receiver understands: the console's own.
-using rxpanel::CommandCode;
+using protocol::CommandCode;
 
 struct ReceiverConfig {
     std::uint8_t typeCode = TypeCodeKM40B;

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 const QString GuideInPrefix = QStringLiteral("share/doc/km40-tools/README.md");
@@ -47,4 +47,4 @@ void showAboutBox(QWidget *parent)
     windowdialogs::openMessageBox(box);
 }
 
-} // namespace spectrum
+} // namespace window
