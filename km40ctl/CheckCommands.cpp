@@ -51,11 +51,16 @@ ExitCode printed(const Result &result, ExitCode status)
 
 ExitCode CheckCommands::run()
 {
-    if (request_.command == QLatin1String("adc"))
+    switch (request_.command) {
+    case Command::Adc:
         return adc();
-    if (request_.command == QLatin1String("jumper-test"))
+    case Command::JumperTest:
         return jumperTest();
-    return selfTest();
+    case Command::SelfTest:
+        return selfTest();
+    default:
+        return Usage;
+    }
 }
 
 ExitCode CheckCommands::adc()

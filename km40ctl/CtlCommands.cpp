@@ -41,7 +41,7 @@ int finalStatus(ExitCode status)
 
 int CtlCommands::run()
 {
-    if (request_.command == QLatin1String("ports"))
+    if (request_.command == Command::Ports)
         return finalStatus(PortsCommand(request_).run());
     const ExitCode status = runOnPort();
     port_.close();
@@ -64,13 +64,22 @@ ExitCode CtlCommands::runOnPort()
     if (pendingSignal() != 0)
         return Ok;
 
-    const QString &command = request_.command;
-    if (output)
+    switch (request_.command) {
+    case Command::Capture:
         return CaptureCommand(request_, port_, *output).run();
-    if (command == QLatin1String("adc") || command == QLatin1String("jumper-test")
-        || command == QLatin1String("self-test"))
+    case Command::Adc:
+    case Command::JumperTest:
+    case Command::SelfTest:
         return CheckCommands(request_, port_).run();
-    return SettingsCommands(request_, port_).run();
+    case Command::Identify:
+    case Command::Read:
+    case Command::Write:
+    case Command::Analyzer:
+        return SettingsCommands(request_, port_).run();
+    case Command::Ports:
+        break;
+    }
+    return Usage;
 }
 
 bool CtlCommands::openPort()

@@ -13,10 +13,6 @@ using cmdline::OptionTable;
 
 namespace {
 
-const QString Write = QStringLiteral("write");
-const QString Capture = QStringLiteral("capture");
-const QString JumperTest = QStringLiteral("jumper-test");
-
 const QString Description =
     QStringLiteral("The KM40 receiver console for scripts and production lines.\n"
                    "Commands: ports, identify, read, write, analyzer, capture, adc, jumper-test, self-test.\n"
@@ -72,11 +68,10 @@ qsizetype editDistance(const QString &from, const QString &to)
 
 QStringList CtlOptionsParser::commands()
 {
-    return {QStringLiteral("ports"),    QStringLiteral("identify"),
-            QStringLiteral("read"),     Write,
-            QStringLiteral("analyzer"), Capture,
-            QStringLiteral("adc"),      JumperTest,
-            QStringLiteral("self-test")};
+    QStringList names;
+    for (const Command command : allCommands())
+        names << commandName(command);
+    return names;
 }
 
 QString CtlOptionsParser::nearestCommand(const QString &word)
@@ -104,11 +99,11 @@ QString CtlOptionsParser::nearestCommand(const QString &word)
 QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
 {
     // An option of one command given to another is refused, not ignored.
-    const auto store = [](const QString &command, OptionTable::Store into) {
-        return CommandOptionStore{QStringList{command}, std::move(into)};
+    const auto store = [](Command command, OptionTable::Store into) {
+        return CommandOptionStore{{command}, std::move(into)};
     };
     const auto writeSwitch = [store](const QString &name, std::optional<bool> &target) {
-        return store(Write, [name, &target](const QString &value) {
+        return store(Command::Write, [name, &target](const QString &value) {
             target = onOff(value);
             return target ? QString() : QStringLiteral("--%1 takes on or off").arg(name);
         });
@@ -120,14 +115,14 @@ QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
             return valid && target >= 1 ? QString() : error;
         };
     };
-    const auto relayMode = store(Write, [this](const QString &value) {
+    const auto relayMode = store(Command::Write, [this](const QString &value) {
         request_.relayMode = relayModeFromText(value);
         return request_.relayMode ? QString()
                                   : QStringLiteral("--relay-mode takes one of: %1 (or the console's texts: %2)")
                                         .arg(relayModeNames().join(u", "), rxpanel::relayModeTexts().join(u", "));
     });
     const auto captureFile = [store](const QString &name, QString &target) {
-        return store(Capture, [name, &target](const QString &value) {
+        return store(Command::Capture, [name, &target](const QString &value) {
             target = value;
             return value.isEmpty() ? QStringLiteral("--%1 names no file").arg(name) : QString();
         });
@@ -138,8 +133,8 @@ QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
             return QString();
         };
     };
-    QStringList onPort = commands();
-    onPort.removeOne(QStringLiteral("ports"));
+    QList<Command> onPort = allCommands();
+    onPort.removeOne(Command::Ports);
     return {
         {{QStringLiteral("p"), QStringLiteral("port")},
          QStringLiteral("The port: a COM name or a device path (default COM1)."),
@@ -152,15 +147,15 @@ QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
         {{QStringLiteral("json")},
          QStringLiteral("Print the result as one JSON object (keys as in the text output), and a failure too."),
          QString(),
-         {commands(), switchInto(request_.json)}},
+         {allCommands(), switchInto(request_.json)}},
         {{QStringLiteral("q"), QStringLiteral("quiet")},
          QStringLiteral("Print nothing but errors (and what --json or '-' asks for)."),
          QString(),
-         {commands(), switchInto(request_.quiet)}},
+         {allCommands(), switchInto(request_.quiet)}},
         {{QStringLiteral("v"), QStringLiteral("verbose")},
          QStringLiteral("Log every byte on the line to stderr (the wire log)."),
          QString(),
-         {commands(), switchInto(request_.verbose)}},
+         {allCommands(), switchInto(request_.verbose)}},
         {{QStringLiteral("relay-mode")},
          QStringLiteral("write: relay mode until-reset, two-minutes, three-seconds or trigger."),
          QStringLiteral("mode"),
@@ -169,7 +164,7 @@ QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
         {{QStringLiteral("letter")},
          QStringLiteral("write: frequency letter 1-4."),
          QStringLiteral("n"),
-         store(Write,
+         store(Command::Write,
                [this](const QString &value) {
                    request_.letter = value;
                    const QStringList letters{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
@@ -191,7 +186,7 @@ QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
         {{QStringLiteral("interval")},
          QStringLiteral("write (KM40B only): link check interval in minutes: 60, 40, 30 or 20."),
          QStringLiteral("minutes"),
-         store(Write,
+         store(Command::Write,
                [this](const QString &value) {
                    request_.interval = value;
                    return rxpanel::intervalTexts().contains(value)
@@ -201,7 +196,7 @@ QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
         {{QStringLiteral("indication")},
          QStringLiteral("write (KM40B only): state indication by partitions|zones."),
          QStringLiteral("by"),
-         store(Write,
+         store(Command::Write,
                [this](const QString &by) {
                    if (by != QLatin1String("partitions") && by != QLatin1String("zones"))
                        return QStringLiteral("--indication takes partitions or zones");
@@ -211,7 +206,8 @@ QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
         {{QStringLiteral("n"), QStringLiteral("frames")},
          QStringLiteral("capture: how many frames (default 1)."),
          QStringLiteral("count"),
-         store(Capture, positiveInto(request_.frames, QStringLiteral("-n takes a number of frames from 1 on")))},
+         store(Command::Capture,
+               positiveInto(request_.frames, QStringLiteral("-n takes a number of frames from 1 on")))},
         {{QStringLiteral("csv")},
          QStringLiteral("capture: the frames' spectrum as CSV ('-': standard output)."),
          QStringLiteral("file"),
@@ -223,19 +219,20 @@ QList<CtlOptionsParser::CommandOption> CtlOptionsParser::options()
         {{QStringLiteral("timeout")},
          QStringLiteral("capture: milliseconds each frame may take, from its purge to its end (default 5000)."),
          QStringLiteral("ms"),
-         store(Capture, positiveInto(request_.timeoutMs, QStringLiteral("--timeout takes milliseconds from 1 on")))},
+         store(Command::Capture,
+               positiveInto(request_.timeoutMs, QStringLiteral("--timeout takes milliseconds from 1 on")))},
         {{QStringLiteral("analyzer")},
          QStringLiteral("capture: switch the receiver into analyzer mode first."),
          QString(),
-         store(Capture, switchInto(request_.analyzer))},
+         store(Command::Capture, switchInto(request_.analyzer))},
         {{QStringLiteral("closed")},
          QStringLiteral("jumper-test: the closed-jumper test alone (J0 and J1 closed)."),
          QString(),
-         store(JumperTest, switchInto(request_.closedJumpersTest))},
+         store(Command::JumperTest, switchInto(request_.closedJumpersTest))},
         {{QStringLiteral("open")},
          QStringLiteral("jumper-test: the open-jumper test alone (J0 and J1 open)."),
          QString(),
-         store(JumperTest, switchInto(request_.openJumpersTest))},
+         store(Command::JumperTest, switchInto(request_.openJumpersTest))},
     };
 }
 
@@ -244,14 +241,15 @@ QList<OptionTable::Row> CtlOptionsParser::rows()
     QList<OptionTable::Row> rows;
     for (const CommandOption &option : options()) {
         const QString name = option.names.constLast();
-        const QStringList commands = option.store.commands;
+        const QList<Command> commands = option.store.commands;
         const OptionTable::Store into = option.store.into;
         const auto checked = [this, name, commands, into](const QString &value) {
             if (!commands.contains(request_.command)) {
+                const QString command = commandName(request_.command);
                 if (commands.size() > 1)
-                    return QStringLiteral("--%1 does not apply to %2").arg(name, request_.command);
+                    return QStringLiteral("--%1 does not apply to %2").arg(name, command);
                 return QStringLiteral("--%1 does not apply to %2 (only to %3)")
-                    .arg(name, request_.command, commands.first());
+                    .arg(name, command, commandName(commands.first()));
             }
             return into(value);
         };
@@ -262,9 +260,10 @@ QList<OptionTable::Row> CtlOptionsParser::rows()
 
 QStringList CtlOptionsParser::optionsOf(const QString &command)
 {
+    const std::optional<Command> named = commandNamed(command);
     QStringList names;
     for (const CommandOption &option : options()) {
-        if (option.hidden || !option.store.commands.contains(command))
+        if (option.hidden || !named || !option.store.commands.contains(*named))
             continue;
         for (const QString &name : option.names)
             names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
@@ -285,7 +284,8 @@ CtlOptionsParser::Outcome CtlOptionsParser::parse(const QStringList &arguments)
         return outcome;
     }
     const QStringList positional = table.positionalArguments();
-    if (positional.size() == 1 && !commands().contains(positional.first())) {
+    const std::optional<Command> command = positional.size() == 1 ? commandNamed(positional.first()) : std::nullopt;
+    if (positional.size() == 1 && !command) {
         unknownCommand_ = true;
         suggestion_ = nearestCommand(positional.first());
         if (!suggestion_.isEmpty())
@@ -296,7 +296,7 @@ CtlOptionsParser::Outcome CtlOptionsParser::parse(const QStringList &arguments)
     }
     if (positional.size() != 1)
         return failed(QStringLiteral("one command expected: %1").arg(commands().join(QStringLiteral(", "))));
-    request_.command = positional.first();
+    request_.command = *command;
     if (table.store() != Outcome::Run)
         return failed(table.errorText());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "km40ctl/CtlCommand.h"
 #include "km40ctl/CtlOutput.h"
 
 #include "cmdline/OptionTable.h"
@@ -14,8 +15,7 @@ namespace km40ctl {
 
 // What one km40ctl command line asks for.
 struct CtlRequest {
-    // ports, identify, read, write, analyzer, capture, adc, jumper-test, self-test
-    QString command;
+    Command command = Command::Ports;
     QString port = QStringLiteral("COM1");
     bool json = false;
     bool quiet = false;
@@ -41,7 +41,7 @@ struct CtlRequest {
     bool closedJumpersTest = false;
     bool openJumpersTest = false;
 
-    bool capturing() const { return command == QLatin1String("capture"); }
+    bool capturing() const { return command == Command::Capture; }
     QString outputFile() const { return csvFile.isEmpty() ? rawFile : csvFile; }
     // The captured data goes to standard output ("-").
     bool dataOnStdout() const
@@ -73,7 +73,7 @@ public:
 private:
     // The commands an option belongs to, and how it stores its value.
     struct CommandOptionStore {
-        QStringList commands;
+        QList<Command> commands;
         cmdline::OptionTable::Store into;
     };
     struct CommandOption {

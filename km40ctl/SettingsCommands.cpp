@@ -55,14 +55,18 @@ QString writeRefusal(const CtlRequest &request, ReceiverType type)
 
 ExitCode SettingsCommands::run()
 {
-    const QString &command = request_.command;
-    if (command == QLatin1String("identify"))
+    switch (request_.command) {
+    case Command::Identify:
         return identify();
-    if (command == QLatin1String("read"))
+    case Command::Read:
         return read();
-    if (command == QLatin1String("write"))
+    case Command::Write:
         return write();
-    return analyzer();
+    case Command::Analyzer:
+        return analyzer();
+    default:
+        return Usage;
+    }
 }
 
 ExitCode SettingsCommands::identify()
