@@ -4,8 +4,8 @@ namespace km40ctl {
 
 QList<Command> allCommands()
 {
-    return {Command::Ports,   Command::Identify, Command::Read,       Command::Write,   Command::Analyzer,
-            Command::Capture, Command::Adc,      Command::JumperTest, Command::SelfTest};
+    return {Command::Ports,   Command::Identify, Command::Read,       Command::Write,    Command::Analyzer,
+            Command::Capture, Command::Adc,      Command::JumperTest, Command::SelfTest, Command::Test};
 }
 
 QString commandName(Command command)
@@ -29,6 +29,8 @@ QString commandName(Command command)
         return QStringLiteral("jumper-test");
     case Command::SelfTest:
         return QStringLiteral("self-test");
+    case Command::Test:
+        return QStringLiteral("test");
     }
     return QString();
 }

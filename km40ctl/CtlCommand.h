@@ -18,6 +18,7 @@ enum class Command {
     Adc,
     JumperTest,
     SelfTest,
+    Test,
 };
 
 // Every command in the order of the help text.

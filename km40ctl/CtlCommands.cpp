@@ -7,6 +7,7 @@
 #include "km40ctl/CtlSignals.h"
 #include "km40ctl/PortsCommand.h"
 #include "km40ctl/SettingsCommands.h"
+#include "km40ctl/TestCommand.h"
 
 #include "outputfile/OutputFile.h"
 #include "seriallink/PortNames.h"
@@ -43,6 +44,8 @@ int CtlCommands::run()
 {
     if (request_.command == Command::Ports)
         return finalStatus(PortsCommand(request_).run());
+    if (request_.command == Command::Test)
+        return finalStatus(TestCommand(request_).run());
     const ExitCode status = runOnPort();
     port_.close();
     return finalStatus(status);
@@ -77,6 +80,7 @@ ExitCode CtlCommands::runOnPort()
     case Command::Analyzer:
         return SettingsCommands(request_, port_).run();
     case Command::Ports:
+    case Command::Test:
         break;
     }
     return Usage;
