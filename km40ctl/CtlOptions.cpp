@@ -374,7 +374,8 @@ CtlOptionsParser::Outcome CtlOptionsParser::checkTestOptions()
     }
     if (r.planFile.isEmpty())
         return failed(QStringLiteral("test needs --plan FILE (or --summary REPORT)"));
-    if (r.allPorts && !r.ports.isEmpty())
+    // A unit of an --all run is started with its port.
+    if (r.allPorts && !r.ports.isEmpty() && r.unitPlanDigest.isEmpty())
         return failed(QStringLiteral("--all takes every free port: give either -p or --all"));
     if (!r.unitPlanDigest.isEmpty() && r.ports.size() != 1)
         return failed(QStringLiteral("--unit tests the one port given with -p"));

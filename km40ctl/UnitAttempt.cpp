@@ -120,8 +120,8 @@ QString UnitAttempt::label() const
     QString text = port;
     if (!model.isEmpty())
         text += u' ' + model;
-    if (usb && !usb->serialNumber.isEmpty())
-        text += u' ' + usb->serialNumber;
+    if (usb && !usb->serialNumber.isEmpty() && !port.endsWith(usb->serialNumber))
+        text += u' ' + usb->serialNumber; // not twice for usb:SERIAL
     return text;
 }
 
