@@ -118,7 +118,7 @@ UnitAttempt UnitRun::run()
         if (step.kind == StepKind::Spectrum && !recordAfterRead_)
             readRecordAfter();
         unitevent::send(unitevent::Step, {{QStringLiteral("index"), i}, {QStringLiteral("name"), step.name}});
-        const StepResult result = runStep(i, step);
+        const StepResult result = runStep(step);
         if (absent_) {
             port_.close();
             return attempt_;
@@ -152,7 +152,7 @@ UnitAttempt UnitRun::run()
     return attempt_;
 }
 
-StepResult UnitRun::runStep(int, const PlanStep &step)
+StepResult UnitRun::runStep(const PlanStep &step)
 {
     StepResult result{step.name, step.kind, Verdict::Pass, {}, step.limitJson(), {}, {}, {}, {}};
     result.start = QDateTime::currentDateTime();

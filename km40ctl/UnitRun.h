@@ -36,7 +36,7 @@ public:
     bool absent() const { return absent_; }
 
 private:
-    StepResult runStep(int index, const PlanStep &step);
+    StepResult runStep(const PlanStep &step);
     void identify(const PlanStep &step, StepResult &result);
     void write(const PlanStep &step, StepResult &result);
     void verify(StepResult &result);
