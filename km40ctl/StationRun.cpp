@@ -11,6 +11,7 @@
 #include "km40ctl/UnitProcess.h"
 
 #include "outputfile/OutputFile.h"
+#include "seriallink/DescriptorHeadroom.h"
 #include "seriallink/PrintablePath.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,9 @@ constexpr int SignalCheckMs = 100;
 constexpr int KillAfterSignalMs = 5000;
 // How long a prompt waits for more units to come to the same step.
 constexpr int PromptGatherMs = 500;
+// What a unit's process takes of the station's descriptors: its three pipes,
+// both ends while it starts, and one to spare.
+constexpr int DescriptorsAUnit = 8;
 
 // The station whose operator's lines are awaited, on the main thread.
 StationRun *activeStation = nullptr;
@@ -123,6 +127,18 @@ ExitCode StationRun::run()
     if (request_.allPorts && selection.ports.isEmpty()) {
         Output::fail({QStringLiteral("port-missing"), QStringLiteral("no free port to look for receivers on"), {}});
         return PortUnavailable;
+    }
+    // Before any unit starts: each takes a few descriptors of the station's.
+    const int wanted = int(selection.ports.size()) * DescriptorsAUnit;
+    if (const int spare = seriallink::spareDescriptors(wanted); spare < wanted) {
+        Output::fail({QStringLiteral("too-few-descriptors"),
+                      QStringLiteral("too few file descriptors for %1 units: %2 more can be opened, the station needs "
+                                     "%3; raise the limit (ulimit -n)")
+                          .arg(selection.ports.size())
+                          .arg(spare)
+                          .arg(wanted),
+                      {}});
+        return IoError;
     }
 
     activeStation = this;

@@ -247,6 +247,12 @@ void UnitRun::write(const PlanStep &step, StepResult &result)
 
 void UnitRun::verify(StepResult &result)
 {
+    if (!written_) {
+        // The plan goes on after failures, and its write step wrote nothing.
+        failed(result, QStringLiteral("not-written"),
+               QStringLiteral("nothing to read back: the write step wrote nothing"));
+        return;
+    }
     const rxpanel::ReceiverType type = session_.receiverType();
     result.limit = QJsonObject{{QStringLiteral("record"), recordDigits(*written_)}};
     const Outcome outcome = session_.connect();

@@ -35,6 +35,7 @@ private slots:
     void benchOfUnitsGetsAVerdictEach();
     void allTakesTheFreePortsWhereAReceiverAnswers();
     void planMistakeTestsNothing();
+    void planThatGoesOnAfterAFailure();
     void reportThatCannotBeWrittenFailsTheRun();
     void signalEndsEveryUnitAndKeepsTheReport();
 
@@ -511,6 +512,39 @@ void Km40ctlStationTest::planMistakeTestsNothing()
     QCOMPARE(refused.exitCode, 4);
     QVERIFY2(refused.err.contains("not a km40ctl test report"), refused.err.constData());
     QCOMPARE(readJson(other), QJsonObject({{"tests", QJsonArray()}}));
+}
+
+void Km40ctlStationTest::planThatGoesOnAfterAFailure()
+{
+    RunningSimulator sim(portsDir_, "COM1", {"--model", "KM40B"});
+    QVERIFY(sim.isReady());
+    // A KM40B write needs arming and tarvel: this one is refused, and what
+    // it would have written cannot be read back.
+    const QString plan = writeFile("plan.json", R"({"stopAtFirstFailure": false, "steps": [
+        {"step": "identify"}, {"step": "write", "settings": {"letter": 2}}, {"step": "verify"},
+        {"step": "adc", "max": 999}, {"step": "self-test"}]})");
+    const QString report = path("units.json");
+    const CtlResult run = runCtl(portsDir_, {"test", "--plan", plan, "--report", report});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonObject attempt = attemptsOf(readJson(report), "COM1")[0].toObject();
+    QCOMPARE(attempt.value("failedStep").toString(), "write");
+    QStringList verdicts;
+    for (const QJsonValue &step : attempt.value("steps").toArray())
+        verdicts << step["name"].toString() + u' ' + step["verdict"].toString() + u' ' + step["errorCode"].toString();
+    QCOMPARE(verdicts,
+             (QStringList{"identify pass ", "write fail not-for-model", "verify fail not-written",
+                          "adc fail out-of-limits", "self-test pass "}));
+    QCOMPARE(stepNamed(attempt, "adc").value("message").toString(), "ADC code 1000, outside max 999");
+
+    // Too few descriptors for the units: nothing starts.
+    QProcess ctl;
+    QStringList six{"test", "--plan", plan};
+    for (int n = 1; n <= 6; ++n)
+        six << "-p" << QStringLiteral("COM%1").arg(n);
+    startCtl(ctl, portsDir_, six, {"prlimit", "--nofile=40", "--"});
+    const CtlResult starved = finishCtl(ctl);
+    QCOMPARE(starved.exitCode, 4);
+    QVERIFY2(starved.err.contains("too few file descriptors for 6 units"), starved.err.constData());
 }
 
 void Km40ctlStationTest::reportThatCannotBeWrittenFailsTheRun()
