@@ -193,7 +193,9 @@ QByteArray junitXml(const QList<UnitAttempt> &units, const QString &runName)
         xml.writeAttribute(QStringLiteral("name"), xmlText(unit.unitId()));
         writeCounts(xml, countsOf(unit));
         xml.writeAttribute(QStringLiteral("time"), seconds(unit.start, unit.end));
-        xml.writeAttribute(QStringLiteral("timestamp"), timeText(unit.start));
+        // The JUnit schema's timestamp has no zone: local time; the
+        // properties give it with its offset.
+        xml.writeAttribute(QStringLiteral("timestamp"), unit.start.toLocalTime().toString(Qt::ISODate));
         if (!unit.station.isEmpty())
             xml.writeAttribute(QStringLiteral("hostname"), xmlText(unit.station));
         writeProperties(xml, unit);
