@@ -28,6 +28,10 @@ constexpr int SignalCheckMs = 100;
 constexpr int KillAfterSignalMs = 5000;
 // How long a prompt waits for more units to come to the same step.
 constexpr int PromptGatherMs = 500;
+// How long a unit's test may say nothing beyond its longest frame: a step's
+// exchanges take a few seconds at most; past that its line or driver hangs.
+constexpr int StepSilenceMs = 5000;
+constexpr int SilenceMarginMs = 10000;
 // What a unit's process takes of the station's descriptors: its three pipes,
 // both ends while it starts, and one to spare.
 constexpr int DescriptorsAUnit = 8;
@@ -163,6 +167,7 @@ ExitCode StationRun::run()
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [this] {
         checkSignal();
+        endSilentUnits();
         progress_.flush();
     });
     watch.start(SignalCheckMs);
@@ -311,6 +316,30 @@ void StationRun::checkSignal()
         for (UnitProcess *unit : std::as_const(units_))
             unit->kill();
     });
+}
+
+qint64 StationRun::silenceLimitMs() const
+{
+    // A unit tells of every step and every frame; the longest it may be
+    // silent is its longest frame's time, or a step's few seconds.
+    int longest = 0;
+    for (const PlanStep &step : plan_.steps) {
+        if (step.kind == StepKind::Spectrum)
+            longest = std::max(longest, step.spectrum.timeoutMs);
+    }
+    return std::max(longest, StepSilenceMs) + SilenceMarginMs;
+}
+
+void StationRun::endSilentUnits()
+{
+    const qint64 limit = silenceLimitMs();
+    for (UnitProcess *unit : std::as_const(units_)) {
+        // Waiting for the operator is no silence.
+        if (unit->isFinished() || !unit->waitingFor().isEmpty() || unit->silentMs() <= limit)
+            continue;
+        notice(QStringLiteral("%1: the unit's test said nothing for %2 s: ended").arg(unit->label()).arg(limit / 1000));
+        unit->endSilent(unit->silentMs());
+    }
 }
 
 bool StationRun::allFinished() const

@@ -55,6 +55,10 @@ private:
     void presentPrompt();
     void takeOperatorLines();
     void checkSignal();
+    // A unit whose test has said nothing for longer than any step takes
+    // hangs in its line or driver: it is ended, the others go on.
+    void endSilentUnits();
+    qint64 silenceLimitMs() const;
     bool allFinished() const;
     QList<UnitAttempt> attempts() const;
     bool writeReports(QList<UnitAttempt> &units);

@@ -23,7 +23,16 @@ UnitProcess::UnitProcess(const QString &port, QObject *parent)
 void UnitProcess::start(const QString &program, const QStringList &arguments)
 {
     attempt_.start = QDateTime::currentDateTime();
+    sinceHeard_.start();
     process_.start(program, arguments);
+}
+
+void UnitProcess::endSilent(qint64 silentMs)
+{
+    if (process_.state() == QProcess::NotRunning || endedSilentMs_ > 0)
+        return;
+    endedSilentMs_ = silentMs;
+    process_.kill();
 }
 
 void UnitProcess::answerPrompt()
@@ -62,6 +71,7 @@ QString UnitProcess::progressLine() const
 
 void UnitProcess::readEvents()
 {
+    sinceHeard_.restart();
     while (process_.canReadLine())
         takeEvent(process_.readLine());
 }
@@ -69,6 +79,7 @@ void UnitProcess::readEvents()
 void UnitProcess::readMessages()
 {
     // Standard error is not the process's read channel: its lines are cut here.
+    sinceHeard_.restart();
     messages_ += process_.readAllStandardError();
     for (qsizetype end = messages_.indexOf('\n'); end >= 0; end = messages_.indexOf('\n')) {
         emit said(QString::fromUtf8(messages_.left(end)));
@@ -134,9 +145,15 @@ void UnitProcess::ended(int exitCode, QProcess::ExitStatus status)
         attempt_.end = QDateTime::currentDateTime();
         attempt_.verdict = Verdict::Error;
         attempt_.errorCode = QStringLiteral("no-result");
-        attempt_.error = status == QProcess::NormalExit
-            ? QStringLiteral("the unit's run ended with exit status %1 and no result").arg(exitCode)
-            : QStringLiteral("the unit's run ended abnormally (%1) with no result").arg(process_.errorString());
+        if (endedSilentMs_ > 0)
+            attempt_.error = QStringLiteral("the unit's run said nothing for %1 s and was ended: a line or driver "
+                                            "that hangs")
+                                 .arg(endedSilentMs_ / 1000);
+        else if (status == QProcess::NormalExit)
+            attempt_.error = QStringLiteral("the unit's run ended with exit status %1 and no result").arg(exitCode);
+        else
+            attempt_.error =
+                QStringLiteral("the unit's run ended abnormally (%1) with no result").arg(process_.errorString());
     }
     progress_ = verdictName(attempt_.verdict);
     if (!attempt_.failedStep.isEmpty())

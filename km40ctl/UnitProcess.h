@@ -2,6 +2,7 @@
 
 #include "km40ctl/UnitAttempt.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -33,6 +34,10 @@ public:
     void kill();
 
     bool isFinished() const { return finished_; }
+    // How long the run has said nothing (no event, no message).
+    qint64 silentMs() const { return sinceHeard_.elapsed(); }
+    // Ends a run that went silent for longer than it may; its attempt says so.
+    void endSilent(qint64 silentMs);
     bool isAbsent() const { return absent_; }
     // The jumpers the run waits to see "closed" or "open"; empty when it does not wait.
     QString waitingFor() const { return waitingFor_; }
@@ -58,6 +63,8 @@ private:
     void ended(int exitCode, QProcess::ExitStatus status);
 
     QProcess process_;
+    QElapsedTimer sinceHeard_;
+    qint64 endedSilentMs_ = 0; // ended by endSilent() after this long
     QByteArray messages_; // standard error's last line, not ended yet
     UnitAttempt attempt_;
     QString step_;

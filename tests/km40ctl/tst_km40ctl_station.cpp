@@ -38,6 +38,7 @@ private slots:
     void planThatGoesOnAfterAFailure();
     void reportThatCannotBeWrittenFailsTheRun();
     void signalEndsEveryUnitAndKeepsTheReport();
+    void unitThatHangsIsEndedAndTheOthersGoOn();
 
 private:
     QString writeFile(const QString &name, const QByteArray &contents);
@@ -604,6 +605,48 @@ void Km40ctlStationTest::signalEndsEveryUnitAndKeepsTheReport()
     }
     // Every unit's port was let go: no lock is left.
     QCOMPARE(QDir(lockDirOf(portsDir_)).entryList(QDir::Files), QStringList{});
+}
+
+void Km40ctlStationTest::unitThatHangsIsEndedAndTheOthersGoOn()
+{
+    RunningSimulator first(portsDir_, "COM1", {"--model", "KM40A"});
+    RunningSimulator second(portsDir_, "COM2", {"--model", "KM40B"});
+    QVERIFY(first.isReady() && second.isReady());
+    // Long enough for the station to give up on the hung unit (15 s of
+    // silence with these frames' time-out) while the other still streams.
+    const QString plan = writeFile("long.json", R"({"steps": [{"step": "identify"},
+        {"step": "spectrum", "frames": 200, "timeoutMs": 2000}]})");
+    const QString report = path("units.json");
+    qint64 hung = 0;
+    const StationResult run = runStation(
+        portsDir_, {"test", "--plan", plan, "-p", "COM1", "-p", "COM2", "--report", report}, {},
+        [&](QProcess &ctl, const QString &line) {
+            if (hung != 0 || !line.startsWith("COM1 KM40A: spectrum"))
+                return;
+            // The unit's own km40ctl stops as if its driver hung in a read.
+            for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+                QFile stat("/proc/" + entry + "/stat");
+                QFile cmdline("/proc/" + entry + "/cmdline");
+                if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+                    continue;
+                const QList<QByteArray> fields = stat.readAll().split(' ');
+                const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+                if (fields.size() > 3 && fields[3].toLongLong() == ctl.processId() && arguments.contains("COM1")) {
+                    hung = entry.toLongLong();
+                    ::kill(pid_t(hung), SIGSTOP);
+                }
+            }
+        });
+    QVERIFY(hung != 0);
+    QCOMPARE(run.exitCode, 1);
+    const QString err = run.err.join(u'\n');
+    QVERIFY2(err.contains("km40ctl: COM1 KM40A: the unit's test said nothing for 15 s: ended"), qPrintable(err));
+    const QJsonObject kept = readJson(report);
+    const QJsonObject ended = attemptsOf(kept, "COM1")[0].toObject();
+    QCOMPARE(ended.value("verdict").toString(), "error");
+    QCOMPARE(ended.value("errorCode").toString(), "no-result");
+    QCOMPARE(ended.value("model").toString(), "KM40A");
+    QCOMPARE(attemptsOf(kept, "COM2")[0].toObject().value("verdict").toString(), "pass");
 }
 
 QTEST_GUILESS_MAIN(Km40ctlStationTest)
