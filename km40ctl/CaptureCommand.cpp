@@ -4,6 +4,7 @@
 #include "km40ctl/CommandFailures.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
+#include "km40ctl/FrameWatch.h"
 #include "km40ctl/TextView.h"
 
 #include "capture/CaptureLoop.h"
@@ -16,55 +17,6 @@
 namespace km40ctl {
 
 namespace {
-
-// What ended a frame's capture before its end.
-enum class Stop { None, Signal, LineLost, TimedOut };
-
-// Watches one frame's capture: a signal, a lost line, or the time-out from
-// the purge on ends it at the next read.
-class FrameWatch : public capture::CaptureObserver {
-public:
-    FrameWatch(seriallink::SerialPort &port, capture::FrameCapture &frame, int timeoutMs)
-        : port_(port)
-        , frame_(frame)
-        , timeoutMs_(timeoutMs)
-    {
-        clock_.start();
-    }
-
-    void purged() override { clock_.restart(); }
-    void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override
-    {
-        jumperByte_ = jumperByte;
-        buttonByte_ = buttonByte;
-    }
-    void pumpEvents() override
-    {
-        if (stop_ != Stop::None)
-            return;
-        if (pendingSignal() != 0)
-            stop_ = Stop::Signal;
-        else if (port_.lineLost() || port_.checkLine())
-            stop_ = Stop::LineLost;
-        else if (clock_.elapsed() > timeoutMs_)
-            stop_ = Stop::TimedOut;
-        if (stop_ != Stop::None)
-            frame_.stop();
-    }
-
-    Stop stop() const { return port_.lineLost() ? Stop::LineLost : stop_; }
-    std::uint8_t jumperByte() const { return jumperByte_; }
-    std::uint8_t buttonByte() const { return buttonByte_; }
-
-private:
-    seriallink::SerialPort &port_;
-    capture::FrameCapture &frame_;
-    QElapsedTimer clock_;
-    int timeoutMs_;
-    Stop stop_ = Stop::None;
-    std::uint8_t jumperByte_ = 0;
-    std::uint8_t buttonByte_ = 0;
-};
 
 // The analyzer stream's sync marker: 03h, 04h, ... 1Fh.
 QByteArray syncMarker()
@@ -158,9 +110,9 @@ ExitCode CaptureCommand::captureFrames()
     for (int number = 1; number <= request_.frames; ++number) {
         FrameWatch watch(port_, frame, request_.timeoutMs);
         capture::runCapture(port_, frame, watch);
-        if (watch.stop() == Stop::Signal)
+        if (watch.stop() == FrameWatch::Stop::Signal)
             return committed(Ok); // the status is the signal's
-        if (watch.stop() == Stop::LineLost)
+        if (watch.stop() == FrameWatch::Stop::LineLost)
             return lineLost(number);
         if (!frame.synced())
             return noStream(number);

@@ -31,38 +31,20 @@ ExitCode failed(const Failure &failure, ExitCode status = NotConfirmed)
 
 } // namespace
 
-QString writeRefusal(const CtlRequest &request, ReceiverType type)
-{
-    if (!type.hasOptionsByte()) {
-        const QList<std::pair<const char *, bool>> km40bOnly{
-            {"--silent-alarm", request.silentAlarm.has_value()},
-            {"--interval", request.interval.has_value()},
-            {"--indication", request.byPartitions.has_value()},
-        };
-        for (const auto &[option, given] : km40bOnly) {
-            if (given)
-                return QStringLiteral("%1 does not apply to the %2 (KM40B only); nothing written")
-                    .arg(QLatin1String(option), modelName(type));
-        }
-        return QString();
-    }
-    if (!type.reportsIndicationBits() && (!request.arming || !request.tarvel))
-        return QStringLiteral("a %1 needs --arming on|off and --tarvel on|off on every write: it does not report "
-                              "them, so they cannot be kept as read; nothing written")
-            .arg(modelName(type));
-    return QString();
-}
-
 ExitCode SettingsCommands::run()
 {
-    const QString &command = request_.command;
-    if (command == QLatin1String("identify"))
+    switch (request_.command) {
+    case Command::Identify:
         return identify();
-    if (command == QLatin1String("read"))
+    case Command::Read:
         return read();
-    if (command == QLatin1String("write"))
+    case Command::Write:
         return write();
-    return analyzer();
+    case Command::Analyzer:
+        return analyzer();
+    default:
+        return Usage;
+    }
 }
 
 ExitCode SettingsCommands::identify()
@@ -99,21 +81,13 @@ ExitCode SettingsCommands::write()
     if (pendingSignal() != 0)
         return Ok; // stopped before anything is written; the status is the signal's
     const ReceiverType type = session.receiverType();
-    if (const QString refusal = writeRefusal(request_, type); !refusal.isEmpty()) {
+    if (const QString refusal = writeRefusal(request_.settings, type); !refusal.isEmpty()) {
         Result details = identityResult(request_.port, type);
         Output::fail({QStringLiteral("not-for-model"), refusal, details});
         return Usage;
     }
 
-    protocol::SettingsControls controls = view.settingsControls();
-    if (request_.relayMode)
-        controls.relayText = protocol::relayModeText(*request_.relayMode);
-    controls.letterText = request_.letter.value_or(controls.letterText);
-    controls.intervalText = request_.interval.value_or(controls.intervalText);
-    controls.tarvelMode = request_.tarvel.value_or(controls.tarvelMode);
-    controls.armingIndication = request_.arming.value_or(controls.armingIndication);
-    controls.silentAlarm = request_.silentAlarm.value_or(controls.silentAlarm);
-    controls.byPartitions = request_.byPartitions.value_or(controls.byPartitions);
+    const protocol::SettingsControls controls = request_.settings.appliedTo(view.settingsControls());
     view.setSettingsControls(controls);
 
     const ConsoleSession::Outcome written = session.writeSettings();

@@ -36,9 +36,4 @@ private:
     seriallink::CommandPort &port_;
 };
 
-// Why the write options of `request` cannot go to a receiver of `type`, or
-// nothing: an option of the KM40B alone given for another model, or on a
-// KM40B a field it does not report left out (a write would clear it).
-QString writeRefusal(const CtlRequest &request, protocol::ReceiverType type);
-
 } // namespace km40ctl

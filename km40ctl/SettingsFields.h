@@ -5,6 +5,7 @@
 #include "protocol/ReceiverType.h"
 #include "protocol/SettingsRecord.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,31 @@ inline const QString Indication = QStringLiteral("indication");
 } // namespace km40ctl::field
 
 namespace km40ctl {
+
+// What a write changes, field by field; what is not given is kept as read.
+struct SettingsChange {
+    std::optional<std::uint8_t> relayMode;
+    std::optional<QString> letter; // "1".."4"
+    std::optional<bool> tarvel;
+    std::optional<bool> arming;
+    std::optional<bool> silentAlarm;
+    std::optional<QString> interval; // minutes, as protocol::intervalTexts() gives them
+    std::optional<bool> byPartitions; // indication
+
+    bool isEmpty() const;
+    // The given fields over `controls` (the settings as read).
+    protocol::SettingsControls appliedTo(protocol::SettingsControls controls) const;
+    // `other`'s given fields over these.
+    SettingsChange overlaidWith(const SettingsChange &other) const;
+    // The given fields by their names, as read --json prints them.
+    QJsonObject toJson() const;
+};
+
+// Why `change` cannot go to a receiver of `type`, or nothing: a field of the
+// KM40B alone given for another model, or on a KM40B a field it does not
+// report left out (a write would clear it). Fields are named as options
+// ("--interval") when `asOptions`, else by their keys ("interval").
+QString writeRefusal(const SettingsChange &change, protocol::ReceiverType type, bool asOptions = true);
 
 // "KM40A", "KM40B", "KM40C", or "unknown".
 QString modelName(protocol::ReceiverType type);

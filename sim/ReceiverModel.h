@@ -24,9 +24,11 @@ struct ReceiverConfig {
     std::uint16_t adcCode = 1000;
     std::uint8_t jumperTestByte = 0x03;
     // Faults: a silent receiver ignores every frame; a refusing one answers
-    // with 'N' where the acknowledgement 'M' belongs and carries nothing out.
+    // with 'N' where the acknowledgement 'M' belongs and carries nothing out;
+    // a forgetting one acknowledges a settings write and keeps the record it had.
     bool silent = false;
     bool nak = false;
+    bool forgetWrites = false;
 };
 
 // What the receiver makes of one frame.
