@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace spectrum {
+namespace appstart {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::unique_ptr<QApplication> startApplication(int &argc, char **argv, const cha
     return application;
 }
 
-} // namespace spectrum
+} // namespace appstart

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace spectrum {
+namespace appstart {
 
 // Makes the application object. Should the window system refuse (a display
 // that is set but unreachable, a platform plugin that cannot load), Qt would
@@ -14,4 +14,4 @@ namespace spectrum {
 // argc must outlive the application.
 std::unique_ptr<QApplication> startApplication(int &argc, char **argv, const char *command);
 
-} // namespace spectrum
+} // namespace appstart

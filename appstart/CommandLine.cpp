@@ -1,6 +1,6 @@
 #include "appstart/CommandLine.h"
 
-namespace spectrum {
+namespace appstart {
 
 CommandLine::CommandLine(const QStringList &arguments)
 {
@@ -53,4 +53,4 @@ QString CommandLine::ignoredText(const ProgramIdentity &identity, const QStringL
         .arg(QString::fromUtf8(identity.command), quoted.join(QLatin1Char(' ')));
 }
 
-} // namespace spectrum
+} // namespace appstart

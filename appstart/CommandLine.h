@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace spectrum {
+namespace appstart {
 
 // The command line of a window program. It answers --help and --version
 // before any window exists (so they work without a display); every other
@@ -30,4 +30,4 @@ private:
     QStringList ignored_;
 };
 
-} // namespace spectrum
+} // namespace appstart

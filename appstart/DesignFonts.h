@@ -1,6 +1,6 @@
 #pragma once
 
-namespace spectrum {
+namespace appstart {
 
 // Makes the design's font (Liberation Sans, standing in for "MS Sans Serif")
 // known to Qt before a window is made. On Linux fontconfig finds it
@@ -8,4 +8,4 @@ namespace spectrum {
 // in their folder's fonts\ and load it from there.
 void loadDesignFonts();
 
-} // namespace spectrum
+} // namespace appstart

@@ -1,7 +1,7 @@
 #include "appstart/DesignFonts.h"
 
-namespace spectrum {
+namespace appstart {
 
 void loadDesignFonts() {}
 
-} // namespace spectrum
+} // namespace appstart

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFontDatabase>
 
-namespace spectrum {
+namespace appstart {
 
 void loadDesignFonts()
 {
@@ -13,4 +13,4 @@ void loadDesignFonts()
         QFontDatabase::addApplicationFont(fonts.filePath(file));
 }
 
-} // namespace spectrum
+} // namespace appstart

@@ -1,10 +1,10 @@
 #include "appstart/DisplayCheck.h"
 
-namespace spectrum {
+namespace appstart {
 
 QString processEnvironment(const char *name)
 {
     return qEnvironmentVariable(name);
 }
 
-} // namespace spectrum
+} // namespace appstart

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace spectrum {
+namespace appstart {
 
 // Reads one environment variable; empty when it is not set.
 using EnvironmentLookup = std::function<QString(const char *name)>;
@@ -20,4 +20,4 @@ QString missingDisplayReason(const EnvironmentLookup &environment);
 // The process's own environment.
 QString processEnvironment(const char *name);
 
-} // namespace spectrum
+} // namespace appstart

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace spectrum {
+namespace appstart {
 
 namespace {
 
@@ -42,4 +42,4 @@ QString missingDisplayReason(const EnvironmentLookup &environment)
     return QStringLiteral("no display for QT_QPA_PLATFORM=%1: DISPLAY or WAYLAND_DISPLAY is not set").arg(requested);
 }
 
-} // namespace spectrum
+} // namespace appstart

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-namespace spectrum {
+namespace appstart {
 
 QString missingDisplayReason(const EnvironmentLookup &environment)
 {
@@ -19,4 +19,4 @@ QString missingDisplayReason(const EnvironmentLookup &environment)
     return {};
 }
 
-} // namespace spectrum
+} // namespace appstart

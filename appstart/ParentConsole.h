@@ -1,6 +1,6 @@
 #pragma once
 
-namespace spectrum {
+namespace appstart {
 
 // Makes what the program prints (--help, --version, its notes on stderr)
 // reach the console it was started from. On Linux it does already. A
@@ -9,4 +9,4 @@ namespace spectrum {
 // redirected output stays where it was sent.
 void reachParentConsole();
 
-} // namespace spectrum
+} // namespace appstart

@@ -1,7 +1,7 @@
 #include "appstart/ParentConsole.h"
 
-namespace spectrum {
+namespace appstart {
 
 void reachParentConsole() {}
 
-} // namespace spectrum
+} // namespace appstart

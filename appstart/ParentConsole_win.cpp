@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace spectrum {
+namespace appstart {
 
 namespace {
 
@@ -29,4 +29,4 @@ void reachParentConsole()
         (void)!std::freopen("CONOUT$", "w", stderr);
 }
 
-} // namespace spectrum
+} // namespace appstart

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace spectrum {
+namespace appstart {
 
 // Who a window program is on the desktop. The command name is also its
 // application name (the class of WM_CLASS), its desktop entry's name and the
@@ -12,4 +12,4 @@ struct ProgramIdentity {
     const char *summary; // one line of --help, English like the manual page
 };
 
-} // namespace spectrum
+} // namespace appstart

@@ -15,7 +15,7 @@
 
 #include <cstdio>
 
-namespace spectrum {
+namespace appstart {
 
 namespace {
 
@@ -94,7 +94,7 @@ int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const Wi
                              "install qt6-translations-l10n\n")
                   .arg(QString::fromUtf8(identity.command), qtTranslationsDirectory()));
 
-    applyDesignStyle();
+    window::applyDesignStyle();
     loadDesignFonts();
 
     // Checked before any port is opened or locked: failing here leaves nothing behind.
@@ -110,10 +110,10 @@ int runProgram(int argc, char *argv[], const ProgramIdentity &identity, const Wi
 
     const std::unique_ptr<QWidget> window = windowType.construct();
     // Before the discovery opens a port: a signal from then on closes the window.
-    TerminationSignals::closeWindowOn(*window);
+    window::TerminationSignals::closeWindowOn(*window);
     windowType.discoverPorts(*window);
     window->show();
     return application->exec();
 }
 
-} // namespace spectrum
+} // namespace appstart

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-namespace spectrum {
+namespace appstart {
 
 // How the start-up makes the program's window: constructs it, then runs its
 // start-up port discovery before the window is shown.
@@ -40,4 +40,4 @@ void applyIdentity(const ProgramIdentity &identity);
 // theme's icon of that name where the program carries none.
 QIcon programIcon(const char *command);
 
-} // namespace spectrum
+} // namespace appstart

@@ -4,7 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-namespace spectrum {
+namespace appstart {
 
 QString qtTranslationsDirectory()
 {
@@ -21,4 +21,4 @@ bool installQtRussian(QCoreApplication &application)
     return QCoreApplication::installTranslator(translator);
 }
 
-} // namespace spectrum
+} // namespace appstart

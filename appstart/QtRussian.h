@@ -3,7 +3,7 @@
 class QCoreApplication;
 class QString;
 
-namespace spectrum {
+namespace appstart {
 
 // Qt's own texts (the edit boxes' context menus, the message boxes' buttons)
 // in Russian, from Qt's qtbase catalogue: the windows are Russian whatever
@@ -14,4 +14,4 @@ bool installQtRussian(QCoreApplication &application);
 // Where the catalogue is looked for.
 QString qtTranslationsDirectory();
 
-} // namespace spectrum
+} // namespace appstart

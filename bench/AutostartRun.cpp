@@ -13,11 +13,11 @@ namespace bench {
 
 int leastFramesPerCapture(int frameLength)
 {
-    const int pastOwnMarker = spectrum::SyncMarkerLength + spectrum::FrameCapture::BlockEndsAbove;
+    const int pastOwnMarker = capture::SyncMarkerLength + capture::FrameCapture::BlockEndsAbove;
     return 1 + (pastOwnMarker + frameLength - 1) / frameLength;
 }
 
-AutostartRun::AutostartRun(spectrum::SpectrumWindow &window, QPushButton *start, QPushButton *stop)
+AutostartRun::AutostartRun(window::SpectrumWindow &window, QPushButton *start, QPushButton *stop)
     : window_(window)
     , start_(start)
     , stop_(stop)

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "window/SpectrumWindow.h"
+
 #include <QObject>
 
 #include <functional>
 
 class QPushButton;
-
-namespace spectrum {
-class SpectrumWindow;
-}
 
 namespace bench {
 
@@ -32,7 +30,7 @@ public:
     // Seconds since the start and captures so far.
     using Sampler = std::function<void(double seconds, int captures)>;
 
-    AutostartRun(spectrum::SpectrumWindow &window, QPushButton *start, QPushButton *stop);
+    AutostartRun(window::SpectrumWindow &window, QPushButton *start, QPushButton *stop);
 
     // Calls the sampler every `intervalMs` while the run lasts.
     void sampleEvery(int intervalMs, Sampler sampler);
@@ -44,7 +42,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    spectrum::SpectrumWindow &window_;
+    window::SpectrumWindow &window_;
     QPushButton *start_;
     QPushButton *stop_;
     int intervalMs_ = 0;

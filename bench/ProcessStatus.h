@@ -2,10 +2,8 @@
 
 #include <sys/types.h>
 
-namespace bench {
-
 // Figures of a running process, from /proc (0 or -1 where unreadable).
-namespace process_status {
+namespace bench::process_status {
 
 // A "VmRSS:" or "VmHWM:" line of /proc/PID/status, in KiB; pid 0: this process.
 long statusKib(pid_t pid, const char *field);
@@ -14,6 +12,4 @@ int openFdCount();
 // CPU time of this process, every thread, in seconds.
 double cpuSeconds();
 
-} // namespace process_status
-
-} // namespace bench
+} // namespace bench::process_status

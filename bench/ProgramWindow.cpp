@@ -19,9 +19,9 @@ namespace {
 template <typename Form>
 class QuietWindow : public Form {
 protected:
-    void showMessageBox(spectrum::SpectrumWindow::MessageKind kind, const QString &text) override
+    void showMessageBox(window::SpectrumWindow::MessageKind kind, const QString &text) override
     {
-        if (kind == spectrum::SpectrumWindow::MessageKind::Warning) {
+        if (kind == window::SpectrumWindow::MessageKind::Warning) {
             Form::showMessageBox(kind, text);
             return;
         }

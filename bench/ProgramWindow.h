@@ -26,7 +26,7 @@ public:
     // Empty when the window is ready for "Автозапуск", else why not.
     QString failure() const { return failure_; }
 
-    spectrum::SpectrumWindow &window() { return *window_; }
+    window::SpectrumWindow &window() { return *window_; }
     QPushButton *startButton() const { return start_; } // "Автозапуск"
     QPushButton *stopButton() const { return stop_; } // "Стоп"
 
@@ -36,7 +36,7 @@ private:
     void openConsole();
     void openMonitor();
 
-    std::unique_ptr<spectrum::SpectrumWindow> window_;
+    std::unique_ptr<window::SpectrumWindow> window_;
     QPushButton *start_ = nullptr;
     QPushButton *stop_ = nullptr;
     QString failure_;

@@ -15,16 +15,27 @@ QString SimulatorProcess::locate(const QString &given)
 }
 
 SimulatorProcess::SimulatorProcess(const QString &program, const QStringList &options)
+    : portsDir_(dir_.path())
+{
+    start(program, options, QStringLiteral("COM1"));
+}
+
+SimulatorProcess::SimulatorProcess(const QString &program, const QStringList &options, const QString &portsDir,
+                                   const QString &port)
+    : portsDir_(portsDir)
+{
+    start(program, options, port);
+}
+
+void SimulatorProcess::start(const QString &program, const QStringList &options, const QString &port)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start(program,
-                   options
-                       + QStringList{QStringLiteral("--ports-dir"), dir_.path(), QStringLiteral("--port"),
-                                     QStringLiteral("COM1")});
+                   options + QStringList{QStringLiteral("--ports-dir"), portsDir_, QStringLiteral("--port"), port});
     if (!process_.waitForStarted(5000))
         return;
-    const QString link = dir_.filePath(QStringLiteral("com1"));
+    const QString link = QDir(portsDir_).filePath(port.toLower());
     for (int attempt = 0; attempt < 100 && !started_; ++attempt) {
         started_ = QFileInfo(link).isSymLink();
         if (!started_)

@@ -138,15 +138,15 @@ void cpuFigures(const QByteArray &name, const PairedFigures &figures)
 }
 
 // Peak and minimum hold, the mean of 32 and the waterfall at its largest.
-void turnSurveyToolsOn(spectrum::SpectrumWindow &window)
+void turnSurveyToolsOn(window::SpectrumWindow &window)
 {
     window.traces().maximumAction()->trigger();
     window.traces().minimumAction()->trigger();
     window.traces().meanAction(3)->trigger();
     window.showWaterfall();
-    using Margins = spectrum::WaterfallWindow;
+    using Margins = window::WaterfallWindow;
     window.waterfallWindow()->resize(Margins::LeftMargin + 1920 + Margins::RightMargin,
-                                     Margins::TopMargin + spectrum::WaterfallHistory::DefaultCapacity
+                                     Margins::TopMargin + plot::WaterfallHistory::DefaultCapacity
                                          + Margins::BottomMargin);
     QCoreApplication::processEvents();
 }

@@ -21,8 +21,8 @@ namespace {
 QByteArray recording(int frames)
 {
     QByteArray marker;
-    for (int k = 0; k < spectrum::SyncMarkerLength; ++k)
-        marker.append(char(spectrum::SyncMarkerFirstByte + k));
+    for (int k = 0; k < capture::SyncMarkerLength; ++k)
+        marker.append(char(capture::SyncMarkerFirstByte + k));
     QByteArray bytes;
     for (int f = 0; f <= frames; ++f) {
         bytes.append(char(0x81)).append(char(0xF1)).append('\0').append(marker);
@@ -34,7 +34,7 @@ QByteArray recording(int frames)
     return bytes;
 }
 
-struct PlottingHost : spectrum::ContinuousCapture::Host {
+struct PlottingHost : capture::ContinuousCapture::Host {
     std::function<void()> onEnded;
     void pumpEvents() override { QCoreApplication::processEvents(); }
     void captureEnded() override { onEnded(); }
@@ -43,15 +43,15 @@ struct PlottingHost : spectrum::ContinuousCapture::Host {
 void play(const QString &path, int speed, const char *name)
 {
     QString error;
-    const std::unique_ptr<spectrum::RecordingPlayer> player = spectrum::RecordingPlayer::open(path, error);
+    const std::unique_ptr<capture::RecordingPlayer> player = capture::RecordingPlayer::open(path, error);
     if (!player) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return;
     }
     player->setSpeed(speed);
-    spectrum::SpectrumPlot plot(spectrum::PlotGeometry(320, 350));
+    plot::SpectrumPlot plot(plot::PlotGeometry(320, 350));
     PlottingHost host;
-    spectrum::ContinuousCapture continuous(host);
+    capture::ContinuousCapture continuous(host);
     int framesOut = 0;
     host.onEnded = [&] {
         if (continuous.frame().running())
@@ -63,7 +63,7 @@ void play(const QString &path, int speed, const char *name)
     clock.start();
     continuous.untilStopped(*player);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const double ideal = speed > 0 ? double(player->size()) / spectrum::RecordingPlayer::LineBytesPerSecond / speed : 0;
+    const double ideal = speed > 0 ? double(player->size()) / capture::RecordingPlayer::LineBytesPerSecond / speed : 0;
     std::printf("recording at %s: frames out %d of %d in (%.3f); %.2f s", name, framesOut, player->framesIn(),
                 double(framesOut) / player->framesIn(), seconds);
     if (speed > 0)

@@ -63,15 +63,15 @@ seriallink::RxBlock blockWithFrameHead()
     seriallink::RxBlock block = streamBlock();
     block[97] = 0x81;
     block[98] = 0xF1;
-    for (int k = 0; k < spectrum::SyncMarkerLength; ++k)
-        block[std::size_t(100 + k)] = std::uint8_t(spectrum::SyncMarkerFirstByte + k);
+    for (int k = 0; k < capture::SyncMarkerLength; ++k)
+        block[std::size_t(100 + k)] = std::uint8_t(capture::SyncMarkerFirstByte + k);
     return block;
 }
 
 // A noise floor a few units high with some carriers standing out of it.
-spectrum::SampleArray spectrumLikeSamples()
+capture::SampleArray spectrumLikeSamples()
 {
-    spectrum::SampleArray samples{};
+    capture::SampleArray samples{};
     std::uint32_t seed = 1;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -84,9 +84,9 @@ spectrum::SampleArray spectrumLikeSamples()
 }
 
 // Every sample at the other extreme from its neighbour: the costliest trace.
-spectrum::SampleArray extremeSamples()
+capture::SampleArray extremeSamples()
 {
-    spectrum::SampleArray samples{};
+    capture::SampleArray samples{};
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = i % 2 ? 0x7F : 0x80;
     return samples;
@@ -95,7 +95,7 @@ spectrum::SampleArray extremeSamples()
 // A window that shows a plot layer, as the programs' windows do.
 class LayerWindow : public QWidget {
 public:
-    explicit LayerWindow(const spectrum::SpectrumPlot &plot)
+    explicit LayerWindow(const plot::SpectrumPlot &plot)
         : plot_(plot)
     {
         resize(1059, 554);
@@ -109,13 +109,13 @@ protected:
     }
 
 private:
-    const spectrum::SpectrumPlot &plot_;
+    const plot::SpectrumPlot &plot_;
 };
 
 // The reference: a plain image of the plot's area, drawn the plain way.
 class BareRasterWindow : public QWidget {
 public:
-    BareRasterWindow(spectrum::PlotGeometry geometry, QRect area)
+    BareRasterWindow(plot::PlotGeometry geometry, QRect area)
         : geometry_(geometry)
         , area_(area)
         , image_(area.size(), QImage::Format_ARGB32_Premultiplied)
@@ -123,19 +123,19 @@ public:
         resize(1059, 554);
     }
 
-    void plotAndRepaint(const spectrum::SampleArray &samples)
+    void plotAndRepaint(const capture::SampleArray &samples)
     {
         image_.fill(Qt::transparent);
         {
             QPainter painter(&image_);
             painter.translate(-area_.topLeft());
             painter.setPen(QPen(QColor(128, 128, 128), 1));
-            for (int i = 0; i < spectrum::PlotGeometry::HorizontalLineCount; ++i)
+            for (int i = 0; i < plot::PlotGeometry::HorizontalLineCount; ++i)
                 painter.drawLine(geometry_.horizontalLine(i));
-            for (int j = 0; j < spectrum::PlotGeometry::VerticalLineCount; ++j)
+            for (int j = 0; j < plot::PlotGeometry::VerticalLineCount; ++j)
                 painter.drawLine(geometry_.verticalLine(j));
             painter.setPen(QPen(QColor(0, 128, 0), 1));
-            for (int k = 1; k <= spectrum::PlotGeometry::TraceSampleCount; ++k)
+            for (int k = 1; k <= plot::PlotGeometry::TraceSampleCount; ++k)
                 painter.drawLine(geometry_.tracePoint(k - 1, samples), geometry_.tracePoint(k, samples));
         }
         repaint(area_);
@@ -149,7 +149,7 @@ protected:
     }
 
 private:
-    spectrum::PlotGeometry geometry_;
+    plot::PlotGeometry geometry_;
     QRect area_;
     QImage image_;
 };
@@ -165,13 +165,13 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     int sink = 0;
-    const spectrum::FrameCapture::FirstMarkerHandler onFirstMarker = [&sink](std::uint8_t j, std::uint8_t b) {
+    const capture::FrameCapture::FirstMarkerHandler onFirstMarker = [&sink](std::uint8_t j, std::uint8_t b) {
         sink += j + b;
     };
 
     // Waiting for the marker: a block without one.
     const seriallink::RxBlock plainBlock = streamBlock();
-    spectrum::FrameCapture waiting;
+    capture::FrameCapture waiting;
     const double scanWaitingUs = microsecondsPerRun(200000, [&] {
         waiting.begin();
         waiting.scanBlock(plainBlock, onFirstMarker);
@@ -179,26 +179,26 @@ int main(int argc, char *argv[])
 
     // Finding the marker and storing the bytes behind it.
     const seriallink::RxBlock headBlock = blockWithFrameHead();
-    spectrum::FrameCapture syncing;
+    capture::FrameCapture syncing;
     const double scanSyncingUs = microsecondsPerRun(200000, [&] {
         syncing.begin();
         syncing.scanBlock(headBlock, onFirstMarker);
     });
 
     // The console's geometry in a window of its size.
-    const spectrum::PlotGeometry geometry(320, 350);
-    spectrum::SpectrumPlot plot(geometry);
+    const plot::PlotGeometry geometry(320, 350);
+    plot::SpectrumPlot plot(geometry);
     LayerWindow window(plot);
     BareRasterWindow bare(geometry, plot.area());
     window.show();
     bare.show();
     QCoreApplication::processEvents();
 
-    const spectrum::SampleArray typical = spectrumLikeSamples();
-    const spectrum::SampleArray extremes = extremeSamples();
-    const auto plotAndRepaint = [&](const spectrum::SampleArray &samples) { window.repaint(plot.plot(samples)); };
+    const capture::SampleArray typical = spectrumLikeSamples();
+    const capture::SampleArray extremes = extremeSamples();
+    const auto plotAndRepaint = [&](const capture::SampleArray &samples) { window.repaint(plot.plot(samples)); };
     // Alternate with a flat trace, so that each plot changes what is shown.
-    const spectrum::SampleArray flat{};
+    const capture::SampleArray flat{};
     const auto perPlot = [](int runs, auto &&work) { return microsecondsPerRun(runs, work) / 2; };
     const double plotTypicalUs = perPlot(500, [&] {
         plotAndRepaint(typical);
@@ -220,13 +220,13 @@ int main(int argc, char *argv[])
     // The captures' clock.
     qint64 captureClockMs = 0;
     const auto nextCaptureMs = [&captureClockMs](qint64 stepMs = CaptureMs) { return captureClockMs += stepMs; };
-    spectrum::WaterfallHistory history;
-    for (int n = 0; n < spectrum::WaterfallHistory::DefaultCapacity; ++n)
+    plot::WaterfallHistory history;
+    for (int n = 0; n < plot::WaterfallHistory::DefaultCapacity; ++n)
         history.add(n % 2 ? typical : flat, nextCaptureMs());
-    spectrum::WaterfallWindow waterfall(history);
-    using Margins = spectrum::WaterfallWindow;
+    window::WaterfallWindow waterfall(history);
+    using Margins = window::WaterfallWindow;
     waterfall.resize(Margins::LeftMargin + 1920 + Margins::RightMargin,
-                     Margins::TopMargin + spectrum::WaterfallHistory::DefaultCapacity + Margins::BottomMargin);
+                     Margins::TopMargin + plot::WaterfallHistory::DefaultCapacity + Margins::BottomMargin);
     waterfall.show();
     QCoreApplication::processEvents();
     int waterfallRow = 0;
@@ -245,12 +245,12 @@ int main(int argc, char *argv[])
     });
 
     // Every survey tool on, as the windows lay the traces over the plot.
-    spectrum::PlotTraces traces;
+    window::PlotTraces traces;
     traces.maximumAction()->trigger();
     traces.minimumAction()->trigger();
     traces.meanAction(3)->trigger(); // 32 captures
     const QFont legendFont = waterfall.font();
-    const auto surveyCapture = [&](const spectrum::SampleArray &samples) {
+    const auto surveyCapture = [&](const capture::SampleArray &samples) {
         traces.addCapture(samples);
         plot.setOverlays(traces.overlays(legendFont));
         window.repaint(plot.plot(samples));

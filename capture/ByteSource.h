@@ -1,12 +1,9 @@
 #pragma once
 
 #include "seriallink/RxBlock.h"
+#include "seriallink/SerialPort.h"
 
-namespace seriallink {
-class SerialPort;
-}
-
-namespace spectrum {
+namespace capture {
 
 // Where a capture's bytes come from: the program's serial port, or a
 // recording played back (RecordingPlayer). A read behaves as the port's: it
@@ -37,4 +34,4 @@ private:
     seriallink::SerialPort &port_;
 };
 
-} // namespace spectrum
+} // namespace capture

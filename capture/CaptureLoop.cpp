@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-namespace spectrum {
+namespace capture {
 
 void PortByteSource::purge()
 {
@@ -60,4 +60,4 @@ void runCapture(ByteSource &port, FrameCapture &capture, CaptureObserver &observ
     }
 }
 
-} // namespace spectrum
+} // namespace capture

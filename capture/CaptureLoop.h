@@ -2,12 +2,9 @@
 
 #include "capture/CaptureObserver.h"
 #include "capture/FrameCapture.h"
+#include "seriallink/SerialPort.h"
 
-namespace seriallink {
-class SerialPort;
-}
-
-namespace spectrum {
+namespace capture {
 
 class ByteSource;
 
@@ -20,4 +17,4 @@ void runCapture(seriallink::SerialPort &port, FrameCapture &capture, CaptureObse
 // The same on any source of the stream's bytes (a recording played back).
 void runCapture(ByteSource &source, FrameCapture &capture, CaptureObserver &observer);
 
-} // namespace spectrum
+} // namespace capture

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace spectrum {
+namespace capture {
 
 // Who runs a capture and sees it go: the program's window, or a textual
 // front end. Every call comes on the capture's thread, from inside runCapture.
@@ -33,4 +33,4 @@ protected:
     ~CaptureObserver() = default;
 };
 
-} // namespace spectrum
+} // namespace capture

@@ -8,7 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
-namespace spectrum {
+namespace capture {
 
 ContinuousCapture::ContinuousCapture(Host &host)
     : host_(host)
@@ -88,4 +88,4 @@ void ContinuousCapture::waitForPurgeTime()
     }
 }
 
-} // namespace spectrum
+} // namespace capture

@@ -3,14 +3,11 @@
 #include "capture/CaptureObserver.h"
 #include "capture/FrameCapture.h"
 #include "capture/PurgeTiming.h"
+#include "seriallink/SerialPort.h"
 
 #include <QElapsedTimer>
 
-namespace seriallink {
-class SerialPort;
-}
-
-namespace spectrum {
+namespace capture {
 
 class ByteSource;
 
@@ -81,4 +78,4 @@ private:
     std::uint8_t lastButtonByte_ = 0;
 };
 
-} // namespace spectrum
+} // namespace capture

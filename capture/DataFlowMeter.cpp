@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QLocale>
 
-namespace spectrum {
+namespace capture {
 
 namespace {
 
@@ -104,4 +104,4 @@ QString DataFlowMeter::rateText(double framesPerSecond)
     return russian.toString(framesPerSecond, 'f', 1) + QStringLiteral(" кадр/с");
 }
 
-} // namespace spectrum
+} // namespace capture

@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 
-namespace spectrum {
+namespace capture {
 
 // Whether frames arrive while captures run, as a short note for the user:
 // the frame rate over the last few seconds ("10,6 кадр/с"), or "Нет данных
@@ -66,4 +66,4 @@ private:
     std::deque<qint64> frames_;
 };
 
-} // namespace spectrum
+} // namespace capture

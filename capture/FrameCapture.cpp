@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace capture {
 
 namespace {
 // A marker needs its three status bytes in front of it and position 0 is
@@ -99,4 +99,4 @@ void FrameCapture::store(std::uint8_t sample)
     ++sampleCount_;
 }
 
-} // namespace spectrum
+} // namespace capture

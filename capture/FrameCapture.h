@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace spectrum {
+namespace capture {
 
 // The analyzer stream: two status bytes and one more byte, then the sync
 // marker 03h, 04h, ... 1Fh, then the spectrum samples up to the next frame.
@@ -107,4 +107,4 @@ private:
     int delivered_ = 0;
 };
 
-} // namespace spectrum
+} // namespace capture

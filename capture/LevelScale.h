@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace spectrum {
+namespace capture {
 
 // The numbers a signal's level is read in, higher for a stronger signal:
 // those of a plot's vertical axis, whose labels read "100" on the grid's top
@@ -41,4 +41,4 @@ private:
     int levelOfZeroValue_;
 };
 
-} // namespace spectrum
+} // namespace capture

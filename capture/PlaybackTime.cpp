@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace spectrum::playbacktime {
+namespace capture::playbacktime {
 
 QString format(qint64 ms)
 {
@@ -38,4 +38,4 @@ std::optional<qint64> parse(const QString &text)
     return seconds * 1000;
 }
 
-} // namespace spectrum::playbacktime
+} // namespace capture::playbacktime

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace spectrum::playbacktime {
+namespace capture::playbacktime {
 
 // A time into a recording as the user reads and types it: "m:ss", or
 // "h:mm:ss" from an hour on.
@@ -15,4 +15,4 @@ QString format(qint64 ms);
 // the text is no such time.
 std::optional<qint64> parse(const QString &text);
 
-} // namespace spectrum::playbacktime
+} // namespace capture::playbacktime

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-namespace spectrum {
+namespace capture {
 
 namespace {
 constexpr int BlockSize = seriallink::RxBufferSize;
@@ -212,4 +212,4 @@ std::optional<PurgeTiming::Aim> PurgeTiming::aimFor(const Schedule &schedule, qi
     return std::nullopt;
 }
 
-} // namespace spectrum
+} // namespace capture

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace spectrum {
+namespace capture {
 
 // Times the purge that starts each capture of "Автозапуск" so that the next
 // frame's marker lands well inside the first block read.
@@ -102,4 +102,4 @@ private:
     std::deque<double> byteNsEstimates_;
 };
 
-} // namespace spectrum
+} // namespace capture

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace spectrum {
+namespace capture {
 
 namespace {
 constexpr int StatusBytesBeforeMarker = 3;
@@ -122,4 +122,4 @@ qint64 RecordingFrames::lastFrameIn(inputfile::InputFile &file, qint64 from, qin
     return last < 0 ? -1 : frameStartOf(last);
 }
 
-} // namespace spectrum
+} // namespace capture

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "capture/SyncMarkerSearch.h"
+#include "inputfile/InputFile.h"
 
 #include <QByteArrayView>
 #include <QList>
 
-namespace inputfile {
-class InputFile;
-}
-
-namespace spectrum {
+namespace capture {
 
 // The frames of a recording played without its index, found in one pass
 // over it, fed block after block (a hole of a sparse file as a count of
@@ -63,4 +60,4 @@ private:
     QList<qint64> firstMarkers_; // of each stretch; -1 where a stretch has none
 };
 
-} // namespace spectrum
+} // namespace capture

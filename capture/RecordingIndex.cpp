@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace spectrum::recordingindex {
+namespace capture::recordingindex {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::optional<RecordingIndexEntry> parseLine(QByteArrayView line)
     return RecordingIndexEntry{kind, *offset, *ms};
 }
 
-} // namespace spectrum::recordingindex
+} // namespace capture::recordingindex

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace spectrum {
+namespace capture {
 
 // The index beside a recording of the stream (NAME.idx next to NAME): where
 // each capture began and each read ended, with the time since the recording
@@ -29,7 +29,9 @@ struct RecordingIndexEntry {
     friend bool operator==(const RecordingIndexEntry &, const RecordingIndexEntry &) = default;
 };
 
-namespace recordingindex {
+} // namespace capture
+
+namespace capture::recordingindex {
 
 inline constexpr char Header[] = "km40-stream-index 1\n";
 // No entry's line is longer (its line end included): two numbers of at most
@@ -44,5 +46,4 @@ QByteArray entryLine(const RecordingIndexEntry &entry);
 // MaxDigits digits or beyond a qint64.
 std::optional<RecordingIndexEntry> parseLine(QByteArrayView line);
 
-} // namespace recordingindex
-} // namespace spectrum
+} // namespace capture::recordingindex

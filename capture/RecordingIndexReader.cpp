@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace capture {
 
 namespace {
 constexpr qint64 BufferSize = 16 * 1024;
@@ -104,4 +104,4 @@ std::optional<RecordingIndexEntry> RecordingIndexReader::lastEntryUpTo(qint64 of
         .before;
 }
 
-} // namespace spectrum
+} // namespace capture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/RecordingIndexScan.h"
+#include "inputfile/InputFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,11 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace inputfile {
-class InputFile;
-}
-
-namespace spectrum {
+namespace capture {
 
 // The entries of a checked index found again in its file as playing needs
 // them: a place the scan kept leads near an entry, the lines from there on
@@ -62,4 +59,4 @@ private:
     qint64 bufferStart_ = 0;
 };
 
-} // namespace spectrum
+} // namespace capture

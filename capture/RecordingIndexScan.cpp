@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace capture {
 
 RecordingIndexScan::RecordingIndexScan(qint64 recordingSize, int maxPlaces)
     : recordingSize_(recordingSize)
@@ -112,4 +112,4 @@ bool RecordingIndexScan::finish()
     return true;
 }
 
-} // namespace spectrum
+} // namespace capture

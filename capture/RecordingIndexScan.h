@@ -6,7 +6,7 @@
 #include <QByteArrayView>
 #include <QList>
 
-namespace spectrum {
+namespace capture {
 
 // An index (RecordingIndex.h) read block after block, as it comes from its
 // file, and checked against the recording it lies beside: every line an
@@ -78,4 +78,4 @@ private:
     QList<Place> places_;
 };
 
-} // namespace spectrum
+} // namespace capture

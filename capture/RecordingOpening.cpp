@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace spectrum {
+namespace capture {
 
 namespace {
 
@@ -223,4 +223,4 @@ std::unique_ptr<RecordingPlayer> RecordingOpening::take(QString &error, QString 
         new RecordingPlayer(std::move(recording_), std::move(frames_), std::move(index)));
 }
 
-} // namespace spectrum
+} // namespace capture

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "capture/RecordingFrames.h"
+#include "inputfile/FilePass.h"
+#include "inputfile/InputFile.h"
 
 #include <QString>
 
 #include <memory>
 
-namespace inputfile {
-class FilePass;
-class InputFile;
-} // namespace inputfile
-
-namespace spectrum {
+namespace capture {
 
 class RecordingIndexScan;
 class RecordingPlayer;
@@ -77,4 +74,4 @@ private:
     QString note_;
 };
 
-} // namespace spectrum
+} // namespace capture

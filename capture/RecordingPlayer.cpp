@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace spectrum {
+namespace capture {
 
 namespace {
 // The port's read time-out: a read waits no longer for its bytes.
@@ -205,4 +205,4 @@ int RecordingPlayer::read(seriallink::RxBlock &block)
     return count > 0 ? int(count) + pad : 0;
 }
 
-} // namespace spectrum
+} // namespace capture

@@ -2,6 +2,7 @@
 
 #include "capture/ByteSource.h"
 #include "capture/RecordingFrames.h"
+#include "inputfile/InputFile.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -9,11 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace inputfile {
-class InputFile;
-}
-
-namespace spectrum {
+namespace capture {
 
 class RecordingIndexReader;
 
@@ -110,4 +107,4 @@ private:
     bool padNextRead_ = false;
 };
 
-} // namespace spectrum
+} // namespace capture

@@ -2,7 +2,7 @@
 
 #include "capture/LevelScale.h"
 
-namespace spectrum {
+namespace capture {
 
 QByteArray SampleTable::headerLine()
 {
@@ -32,4 +32,4 @@ QByteArray SampleTable::frameRows(int frame, const SampleArray &samples, std::ui
     return rows;
 }
 
-} // namespace spectrum
+} // namespace capture

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace spectrum {
+namespace capture {
 
 // A frame's spectrum as CSV rows: the samples the plot draws (indices 1 to
 // 510), one a row, with the columns
@@ -34,4 +34,4 @@ public:
                                 std::uint8_t buttonByte);
 };
 
-} // namespace spectrum
+} // namespace capture

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace spectrum {
+namespace capture {
 
 // Samples are indexed from 1 up to SampleRoom; index 0 is never used.
 inline constexpr int SampleRoom = 2051;
@@ -16,4 +16,4 @@ constexpr int sampleValue(std::uint8_t sample)
     return sample <= 0x7F ? -int(sample) : 255 - int(sample);
 }
 
-} // namespace spectrum
+} // namespace capture

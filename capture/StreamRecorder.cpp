@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-namespace spectrum {
+namespace capture {
 
 QString StreamRecorder::suggestedFileName(const QDateTime &time)
 {
@@ -137,4 +137,4 @@ void StreamRecorder::keepIndex()
     index.discard();
 }
 
-} // namespace spectrum
+} // namespace capture

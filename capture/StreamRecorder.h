@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace spectrum {
+namespace capture {
 
 // What became of a recording when it stopped: where its bytes and its index
 // are now and, where that is not the path it was started with, why.
@@ -83,4 +83,4 @@ private:
     StoppedRecording stopped_;
 };
 
-} // namespace spectrum
+} // namespace capture

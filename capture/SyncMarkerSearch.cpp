@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-namespace spectrum {
+namespace capture {
 
 qsizetype indexOfSyncMarker(QByteArrayView bytes, qsizetype from)
 {
@@ -58,4 +58,4 @@ void SyncMarkerStream::feedZeros(qint64 count)
     carry_.clear();
 }
 
-} // namespace spectrum
+} // namespace capture

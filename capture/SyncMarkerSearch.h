@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace spectrum {
+namespace capture {
 
 // The position of the first sync marker (FrameCapture.h) that lies whole in
 // `bytes` at or after `from`, or -1. Made for scanning recordings, a block
@@ -32,4 +32,4 @@ private:
     qint64 size_ = 0;
 };
 
-} // namespace spectrum
+} // namespace capture

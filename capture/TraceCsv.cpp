@@ -5,7 +5,7 @@
 
 #include <QList>
 
-namespace spectrum {
+namespace capture {
 
 namespace {
 
@@ -143,4 +143,4 @@ QByteArray appendTraceColumns(const QByteArray &csv, const std::vector<TraceColu
     return joined;
 }
 
-} // namespace spectrum
+} // namespace capture

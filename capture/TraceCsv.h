@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace spectrum {
+namespace capture {
 
 // A trace kept as CSV, in the columns of the plot's sample export:
 //   index,kHz,byte,value,level
@@ -41,4 +41,4 @@ struct TraceColumn {
 // values for sample k. Rows beyond the 510th are left as they are.
 QByteArray appendTraceColumns(const QByteArray &csv, const std::vector<TraceColumn> &columns);
 
-} // namespace spectrum
+} // namespace capture

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace capture {
 
 TraceValues traceValues(const SampleArray &samples)
 {
@@ -59,4 +59,4 @@ TraceValues TraceStatistics::mean() const
     return sum;
 }
 
-} // namespace spectrum
+} // namespace capture

@@ -5,7 +5,7 @@
 #include <array>
 #include <deque>
 
-namespace spectrum {
+namespace capture {
 
 // The values of the samples a plot's trace runs through: element k - 1 holds
 // sample k (1 to 510), as sampleValue counts it or as a mean of such values.
@@ -56,4 +56,4 @@ private:
     std::deque<TraceValues> recent_;
 };
 
-} // namespace spectrum
+} // namespace capture

@@ -55,9 +55,14 @@ OptionTable::Outcome OptionTable::store()
         const bool given = parser_.isSet(option);
         if (!given && (row.valueName.isEmpty() || row.defaultValue.isEmpty()))
             continue;
-        error_ = row.store(parser_.value(option));
-        if (!error_.isEmpty())
-            return Outcome::Error;
+        const QStringList values = given && row.repeatable && !row.valueName.isEmpty()
+            ? parser_.values(option)
+            : QStringList{parser_.value(option)};
+        for (const QString &value : values) {
+            error_ = row.store(value);
+            if (!error_.isEmpty())
+                return Outcome::Error;
+        }
     }
     return Outcome::Run;
 }

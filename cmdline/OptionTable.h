@@ -29,6 +29,9 @@ public:
         Store store;
         // An old spelling kept working, not listed in the help text.
         bool hiddenFromHelp = false;
+        // Given more than once, every value is stored, in the order given;
+        // otherwise only the last counts.
+        bool repeatable = false;
     };
 
     // `versionNames`: the names of the version switch, listed first after help.

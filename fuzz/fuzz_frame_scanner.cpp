@@ -28,9 +28,9 @@
 
 namespace {
 
+using capture::FrameCapture;
 using seriallink::RxBlock;
 using seriallink::RxBufferSize;
-using spectrum::FrameCapture;
 
 // The console ignores a "Старт" once four captures run; seven levels of
 // nesting more than fill the sample room (766 + 6 x 255 > 2051).
@@ -87,7 +87,7 @@ public:
         , capture_(std::make_unique<FrameCapture>())
         , rxBuffer_(std::make_unique<RxBlock>())
     {
-        spectrum::SampleArray canary{};
+        capture::SampleArray canary{};
         canary[0] = UnusedSlotCanary;
         capture_->setSamples(canary, 1);
     }
@@ -147,7 +147,7 @@ private:
     void checkInvariants() const
     {
         const FrameCapture &state = *capture_;
-        if (state.sampleCount() < 1 || state.sampleCount() > spectrum::SampleRoom + 1)
+        if (state.sampleCount() < 1 || state.sampleCount() > capture::SampleRoom + 1)
             fail("sampleCount outside 1..SampleRoom+1");
         if (!state.synced() && state.sampleCount() != 1)
             fail("samples stored before the first marker");

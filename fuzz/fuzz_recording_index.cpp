@@ -33,8 +33,8 @@
 
 namespace {
 
-using spectrum::RecordingIndexEntry;
-using spectrum::RecordingIndexScan;
+using capture::RecordingIndexEntry;
+using capture::RecordingIndexScan;
 using Kind = RecordingIndexEntry::Kind;
 
 [[noreturn]] void fail(const char *what)
@@ -86,7 +86,7 @@ std::optional<RecordingIndexEntry> firstWhere(const std::vector<RecordingIndexEn
 void checkReader(const QByteArray &text, const RecordingIndexScan &scan,
                  const std::vector<RecordingIndexEntry> &entries, const std::uint8_t *order, std::size_t orderSize)
 {
-    spectrum::RecordingIndexReader reader(fileOf(text), scan);
+    capture::RecordingIndexReader reader(fileOf(text), scan);
     // Look-ups at and around every entry, in an order the input chooses.
     std::vector<qint64> probes;
     for (const RecordingIndexEntry &e : entries) {
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const qsizetype end = text.indexOf('\n', qsizetype(place.filePosition));
         if (end < 0)
             fail("a place on no whole line");
-        const auto entry = spectrum::recordingindex::parseLine(
+        const auto entry = capture::recordingindex::parseLine(
             QByteArrayView(text).sliced(qsizetype(place.filePosition), end - qsizetype(place.filePosition)));
         if (!entry || *entry != place.entry)
             fail("a place whose line holds another entry");
@@ -164,10 +164,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QList<QByteArray> lines = text.chopped(1).split('\n');
     std::vector<RecordingIndexEntry> entries;
     for (qsizetype n = 1; n < lines.size(); ++n) {
-        const auto entry = spectrum::recordingindex::parseLine(lines[n]);
+        const auto entry = capture::recordingindex::parseLine(lines[n]);
         if (!entry)
             fail("an index taken with a line that is no entry");
-        if (spectrum::recordingindex::parseLine(spectrum::recordingindex::entryLine(*entry).chopped(1)) != entry)
+        if (capture::recordingindex::parseLine(capture::recordingindex::entryLine(*entry).chopped(1)) != entry)
             fail("an entry that does not read back from its own line");
         if (entry->offset > recordingSize || entry->ms > RecordingIndexScan::LongestMs)
             fail("an index taken with an entry beyond the recording");

@@ -28,12 +28,12 @@
 
 namespace {
 
-using rxpanel::ControlsReading;
-using rxpanel::ReceiverSettings;
-using rxpanel::ReceiverType;
-using rxpanel::Reply;
-using rxpanel::SettingsControls;
-using rxpanel::SettingsRecord;
+using protocol::ControlsReading;
+using protocol::ReceiverSettings;
+using protocol::ReceiverType;
+using protocol::Reply;
+using protocol::SettingsControls;
+using protocol::SettingsRecord;
 using seriallink::RxBlock;
 using seriallink::RxBufferSize;
 
@@ -98,8 +98,8 @@ void checkRecord(const Reply &reply)
 
     const ReceiverSettings settings = record.decode();
     check(settings.relayMode <= 3, "relay mode code above 3");
-    check(settings.frequencyLetter >= rxpanel::FirstFrequencyLetter
-              && settings.frequencyLetter <= rxpanel::LastFrequencyLetter,
+    check(settings.frequencyLetter >= protocol::FirstFrequencyLetter
+              && settings.frequencyLetter <= protocol::LastFrequencyLetter,
           "decoded letter outside 1..4");
     check(settings.linkCheckInterval <= 3, "interval code above 3");
 
@@ -123,8 +123,8 @@ void checkRecord(const Reply &reply)
         // What the controls show reads back as what was shown.
         SettingsControls controls;
         controls.intervalText = QStringLiteral("60");
-        rxpanel::showSettings(settings, type, controls);
-        const ControlsReading reading = rxpanel::readSettingsControls(controls);
+        protocol::showSettings(settings, type, controls);
+        const ControlsReading reading = protocol::readSettingsControls(controls);
         check(reading.accepted(), "shown settings are not accepted back");
         check(reading.settings.relayMode == settings.relayMode, "relay mode lost through the controls");
         check(reading.settings.frequencyLetter == settings.frequencyLetter, "letter lost through the controls");
@@ -153,7 +153,7 @@ void checkControls(const QStringList &texts, std::uint8_t flags)
     controls.silentAlarm = flags & 0x04;
     controls.byPartitions = flags & 0x08;
 
-    const ControlsReading reading = rxpanel::readSettingsControls(controls);
+    const ControlsReading reading = protocol::readSettingsControls(controls);
     const std::optional<int> letter = usertext::parseIntegerText(controls.letterText);
     switch (reading.outcome) {
     case ControlsReading::Outcome::NotANumber:
@@ -171,8 +171,8 @@ void checkControls(const QStringList &texts, std::uint8_t flags)
     const ReceiverSettings &settings = reading.settings;
     check(settings.frequencyLetter == *letter, "accepted letter changed");
     check(settings.relayMode <= 3 && settings.linkCheckInterval <= 3, "code out of range");
-    check(settings.relayMode == rxpanel::relayModeCode(controls.relayText), "relay text mapped wrongly");
-    check(settings.linkCheckInterval == rxpanel::intervalCode(controls.intervalText), "interval text mapped wrongly");
+    check(settings.relayMode == protocol::relayModeCode(controls.relayText), "relay text mapped wrongly");
+    check(settings.linkCheckInterval == protocol::intervalCode(controls.intervalText), "interval text mapped wrongly");
     check(settings.tarvelMode == controls.tarvelMode && settings.armingIndication == controls.armingIndication
               && settings.silentAlarm == controls.silentAlarm && settings.byPartitions == controls.byPartitions,
           "check boxes not copied");

@@ -4,6 +4,7 @@
 #include "km40ctl/CommandFailures.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
+#include "km40ctl/FrameWatch.h"
 #include "km40ctl/TextView.h"
 
 #include "capture/CaptureLoop.h"
@@ -17,61 +18,12 @@ namespace km40ctl {
 
 namespace {
 
-// What ended a frame's capture before its end.
-enum class Stop { None, Signal, LineLost, TimedOut };
-
-// Watches one frame's capture: a signal, a lost line, or the time-out from
-// the purge on ends it at the next read.
-class FrameWatch : public spectrum::CaptureObserver {
-public:
-    FrameWatch(seriallink::SerialPort &port, spectrum::FrameCapture &frame, int timeoutMs)
-        : port_(port)
-        , frame_(frame)
-        , timeoutMs_(timeoutMs)
-    {
-        clock_.start();
-    }
-
-    void purged() override { clock_.restart(); }
-    void firstMarker(std::uint8_t jumperByte, std::uint8_t buttonByte) override
-    {
-        jumperByte_ = jumperByte;
-        buttonByte_ = buttonByte;
-    }
-    void pumpEvents() override
-    {
-        if (stop_ != Stop::None)
-            return;
-        if (pendingSignal() != 0)
-            stop_ = Stop::Signal;
-        else if (port_.lineLost() || port_.checkLine())
-            stop_ = Stop::LineLost;
-        else if (clock_.elapsed() > timeoutMs_)
-            stop_ = Stop::TimedOut;
-        if (stop_ != Stop::None)
-            frame_.stop();
-    }
-
-    Stop stop() const { return port_.lineLost() ? Stop::LineLost : stop_; }
-    std::uint8_t jumperByte() const { return jumperByte_; }
-    std::uint8_t buttonByte() const { return buttonByte_; }
-
-private:
-    seriallink::SerialPort &port_;
-    spectrum::FrameCapture &frame_;
-    QElapsedTimer clock_;
-    int timeoutMs_;
-    Stop stop_ = Stop::None;
-    std::uint8_t jumperByte_ = 0;
-    std::uint8_t buttonByte_ = 0;
-};
-
 // The analyzer stream's sync marker: 03h, 04h, ... 1Fh.
 QByteArray syncMarker()
 {
     QByteArray marker;
-    for (int k = 0; k < spectrum::SyncMarkerLength; ++k)
-        marker += char(spectrum::SyncMarkerFirstByte + k);
+    for (int k = 0; k < capture::SyncMarkerLength; ++k)
+        marker += char(capture::SyncMarkerFirstByte + k);
     return marker;
 }
 
@@ -81,9 +33,9 @@ ExitCode CaptureCommand::run()
 {
     if (request_.analyzer) {
         TextView view;
-        rxpanel::ConsoleSession session(port_, view);
-        if (session.enterAnalyzerMode() != rxpanel::ConsoleSession::Outcome::Done) {
-            Output::fail(unconfirmed(request_.port, rxpanel::CommandCode::AnalyzerMode, port_));
+        protocol::ConsoleSession session(port_, view);
+        if (session.enterAnalyzerMode() != protocol::ConsoleSession::Outcome::Done) {
+            Output::fail(unconfirmed(request_.port, protocol::CommandCode::AnalyzerMode, port_));
             return NotConfirmed;
         }
         Output::notice(QStringLiteral("%1: the receiver is in analyzer mode").arg(request_.port));
@@ -150,17 +102,17 @@ ExitCode CaptureCommand::writeFailed()
 
 ExitCode CaptureCommand::captureFrames()
 {
-    using spectrum::SampleTable;
+    using capture::SampleTable;
     if (!output_.write(SampleTable::headerLine()))
         return writeFailed();
-    spectrum::FrameCapture frame;
+    capture::FrameCapture frame;
     CaptureProgress progress(request_.frames);
     for (int number = 1; number <= request_.frames; ++number) {
         FrameWatch watch(port_, frame, request_.timeoutMs);
-        spectrum::runCapture(port_, frame, watch);
-        if (watch.stop() == Stop::Signal)
+        capture::runCapture(port_, frame, watch);
+        if (watch.stop() == FrameWatch::Stop::Signal)
             return committed(Ok); // the status is the signal's
-        if (watch.stop() == Stop::LineLost)
+        if (watch.stop() == FrameWatch::Stop::LineLost)
             return lineLost(number);
         if (!frame.synced())
             return noStream(number);

@@ -4,16 +4,13 @@
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/ExitCode.h"
 
+#include "outputfile/OutputFile.h"
 #include "seriallink/SerialPort.h"
-
-namespace outputfile {
-class OutputFile;
-}
 
 namespace km40ctl {
 
 // capture on an open port into an output that is already open: the frames'
-// spectrum as CSV (spectrum::SampleTable), or the bytes as received. Each
+// spectrum as CSV (capture::SampleTable), or the bytes as received. Each
 // frame is written as it comes; whatever ends the capture (its end, a signal,
 // a lost line, a frame that does not come whole) the frames written so far
 // are kept whole, and a capture that got none leaves the target as it was. A failed write exits IoError; a raw

@@ -3,6 +3,7 @@
 #include "km40ctl/CommandFailures.h"
 #include "km40ctl/CtlOutput.h"
 #include "km40ctl/CtlSignals.h"
+#include "km40ctl/JumperBits.h"
 #include "km40ctl/TextView.h"
 
 #include "protocol/ConsoleSession.h"
@@ -11,16 +12,10 @@
 
 namespace km40ctl {
 
-using rxpanel::CommandCode;
-using rxpanel::ConsoleSession;
+using protocol::CommandCode;
+using protocol::ConsoleSession;
 
 namespace {
-
-// The jumper bits as the text shows them: eight binary digits, bit 7 first.
-QString bitsText(std::uint32_t jumpers)
-{
-    return QStringLiteral("%1").arg(jumpers & 0xFF, 8, 2, QLatin1Char('0'));
-}
 
 // One of the two jumper tests: the jumpers J0 and J1 (bits 0 and 1 of the
 // jumper byte, bit n = Jn as in the analyzer stream) closed or open.
@@ -31,17 +26,6 @@ struct JumperTest {
     bool closed;
 };
 
-// The test's jumpers that read otherwise than the test expects.
-QStringList jumpersDiffering(std::uint32_t jumpers, bool closedExpected)
-{
-    QStringList differing;
-    for (int bit = 0; bit < 2; ++bit) {
-        if (bool((jumpers >> bit) & 1) != closedExpected)
-            differing << QStringLiteral("J%1").arg(bit);
-    }
-    return differing;
-}
-
 ExitCode printed(const Result &result, ExitCode status)
 {
     return Output::printResult(result) ? status : IoError;
@@ -51,11 +35,16 @@ ExitCode printed(const Result &result, ExitCode status)
 
 ExitCode CheckCommands::run()
 {
-    if (request_.command == QLatin1String("adc"))
+    switch (request_.command) {
+    case Command::Adc:
         return adc();
-    if (request_.command == QLatin1String("jumper-test"))
+    case Command::JumperTest:
         return jumperTest();
-    return selfTest();
+    case Command::SelfTest:
+        return selfTest();
+    default:
+        return Usage;
+    }
 }
 
 ExitCode CheckCommands::adc()
@@ -100,17 +89,14 @@ ExitCode CheckCommands::jumperTest()
         const std::uint32_t jumpers = view.checkReading().value_or(0);
         const bool passed = outcome == ConsoleSession::Outcome::Done;
         result.add(test.key + QStringLiteral("Test"), passed ? QStringLiteral("pass") : QStringLiteral("fail"))
-            .add(test.key + QStringLiteral("Bits"), bitsText(jumpers));
+            .add(test.key + QStringLiteral("Bits"), jumperBitsText(jumpers));
         if (passed)
             continue;
         const QStringList differing = jumpersDiffering(jumpers, test.closed);
         result.add(test.key + QStringLiteral("Differing"), QJsonArray::fromStringList(differing));
         Output::fail({QStringLiteral("jumper-test-failed"),
-                      QStringLiteral("%1: the %2 failed: %3 %4 %5, %6 expected (jumper byte %7)")
-                          .arg(request_.port, test.title, differing.join(QStringLiteral(" and ")),
-                               differing.size() == 1 ? QStringLiteral("reads") : QStringLiteral("read"),
-                               test.closed ? QStringLiteral("open") : QStringLiteral("closed"),
-                               test.closed ? QStringLiteral("closed") : QStringLiteral("open"), bitsText(jumpers)),
+                      QStringLiteral("%1: the %2 failed: %3")
+                          .arg(request_.port, test.title, jumperFaultText(jumpers, test.closed)),
                       {}});
         status = NotConfirmed;
     }

@@ -7,7 +7,7 @@
 
 namespace km40ctl {
 
-using rxpanel::CommandCode;
+using protocol::CommandCode;
 
 namespace {
 
@@ -85,7 +85,7 @@ Failure unconfirmed(const QString &port, CommandCode command, const seriallink::
             details};
 }
 
-Failure unknownModel(const QString &port, rxpanel::ReceiverType type)
+Failure unknownModel(const QString &port, protocol::ReceiverType type)
 {
     Result details = identityResult(port, type);
     return {QStringLiteral("unknown-model"),

@@ -18,10 +18,10 @@ namespace km40ctl {
 //   no-reply          nothing came: a silent receiver
 //   refused           it answered 'N'
 //   unexpected-reply  it answered something else where 'M' belongs
-Failure unconfirmed(const QString &port, rxpanel::CommandCode command, const seriallink::CommandPort &line);
+Failure unconfirmed(const QString &port, protocol::CommandCode command, const seriallink::CommandPort &line);
 
 // unknown-model: identified by a type code the console does not know.
-Failure unknownModel(const QString &port, rxpanel::ReceiverType type);
+Failure unknownModel(const QString &port, protocol::ReceiverType type);
 
 // The port did not open: port-missing, port-busy (with the holder),
 // port-refused, not-a-terminal or console.

@@ -7,13 +7,14 @@
 #include "km40ctl/CtlSignals.h"
 #include "km40ctl/PortsCommand.h"
 #include "km40ctl/SettingsCommands.h"
+#include "km40ctl/TestCommand.h"
 
 #include "outputfile/OutputFile.h"
 #include "seriallink/PortNames.h"
 
 namespace km40ctl {
 
-using rxpanel::ConsoleSession;
+using protocol::ConsoleSession;
 
 ExitCode exitFor(ConsoleSession::Outcome outcome)
 {
@@ -41,8 +42,10 @@ int finalStatus(ExitCode status)
 
 int CtlCommands::run()
 {
-    if (request_.command == QLatin1String("ports"))
+    if (request_.command == Command::Ports)
         return finalStatus(PortsCommand(request_).run());
+    if (request_.command == Command::Test)
+        return finalStatus(TestCommand(request_).run());
     const ExitCode status = runOnPort();
     port_.close();
     return finalStatus(status);
@@ -64,13 +67,23 @@ ExitCode CtlCommands::runOnPort()
     if (pendingSignal() != 0)
         return Ok;
 
-    const QString &command = request_.command;
-    if (output)
+    switch (request_.command) {
+    case Command::Capture:
         return CaptureCommand(request_, port_, *output).run();
-    if (command == QLatin1String("adc") || command == QLatin1String("jumper-test")
-        || command == QLatin1String("self-test"))
+    case Command::Adc:
+    case Command::JumperTest:
+    case Command::SelfTest:
         return CheckCommands(request_, port_).run();
-    return SettingsCommands(request_, port_).run();
+    case Command::Identify:
+    case Command::Read:
+    case Command::Write:
+    case Command::Analyzer:
+        return SettingsCommands(request_, port_).run();
+    case Command::Ports:
+    case Command::Test:
+        break;
+    }
+    return Usage;
 }
 
 bool CtlCommands::openPort()

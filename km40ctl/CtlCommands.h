@@ -31,7 +31,7 @@ private:
 };
 
 // What a console sequence's outcome means to a script.
-ExitCode exitFor(rxpanel::ConsoleSession::Outcome outcome);
+ExitCode exitFor(protocol::ConsoleSession::Outcome outcome);
 
 // The exit status once a command is over: a signal that came wins, then a
 // failed standard output, then the command's own status. With --json the

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "km40ctl/CtlCommand.h"
 #include "km40ctl/CtlOutput.h"
+#include "km40ctl/SettingsFields.h"
 
 #include "cmdline/OptionTable.h"
 
@@ -14,21 +16,14 @@ namespace km40ctl {
 
 // What one km40ctl command line asks for.
 struct CtlRequest {
-    // ports, identify, read, write, analyzer, capture, adc, jumper-test, self-test
-    QString command;
+    Command command = Command::Ports;
     QString port = QStringLiteral("COM1");
     bool json = false;
     bool quiet = false;
     bool verbose = false;
 
     // write: only what is given changes; the rest is kept as read.
-    std::optional<std::uint8_t> relayMode;
-    std::optional<QString> letter;
-    std::optional<bool> tarvel;
-    std::optional<bool> arming;
-    std::optional<bool> silentAlarm;
-    std::optional<QString> interval; // minutes, as intervalTexts() gives them
-    std::optional<bool> byPartitions; // --indication
+    SettingsChange settings;
 
     // capture
     int frames = 1;
@@ -41,7 +36,22 @@ struct CtlRequest {
     bool closedJumpersTest = false;
     bool openJumpersTest = false;
 
-    bool capturing() const { return command == QLatin1String("capture"); }
+    // test: every -p in the order given (the other commands take one), or
+    // every free port; the plan, the reports, who and where.
+    QStringList ports;
+    bool allPorts = false;
+    QString planFile;
+    bool noPrompt = false;
+    QString junitFile;
+    QString reportFile;
+    QString station;
+    QString operatorName;
+    QString summaryFile; // --summary REPORT: the yield, nothing tested
+    // The hidden --unit PLAN-SHA256: this run is one unit of a station's run
+    // (StationRun), on the one port given, with that plan.
+    QString unitPlanDigest;
+
+    bool capturing() const { return command == Command::Capture; }
     QString outputFile() const { return csvFile.isEmpty() ? rawFile : csvFile; }
     // The captured data goes to standard output ("-").
     bool dataOnStdout() const
@@ -73,7 +83,7 @@ public:
 private:
     // The commands an option belongs to, and how it stores its value.
     struct CommandOptionStore {
-        QStringList commands;
+        QList<Command> commands;
         cmdline::OptionTable::Store into;
     };
     struct CommandOption {
@@ -81,12 +91,15 @@ private:
         QString description;
         QString valueName; // empty: a switch
         CommandOptionStore store;
-        bool hidden = false; // an old spelling, kept working, not offered
+        bool hidden = false; // an old spelling or an inner option, working, not offered
+        bool repeatable = false; // every value given is stored
     };
     // The options, each storing into request_.
     QList<CommandOption> options();
     // The same as the table reads them, each refused for another command.
     QList<cmdline::OptionTable::Row> rows();
+    // What test's options must make together.
+    Outcome checkTestOptions();
 
     CtlRequest request_;
     bool unknownCommand_ = false;

@@ -13,8 +13,8 @@
 
 namespace km40ctl {
 
-using rxpanel::ConsoleSession;
-using rxpanel::ReceiverType;
+using protocol::ConsoleSession;
+using protocol::ReceiverType;
 
 namespace {
 
@@ -31,38 +31,20 @@ ExitCode failed(const Failure &failure, ExitCode status = NotConfirmed)
 
 } // namespace
 
-QString writeRefusal(const CtlRequest &request, ReceiverType type)
-{
-    if (!type.hasOptionsByte()) {
-        const QList<std::pair<const char *, bool>> km40bOnly{
-            {"--silent-alarm", request.silentAlarm.has_value()},
-            {"--interval", request.interval.has_value()},
-            {"--indication", request.byPartitions.has_value()},
-        };
-        for (const auto &[option, given] : km40bOnly) {
-            if (given)
-                return QStringLiteral("%1 does not apply to the %2 (KM40B only); nothing written")
-                    .arg(QLatin1String(option), modelName(type));
-        }
-        return QString();
-    }
-    if (!type.reportsIndicationBits() && (!request.arming || !request.tarvel))
-        return QStringLiteral("a %1 needs --arming on|off and --tarvel on|off on every write: it does not report "
-                              "them, so they cannot be kept as read; nothing written")
-            .arg(modelName(type));
-    return QString();
-}
-
 ExitCode SettingsCommands::run()
 {
-    const QString &command = request_.command;
-    if (command == QLatin1String("identify"))
+    switch (request_.command) {
+    case Command::Identify:
         return identify();
-    if (command == QLatin1String("read"))
+    case Command::Read:
         return read();
-    if (command == QLatin1String("write"))
+    case Command::Write:
         return write();
-    return analyzer();
+    case Command::Analyzer:
+        return analyzer();
+    default:
+        return Usage;
+    }
 }
 
 ExitCode SettingsCommands::identify()
@@ -99,21 +81,13 @@ ExitCode SettingsCommands::write()
     if (pendingSignal() != 0)
         return Ok; // stopped before anything is written; the status is the signal's
     const ReceiverType type = session.receiverType();
-    if (const QString refusal = writeRefusal(request_, type); !refusal.isEmpty()) {
+    if (const QString refusal = writeRefusal(request_.settings, type); !refusal.isEmpty()) {
         Result details = identityResult(request_.port, type);
         Output::fail({QStringLiteral("not-for-model"), refusal, details});
         return Usage;
     }
 
-    rxpanel::SettingsControls controls = view.settingsControls();
-    if (request_.relayMode)
-        controls.relayText = rxpanel::relayModeText(*request_.relayMode);
-    controls.letterText = request_.letter.value_or(controls.letterText);
-    controls.intervalText = request_.interval.value_or(controls.intervalText);
-    controls.tarvelMode = request_.tarvel.value_or(controls.tarvelMode);
-    controls.armingIndication = request_.arming.value_or(controls.armingIndication);
-    controls.silentAlarm = request_.silentAlarm.value_or(controls.silentAlarm);
-    controls.byPartitions = request_.byPartitions.value_or(controls.byPartitions);
+    const protocol::SettingsControls controls = request_.settings.appliedTo(view.settingsControls());
     view.setSettingsControls(controls);
 
     const ConsoleSession::Outcome written = session.writeSettings();
@@ -124,12 +98,12 @@ ExitCode SettingsCommands::write()
             Usage);
     }
     if (written != ConsoleSession::Outcome::Done)
-        return failed(unconfirmed(request_.port, rxpanel::CommandCode::WriteSettings, port_));
+        return failed(unconfirmed(request_.port, protocol::CommandCode::WriteSettings, port_));
     const QString writtenStatus = view.lastStatus();
 
     // What the receiver keeps is what counts: read back every field it reports.
-    const rxpanel::SettingsRecord expected =
-        rxpanel::SettingsRecord::encode(rxpanel::readSettingsControls(controls).settings, type);
+    const protocol::SettingsRecord expected =
+        protocol::SettingsRecord::encode(protocol::readSettingsControls(controls).settings, type);
     TextView readBackView;
     ConsoleSession readBack(port_, readBackView);
     const ConsoleSession::Outcome readBackOutcome = readBack.connect();
@@ -138,7 +112,7 @@ ExitCode SettingsCommands::write()
         failure.text = QStringLiteral("the settings written could not be read back: %1").arg(failure.text);
         return failed(failure);
     }
-    const rxpanel::SettingsRecord kept = *readBack.settingsRead();
+    const protocol::SettingsRecord kept = *readBack.settingsRead();
     const QStringList differing = differingFields(type, expected, kept);
     if (!differing.isEmpty()) {
         Result details = settingsResult(request_.port, type, kept);
@@ -160,21 +134,21 @@ ExitCode SettingsCommands::analyzer()
     TextView view;
     ConsoleSession session(port_, view);
     if (session.enterAnalyzerMode() != ConsoleSession::Outcome::Done)
-        return failed(unconfirmed(request_.port, rxpanel::CommandCode::AnalyzerMode, port_));
+        return failed(unconfirmed(request_.port, protocol::CommandCode::AnalyzerMode, port_));
     Result result;
     result.add(QStringLiteral("port"), request_.port);
     addStatus(result, view.lastStatus(), QStringLiteral("analyzer-mode"));
     return printed(result, Ok);
 }
 
-Failure SettingsCommands::connectFailure(rxpanel::ConsoleSession::Outcome outcome, const TextView &view,
-                                         const rxpanel::ConsoleSession &session) const
+Failure SettingsCommands::connectFailure(protocol::ConsoleSession::Outcome outcome, const TextView &view,
+                                         const protocol::ConsoleSession &session) const
 {
     if (outcome == ConsoleSession::Outcome::UnknownModel)
         return unknownModel(request_.port, session.receiverType());
     // A connect that showed no model ended at its identify command.
     return unconfirmed(request_.port,
-                       view.model().isEmpty() ? rxpanel::CommandCode::Identify : rxpanel::CommandCode::ReadSettings,
+                       view.model().isEmpty() ? protocol::CommandCode::Identify : protocol::CommandCode::ReadSettings,
                        port_);
 }
 

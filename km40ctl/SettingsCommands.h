@@ -29,16 +29,11 @@ private:
     ExitCode analyzer();
     // Why a connect did not end Done: its identify or its settings read not
     // confirmed, or a model the console does not know.
-    Failure connectFailure(rxpanel::ConsoleSession::Outcome outcome, const TextView &view,
-                           const rxpanel::ConsoleSession &session) const;
+    Failure connectFailure(protocol::ConsoleSession::Outcome outcome, const TextView &view,
+                           const protocol::ConsoleSession &session) const;
 
     const CtlRequest &request_;
     seriallink::CommandPort &port_;
 };
-
-// Why the write options of `request` cannot go to a receiver of `type`, or
-// nothing: an option of the KM40B alone given for another model, or on a
-// KM40B a field it does not report left out (a write would clear it).
-QString writeRefusal(const CtlRequest &request, rxpanel::ReceiverType type);
 
 } // namespace km40ctl

@@ -2,9 +2,9 @@
 
 namespace km40ctl {
 
-using rxpanel::ReceiverSettings;
-using rxpanel::ReceiverType;
-using rxpanel::SettingsRecord;
+using protocol::ReceiverSettings;
+using protocol::ReceiverType;
+using protocol::SettingsRecord;
 
 namespace {
 
@@ -21,13 +21,94 @@ QJsonValue valueOf(const ReceiverSettings &settings, const QString &key)
     if (key == field::SilentAlarm)
         return settings.silentAlarm;
     if (key == field::Interval)
-        return rxpanel::intervalText(settings.linkCheckInterval).toInt();
+        return protocol::intervalText(settings.linkCheckInterval).toInt();
     if (key == field::Indication)
         return settings.byPartitions ? QStringLiteral("partitions") : QStringLiteral("zones");
     return QJsonValue();
 }
 
 } // namespace
+
+bool SettingsChange::isEmpty() const
+{
+    return !relayMode && !letter && !tarvel && !arming && !silentAlarm && !interval && !byPartitions;
+}
+
+protocol::SettingsControls SettingsChange::appliedTo(protocol::SettingsControls controls) const
+{
+    if (relayMode)
+        controls.relayText = protocol::relayModeText(*relayMode);
+    controls.letterText = letter.value_or(controls.letterText);
+    controls.intervalText = interval.value_or(controls.intervalText);
+    controls.tarvelMode = tarvel.value_or(controls.tarvelMode);
+    controls.armingIndication = arming.value_or(controls.armingIndication);
+    controls.silentAlarm = silentAlarm.value_or(controls.silentAlarm);
+    controls.byPartitions = byPartitions.value_or(controls.byPartitions);
+    return controls;
+}
+
+SettingsChange SettingsChange::overlaidWith(const SettingsChange &other) const
+{
+    SettingsChange change = *this;
+    const auto over = [](auto &field, const auto &given) {
+        if (given)
+            field = given;
+    };
+    over(change.relayMode, other.relayMode);
+    over(change.letter, other.letter);
+    over(change.tarvel, other.tarvel);
+    over(change.arming, other.arming);
+    over(change.silentAlarm, other.silentAlarm);
+    over(change.interval, other.interval);
+    over(change.byPartitions, other.byPartitions);
+    return change;
+}
+
+QJsonObject SettingsChange::toJson() const
+{
+    QJsonObject object;
+    if (relayMode)
+        object.insert(field::RelayMode, relayModeNames().value(*relayMode));
+    if (letter)
+        object.insert(field::Letter, letter->toInt());
+    if (tarvel)
+        object.insert(field::Tarvel, *tarvel);
+    if (arming)
+        object.insert(field::Arming, *arming);
+    if (silentAlarm)
+        object.insert(field::SilentAlarm, *silentAlarm);
+    if (interval)
+        object.insert(field::Interval, interval->toInt());
+    if (byPartitions)
+        object.insert(field::Indication, *byPartitions ? QStringLiteral("partitions") : QStringLiteral("zones"));
+    return object;
+}
+
+QString writeRefusal(const SettingsChange &change, ReceiverType type, bool asOptions)
+{
+    const auto named = [asOptions](const QString &key, const char *option) {
+        return asOptions ? QLatin1String(option) : key;
+    };
+    if (!type.hasOptionsByte()) {
+        const QList<std::pair<QString, bool>> km40bOnly{
+            {named(field::SilentAlarm, "--silent-alarm"), change.silentAlarm.has_value()},
+            {named(field::Interval, "--interval"), change.interval.has_value()},
+            {named(field::Indication, "--indication"), change.byPartitions.has_value()},
+        };
+        for (const auto &[name, given] : km40bOnly) {
+            if (given)
+                return QStringLiteral("%1 does not apply to the %2 (KM40B only); nothing written")
+                    .arg(name, modelName(type));
+        }
+        return QString();
+    }
+    if (!type.reportsIndicationBits() && (!change.arming || !change.tarvel))
+        return QStringLiteral("a %1 needs %2 and %3 on every write: it does not report them, so they cannot be "
+                              "kept as read; nothing written")
+            .arg(modelName(type), asOptions ? QStringLiteral("--arming on|off") : field::Arming,
+                 asOptions ? QStringLiteral("--tarvel on|off") : field::Tarvel);
+    return QString();
+}
 
 QString modelName(ReceiverType type)
 {
@@ -53,7 +134,7 @@ std::optional<std::uint8_t> relayModeFromText(const QString &text)
 {
     qsizetype code = relayModeNames().indexOf(text);
     if (code < 0)
-        code = rxpanel::relayModeTexts().indexOf(text);
+        code = protocol::relayModeTexts().indexOf(text);
     if (code < 0)
         return std::nullopt;
     return std::uint8_t(code);

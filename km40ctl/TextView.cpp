@@ -2,7 +2,7 @@
 
 namespace km40ctl {
 
-void TextView::showStatus(const QString &text, rxpanel::StatusTone)
+void TextView::showStatus(const QString &text, seriallink::StatusTone)
 {
     status_ = text;
 }

@@ -11,15 +11,15 @@ namespace km40ctl {
 // The console session's view on a terminal: what the session shows is kept
 // for the command, which prints its result and says in its own words what
 // went wrong.
-class TextView : public rxpanel::ConsoleView {
+class TextView : public protocol::ConsoleView {
 public:
-    void showStatus(const QString &text, rxpanel::StatusTone tone) override;
+    void showStatus(const QString &text, seriallink::StatusTone tone) override;
     void setCommandButtons(bool) override {}
-    void setButtonEnabled(rxpanel::ConsoleButton, bool) override {}
+    void setButtonEnabled(protocol::ConsoleButton, bool) override {}
     void showModel(const QString &text) override { model_ = text; }
-    rxpanel::SettingsControls settingsControls() const override { return controls_; }
-    void setSettingsControls(const rxpanel::SettingsControls &controls) override { controls_ = controls; }
-    void setGroupVisible(rxpanel::ConsoleGroup, bool) override {}
+    protocol::SettingsControls settingsControls() const override { return controls_; }
+    void setSettingsControls(const protocol::SettingsControls &controls) override { controls_ = controls; }
+    void setGroupVisible(protocol::ConsoleGroup, bool) override {}
     void reportInputError(const QString &) override {}
     void showCheckReading(std::uint32_t value) override { checkReading_ = value; }
 
@@ -31,7 +31,7 @@ public:
 private:
     QString model_;
     QString status_;
-    rxpanel::SettingsControls controls_;
+    protocol::SettingsControls controls_;
     std::optional<std::uint32_t> checkReading_;
 };
 

@@ -22,7 +22,7 @@ constexpr int NamedPorts = 18;
 } // namespace
 
 MonitorWindow::MonitorWindow()
-    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), QPalette::Midlight)
+    : SpectrumWindow(plot::PlotGeometry(GridTop, ZeroLevel), QPalette::Midlight)
     , ui_(std::make_unique<Ui::MonitorWindow>())
 {
     ui_->setupUi(this);
@@ -42,13 +42,13 @@ void MonitorWindow::attachIndicators()
     const std::array<QCheckBox *, 8> jumpers = {ui_->CheckBox10, ui_->CheckBox11, ui_->CheckBox12, ui_->CheckBox13,
                                                 ui_->CheckBox14, ui_->CheckBox15, ui_->CheckBox16, ui_->CheckBox17};
     for (int bit = 0; bit < 8; ++bit)
-        jumperIndicators_[bit] = spectrum::StateIndicator::jumper(jumpers[bit], bit);
+        jumperIndicators_[bit] = window::StateIndicator::jumper(jumpers[bit], bit);
     const std::array<QCheckBox *, 3> highJumpers = {ui_->CheckBox19, ui_->CheckBox20, ui_->CheckBox21};
     for (int i = 0; i < 3; ++i)
-        highJumperIndicators_[i] = spectrum::StateIndicator::jumper(highJumpers[i], 8 + i);
-    buttonIndicator_ = spectrum::StateIndicator::button(ui_->CheckBox18);
+        highJumperIndicators_[i] = window::StateIndicator::jumper(highJumpers[i], 8 + i);
+    buttonIndicator_ = window::StateIndicator::button(ui_->CheckBox18);
     for (QCheckBox *indicator : ui_->Panel2->findChildren<QCheckBox *>())
-        spectrum::keepReadableWhenDisabled(indicator);
+        window::keepReadableWhenDisabled(indicator);
 }
 
 void MonitorWindow::wireHandlers()
@@ -60,7 +60,7 @@ void MonitorWindow::wireHandlers()
 
 void MonitorWindow::Button3Click()
 {
-    const spectrum::CaptureControlGuard capturing(
+    const window::CaptureControlGuard capturing(
         {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}}, ui_->Button3);
     captureUntilStopped();
 }
@@ -72,7 +72,7 @@ void MonitorWindow::Button2Click()
 
 void MonitorWindow::Button1Click()
 {
-    const spectrum::CaptureControlGuard capturing(
+    const window::CaptureControlGuard capturing(
         {{ui_->Button1, false}, {ui_->Button2, true}, {ui_->Button3, false}, {ui_->ComboBox2, false}}, ui_->Button3);
     Receive();
 }
@@ -87,9 +87,9 @@ void MonitorWindow::closeDown()
 
 void MonitorWindow::forgetReceiver()
 {
-    for (spectrum::StateIndicator *indicator : jumperIndicators_)
+    for (window::StateIndicator *indicator : jumperIndicators_)
         indicator->forget();
-    for (spectrum::StateIndicator *indicator : highJumperIndicators_)
+    for (window::StateIndicator *indicator : highJumperIndicators_)
         indicator->forget();
     buttonIndicator_->forget();
 }

@@ -2,16 +2,13 @@
 
 #include "seriallink/SerialPort.h"
 #include "window/SpectrumWindow.h"
+#include "window/StateIndicator.h"
 
 #include <array>
 #include <memory>
 
-namespace Ui {
+namespace monitor::Ui {
 class MonitorWindow;
-}
-
-namespace spectrum {
-class StateIndicator;
 }
 
 namespace monitor {
@@ -23,7 +20,7 @@ namespace monitor {
 //
 // The handlers are named after their buttons in the form: Button3
 // "Автозапуск", Button1 "Старт", Button2 "Стоп".
-class MonitorWindow : public spectrum::SpectrumWindow {
+class MonitorWindow : public window::SpectrumWindow {
     Q_OBJECT
 
 public:
@@ -59,11 +56,11 @@ private:
     seriallink::SerialPort port_;
     // JumperByte bits 0..7: J0..J7, right to left in the upper row
     // (CheckBox10 .. CheckBox17).
-    std::array<spectrum::StateIndicator *, 8> jumperIndicators_{};
+    std::array<window::StateIndicator *, 8> jumperIndicators_{};
     // ButtonByte bits 1..3: J8..J10, right to left in the lower row
     // (CheckBox19 .. CheckBox21); bit 0 is the button, CheckBox18.
-    std::array<spectrum::StateIndicator *, 3> highJumperIndicators_{};
-    spectrum::StateIndicator *buttonIndicator_ = nullptr;
+    std::array<window::StateIndicator *, 3> highJumperIndicators_{};
+    window::StateIndicator *buttonIndicator_ = nullptr;
 };
 
 } // namespace monitor

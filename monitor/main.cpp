@@ -4,7 +4,7 @@
 
 int main(int argc, char *argv[])
 {
-    return spectrum::runProgram<monitor::MonitorWindow>(argc, argv,
+    return appstart::runProgram<monitor::MonitorWindow>(argc, argv,
                                                         {
                                                             .command = KM40_COMMAND,
                                                             .version = KM40_VERSION,

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace plot {
 
 namespace {
 
@@ -63,4 +63,4 @@ const std::array<QRgb, 256> &ColourMap::sampleColours()
     return colours;
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace spectrum {
+namespace plot {
 
 // Signal levels as colours for the waterfall: a perceptual map (viridis) from
 // dark violet at the weakest through blue and green to yellow at the
@@ -30,9 +30,9 @@ public:
     // The entry a rise takes: 0..MaxRise over the whole map.
     static int indexOfRise(int rise);
     static constexpr int riseOfValue(int value) { return 127 - value; }
-    static int riseOf(std::uint8_t sample) { return riseOfValue(sampleValue(sample)); }
+    static int riseOf(std::uint8_t sample) { return riseOfValue(capture::sampleValue(sample)); }
     // The colour of each sample byte, for drawing rows.
     static const std::array<QRgb, 256> &sampleColours();
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace spectrum {
+namespace plot {
 
 CoveredStrips::CoveredStrips(QRect area)
     : area_(area)
@@ -92,4 +92,4 @@ void CoveredStrips::restore(QImage &to, const QImage &from) const
     }
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace spectrum {
+namespace plot {
 
 // What a plot drew over its grid, column strip by column strip of the layer:
 // in each strip, the rows from the highest to the lowest pixel drawn. The
@@ -42,4 +42,4 @@ private:
     std::vector<QRect> strips_; // one per StripWidth columns of area_, empty where nothing was drawn
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace spectrum {
+namespace plot {
 
 namespace {
 quint64 shapeKey(QPoint step)
@@ -124,4 +124,4 @@ QRect LineStamps::drawWithPainter(QImage &image, const QLine *lines, int count, 
     return reach.adjusted(-margin, -margin, margin, margin) & image.rect();
 }
 
-} // namespace spectrum
+} // namespace plot

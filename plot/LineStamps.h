@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace spectrum {
+namespace plot {
 
 // Straight segments drawn with an aliased solid pen, the painter's pixels to
 // the last one at a fraction of the painter's cost. A segment's pixels
@@ -51,4 +51,4 @@ private:
     std::size_t leftToPainter_ = 0;
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -7,13 +7,15 @@
 
 #include <QStringList>
 
-namespace spectrum {
+namespace plot {
 
 QByteArray plotSamplesCsv(const SpectrumPlot &plot, std::uint8_t jumperByte, std::uint8_t buttonByte)
 {
-    static_assert(SampleTable::FirstIndex == 1 && SampleTable::SamplesPerFrame == PlotGeometry::TraceSampleCount,
+    static_assert(capture::SampleTable::FirstIndex == 1
+                      && capture::SampleTable::SamplesPerFrame == PlotGeometry::TraceSampleCount,
                   "a frame's rows are the samples the trace runs through");
-    return SampleTable::headerLine() + SampleTable::frameRows(1, plot.samples(), jumperByte, buttonByte);
+    return capture::SampleTable::headerLine()
+        + capture::SampleTable::frameRows(1, plot.samples(), jumperByte, buttonByte);
 }
 
 QString exportFileName(const QDateTime &time, const QString &suffix)
@@ -44,4 +46,4 @@ bool encodePng(const QImage &image, const QString &fileName, QByteArray *png, QS
     return false;
 }
 
-} // namespace spectrum
+} // namespace plot

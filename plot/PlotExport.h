@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace spectrum {
+namespace plot {
 
 // The samples of the last plot as CSV, in the columns of `km40ctl capture
 // --csv` (SampleTable): the header line, then one row for each sample the
@@ -28,4 +28,4 @@ QString exportCaption(const QString &program, const QString &port, const QString
 // when the encoder fails.
 bool encodePng(const QImage &image, const QString &fileName, QByteArray *png, QString *error);
 
-} // namespace spectrum
+} // namespace plot

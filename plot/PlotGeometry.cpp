@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace spectrum {
+namespace plot {
 
 namespace {
 constexpr int SampleUnitsPerHorizontalLine = 10;
@@ -18,7 +18,7 @@ int roundToNearest(double value)
 
 int PlotGeometry::sampleHeight(std::uint8_t sample)
 {
-    return roundToNearest(sampleValue(sample) * PlotScale);
+    return roundToNearest(capture::sampleValue(sample) * PlotScale);
 }
 
 int PlotGeometry::horizontalLineOffset(int i)
@@ -43,9 +43,9 @@ QRect PlotGeometry::plotArea() const
     return QRect(QPoint(GridLeft, top), QPoint(GridRight, bottom));
 }
 
-LevelScale PlotGeometry::levelScale() const
+capture::LevelScale PlotGeometry::levelScale() const
 {
-    return LevelScale(roundToNearest(TopLineLevel - (zeroLevel_ - gridTop_) / PlotScale));
+    return capture::LevelScale(roundToNearest(TopLineLevel - (zeroLevel_ - gridTop_) / PlotScale));
 }
 
 QLine PlotGeometry::horizontalLine(int i) const
@@ -60,10 +60,10 @@ QLine PlotGeometry::verticalLine(int j) const
     return QLine(x, gridTop_, x, gridBottom());
 }
 
-QPoint PlotGeometry::tracePoint(int k, const SampleArray &samples) const
+QPoint PlotGeometry::tracePoint(int k, const capture::SampleArray &samples) const
 {
     const int index = k == 0 ? 1 : k;
     return QPoint(GridLeft + TraceStep * k, zeroLevel_ + sampleHeight(samples[std::size_t(index)]));
 }
 
-} // namespace spectrum
+} // namespace plot

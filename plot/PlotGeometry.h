@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace spectrum {
+namespace plot {
 
 // Pixels per sample unit on the vertical axis.
 inline constexpr double PlotScale = 128.0 / 95;
@@ -47,7 +47,7 @@ public:
     QRect plotArea() const;
     // The numbers this plot's axis labels read at a sample's height, to the
     // nearest unit.
-    LevelScale levelScale() const;
+    capture::LevelScale levelScale() const;
 
     // h(s): how far below the zero level sample s plots (negative: above).
     // 00h..7Fh count as 0..-127, 80h..FFh as 127..0.
@@ -61,11 +61,11 @@ public:
     QLine horizontalLine(int i) const;
     QLine verticalLine(int j) const;
     // P0 lies level with P1; Pk (k = 1..510) plots Samples[k].
-    QPoint tracePoint(int k, const SampleArray &samples) const;
+    QPoint tracePoint(int k, const capture::SampleArray &samples) const;
 
 private:
     int gridTop_;
     int zeroLevel_;
 };
 
-} // namespace spectrum
+} // namespace plot

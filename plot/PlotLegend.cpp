@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace spectrum {
+namespace plot {
 
 QRect PlotLegend::draw(QImage &layer, const PlotGeometry &geometry, const std::vector<OverlayTrace> &traces,
                        const QFont &font, const LayerMapping &toLayer, qreal ratio)
@@ -32,4 +32,4 @@ QRect PlotLegend::draw(QImage &layer, const PlotGeometry &geometry, const std::v
     return box_;
 }
 
-} // namespace spectrum
+} // namespace plot

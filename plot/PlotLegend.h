@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace spectrum {
+namespace plot {
 
 // The overlays' legend of a plot, laid out and drawn once into an image of
 // its own while its names, colours, font and place stay, then laid over
@@ -37,4 +37,4 @@ private:
     QRect box_; // in layer pixels
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-namespace spectrum {
+namespace plot {
 
 PlotPicture::PlotPicture(const SpectrumPlot &plot, QList<AxisText> axisTexts, QFont font, QColor textColour,
                          QColor background)
@@ -101,4 +101,4 @@ QImage PlotPicture::withCaption(const QImage &picture, const QString &caption, c
     return image;
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -11,7 +11,7 @@
 
 class QPainter;
 
-namespace spectrum {
+namespace plot {
 
 // One of the texts a window shows along the plot's axes ("100" … "0",
 // "5" … "20", "kHz"): where it stands in the client area and how it is
@@ -67,4 +67,4 @@ private:
     QColor background_;
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace plot {
 
 namespace {
 constexpr QRgb CursorColour = 0xFF404040;
@@ -24,12 +24,12 @@ int PlotReadout::sampleAt(int x)
     return std::clamp(nearest, 1, PlotGeometry::TraceSampleCount);
 }
 
-QStringList PlotReadout::lines(int sample, const SampleArray &live, const std::vector<OverlayTrace> &overlays,
-                               const LevelScale &scale)
+QStringList PlotReadout::lines(int sample, const capture::SampleArray &live, const std::vector<OverlayTrace> &overlays,
+                               const capture::LevelScale &scale)
 {
     QStringList lines;
     // "kHz", as the axis says.
-    lines << QStringLiteral("%1 kHz").arg(QString::fromLatin1(SampleTable::kilohertzText(sample)));
+    lines << QStringLiteral("%1 kHz").arg(QString::fromLatin1(capture::SampleTable::kilohertzText(sample)));
     lines << QStringLiteral("Текущий: %1").arg(scale.level(live[std::size_t(sample)]));
     for (const OverlayTrace &trace : overlays)
         lines << QStringLiteral("%1: %2").arg(
@@ -77,4 +77,4 @@ void PlotReadout::paintAt(QPainter &painter, const QRect &area, int x, QPoint mo
     painter.restore();
 }
 
-} // namespace spectrum
+} // namespace plot

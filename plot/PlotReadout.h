@@ -11,7 +11,7 @@
 
 class QPainter;
 
-namespace spectrum {
+namespace plot {
 
 // What the mouse over a plot reads: the sample under it and the levels of
 // the traces there, in the numbers of the plot's axis.
@@ -25,8 +25,8 @@ public:
 
     // The label's lines for sample k: its frequency in kHz, the live trace's
     // level and each overlay's, in the overlay's order, read on `scale`.
-    static QStringList lines(int sample, const SampleArray &live, const std::vector<OverlayTrace> &overlays,
-                             const LevelScale &scale);
+    static QStringList lines(int sample, const capture::SampleArray &live, const std::vector<OverlayTrace> &overlays,
+                             const capture::LevelScale &scale);
 
     // Draws the cursor line across `area` (the plot's grid) at sample k and
     // the label next to `mouse`, inside `area`; client coordinates.
@@ -38,4 +38,4 @@ public:
                         const QFont &font);
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace spectrum {
+namespace plot {
 
 namespace {
 
@@ -159,7 +159,7 @@ void ScaledPlot::drawBackground()
     draw(nullptr, PlotOverlays{});
 }
 
-void ScaledPlot::draw(const SampleArray *samples, const PlotOverlays &overlays)
+void ScaledPlot::draw(const capture::SampleArray *samples, const PlotOverlays &overlays)
 {
     image_ = backgroundImage_.copy(); // drawn in device pixels
     if (!samples) {
@@ -168,7 +168,7 @@ void ScaledPlot::draw(const SampleArray *samples, const PlotOverlays &overlays)
     }
     QPainter painter(&image_);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const auto drawTrace = [&](const TraceValues &values, QRgb colour) {
+    const auto drawTrace = [&](const capture::TraceValues &values, QRgb colour) {
         // Each segment on its own, in order, as the window's plot draws them.
         std::array<QLine, PlotGeometry::TraceSampleCount> segments;
         QPoint previous = toDevice(xOfPoint(0), yOfValue(values[0]));
@@ -182,7 +182,7 @@ void ScaledPlot::draw(const SampleArray *samples, const PlotOverlays &overlays)
     };
     for (const OverlayTrace &trace : overlays.under)
         drawTrace(trace.values, trace.colour);
-    drawTrace(traceValues(*samples), SpectrumPlot::TraceColour);
+    drawTrace(capture::traceValues(*samples), SpectrumPlot::TraceColour);
     for (const OverlayTrace &trace : overlays.over)
         drawTrace(trace.values, trace.colour);
     if (!overlays.isEmpty()) {
@@ -198,4 +198,4 @@ void ScaledPlot::draw(const SampleArray *samples, const PlotOverlays &overlays)
     image_.setDevicePixelRatio(ratio_);
 }
 
-} // namespace spectrum
+} // namespace plot

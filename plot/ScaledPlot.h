@@ -10,7 +10,7 @@
 #include <QRect>
 #include <QSize>
 
-namespace spectrum {
+namespace plot {
 
 // A window's plot drawn to a size of its own: the same grid of 16 by 25
 // lines, the same axis texts ("100" … "0" on the upper eleven lines, "5" …
@@ -47,7 +47,7 @@ public:
 
     // Draws the plot of `samples` with `overlays` over the grid; without a
     // plot (`samples` null) the grid and the axis texts alone.
-    void draw(const SampleArray *samples, const PlotOverlays &overlays);
+    void draw(const capture::SampleArray *samples, const PlotOverlays &overlays);
     const QImage &image() const { return image_; }
 
     // Where the grid's lines lie, in the drawing's (logical) pixels: the
@@ -80,4 +80,4 @@ private:
     QImage image_;
 };
 
-} // namespace spectrum
+} // namespace plot

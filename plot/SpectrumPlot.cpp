@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace spectrum {
+namespace plot {
 
 SpectrumPlot::SpectrumPlot(PlotGeometry geometry, qreal devicePixelRatio)
     : geometry_(geometry)
@@ -41,7 +41,7 @@ void SpectrumPlot::setDevicePixelRatio(qreal ratio)
     redraw();
 }
 
-QRegion SpectrumPlot::plot(const SampleArray &samples)
+QRegion SpectrumPlot::plot(const capture::SampleArray &samples)
 {
     samples_ = samples;
     QPoint previous = geometry_.tracePoint(0, samples);
@@ -180,4 +180,4 @@ QRect SpectrumPlot::drawGrid(QPainter &painter) const
     return drawn;
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -17,7 +17,7 @@
 
 class QPainter;
 
-namespace spectrum {
+namespace plot {
 
 // The spectrum plot of a window, kept in a transparent layer that covers the
 // plot's area only: the grid and the trace's whole range. Every plot puts
@@ -49,7 +49,7 @@ public:
     // Draws samples 1 to 510 over a fresh grid. Returns the client area
     // that changed: what the previous plot drew and what this one drew
     // (the grid too, the first time).
-    QRegion plot(const SampleArray &samples);
+    QRegion plot(const capture::SampleArray &samples);
 
     // For the window's paint event: draws the layer where it belongs, or
     // the part of it within `exposed` (in the painter's coordinates).
@@ -62,7 +62,7 @@ public:
     const PlotGeometry &geometry() const { return geometry_; }
     bool hasPlot() const { return hasPlot_; }
     // The samples of the last plot.
-    const SampleArray &samples() const { return samples_; }
+    const capture::SampleArray &samples() const { return samples_; }
     // The design pixels the points of the last plot's traces span, the live
     // trace's and the overlays' alike: from the leftmost to the rightmost,
     // from the highest to the lowest.
@@ -98,11 +98,11 @@ private:
     // The traces' segments, set pixel by pixel as the pen sets them.
     std::unique_ptr<LineStamps> stamps_;
     bool hasPlot_ = false;
-    SampleArray samples_{};
+    capture::SampleArray samples_{};
     // Segment k - 1 runs from P(k-1) to Pk, in design pixels.
     std::array<QLine, PlotGeometry::TraceSampleCount> trace_{};
     PlotOverlays overlays_;
     PlotLegend legend_;
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace spectrum {
+namespace plot {
 
 namespace {
 constexpr int LegendMargin = 4; // design pixels from the grid's corner
@@ -21,7 +21,7 @@ std::vector<OverlayTrace> PlotOverlays::all() const
     return traces;
 }
 
-QPoint overlayPoint(const PlotGeometry &geometry, int k, const TraceValues &values)
+QPoint overlayPoint(const PlotGeometry &geometry, int k, const capture::TraceValues &values)
 {
     const int index = k == 0 ? 1 : k;
     const double value = values[std::size_t(index - 1)];
@@ -74,4 +74,4 @@ QRect drawLegend(QPainter &painter, const PlotGeometry &geometry, const std::vec
     return box.adjusted(-1, -1, 1, 1);
 }
 
-} // namespace spectrum
+} // namespace plot

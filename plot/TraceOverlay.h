@@ -16,7 +16,7 @@
 
 class QPainter;
 
-namespace spectrum {
+namespace plot {
 
 // A trace drawn beside the live one: held or averaged values, or a trace
 // kept for comparison. `name` goes into the legend and the readout, `column`
@@ -25,7 +25,7 @@ struct OverlayTrace {
     QRgb colour = 0;
     QString name;
     QByteArray column;
-    TraceValues values{};
+    capture::TraceValues values{};
     int decimals = 0;
 };
 
@@ -49,7 +49,7 @@ struct PlotOverlays {
 
 // Where point k (0 to 510) of an overlay lies, in design pixels: like the
 // live trace's points, the height being round(value × PlotScale).
-QPoint overlayPoint(const PlotGeometry &geometry, int k, const TraceValues &values);
+QPoint overlayPoint(const PlotGeometry &geometry, int k, const capture::TraceValues &values);
 
 // Maps a design point to a layer's device pixels.
 using LayerMapping = std::function<QPoint(QPoint)>;
@@ -64,4 +64,4 @@ TraceSegments overlaySegments(const PlotGeometry &geometry, const OverlayTrace &
 QRect drawLegend(QPainter &painter, const PlotGeometry &geometry, const std::vector<OverlayTrace> &traces,
                  const QFont &font, const LayerMapping &toLayer, qreal ratio);
 
-} // namespace spectrum
+} // namespace plot

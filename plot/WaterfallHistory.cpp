@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace plot {
 
 WaterfallHistory::WaterfallHistory(int capacity)
     : capacity_(std::max(1, capacity))
 {}
 
-void WaterfallHistory::add(const SampleArray &samples, qint64 msecsSinceEpoch)
+void WaterfallHistory::add(const capture::SampleArray &samples, qint64 msecsSinceEpoch)
 {
     if (rows_.empty()) {
         rows_.resize(std::size_t(capacity_) * RowLength);
@@ -50,4 +50,4 @@ std::size_t WaterfallHistory::bytesHeld() const
     return rows_.capacity() * sizeof(std::uint8_t) + times_.capacity() * sizeof(qint64);
 }
 
-} // namespace spectrum
+} // namespace plot

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace spectrum {
+namespace plot {
 
 // The captures a waterfall shows: for each, the 510 sample bytes the plot
 // draws and the clock time it ended at, newest first, at most capacity() of
@@ -24,7 +24,7 @@ public:
 
     // Samples 1 to 510 of a capture that ended at `msecsSinceEpoch`; the
     // oldest row goes once the history is full.
-    void add(const SampleArray &samples, qint64 msecsSinceEpoch);
+    void add(const capture::SampleArray &samples, qint64 msecsSinceEpoch);
     void clear();
 
     int size() const { return size_; }
@@ -52,4 +52,4 @@ private:
     quint64 added_ = 0;
 };
 
-} // namespace spectrum
+} // namespace plot

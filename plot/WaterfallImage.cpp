@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace spectrum {
+namespace plot {
 
 WaterfallImage::WaterfallImage(const WaterfallHistory &history)
     : history_(history)
@@ -123,17 +123,17 @@ std::optional<WaterfallImage::Reading> WaterfallImage::readingAt(QPoint point) c
         return std::nullopt;
     Reading reading;
     reading.index = columnSample_[std::size_t(point.x())];
-    reading.kHz = reading.index * SampleTable::KilohertzPerSample;
-    reading.value = sampleValue(history_.sample(*age, reading.index));
+    reading.kHz = reading.index * capture::SampleTable::KilohertzPerSample;
+    reading.value = capture::sampleValue(history_.sample(*age, reading.index));
     reading.msecsSinceEpoch = history_.time(*age);
     return reading;
 }
 
-QString WaterfallImage::readoutText(const Reading &reading, const LevelScale &scale)
+QString WaterfallImage::readoutText(const Reading &reading, const capture::LevelScale &scale)
 {
     const QString time = QDateTime::fromMSecsSinceEpoch(reading.msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss"));
     return QStringLiteral("%1 kHz  %2  %3")
-        .arg(QString::fromLatin1(SampleTable::kilohertzText(reading.index)))
+        .arg(QString::fromLatin1(capture::SampleTable::kilohertzText(reading.index)))
         .arg(scale.levelOfValue(reading.value))
         .arg(time);
 }
@@ -143,4 +143,4 @@ std::size_t WaterfallImage::bytesHeld() const
     return std::size_t(image_.sizeInBytes()) + columnSample_.capacity() * sizeof(int);
 }
 
-} // namespace spectrum
+} // namespace plot

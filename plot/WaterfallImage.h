@@ -13,7 +13,7 @@
 
 class QPainter;
 
-namespace spectrum {
+namespace plot {
 
 // A waterfall history drawn at a given size: one pixel line per capture,
 // the newest at the top, as many as fit (older ones show when the size
@@ -59,7 +59,7 @@ public:
     std::optional<Reading> readingAt(QPoint point) const;
     // "5.250000 kHz  118  17:42:05": the level read on `scale`, the time in
     // the local time.
-    static QString readoutText(const Reading &reading, const LevelScale &scale);
+    static QString readoutText(const Reading &reading, const capture::LevelScale &scale);
 
     // The image's pixels (and the column table) in memory.
     std::size_t bytesHeld() const;
@@ -75,4 +75,4 @@ private:
     quint64 drawnUpTo_ = 0; // history().added() when last drawn
 };
 
-} // namespace spectrum
+} // namespace plot

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-namespace rxpanel {
+namespace protocol {
 
 void CommandExchange::purge()
 {
@@ -35,4 +35,4 @@ Reply CommandExchange::read()
     return Reply(port_.replyBuffer(), delivered);
 }
 
-} // namespace rxpanel
+} // namespace protocol

@@ -4,7 +4,7 @@
 
 #include "seriallink/SerialPort.h"
 
-namespace rxpanel {
+namespace protocol {
 
 class CommandFrame;
 
@@ -35,4 +35,4 @@ private:
     seriallink::CommandPort &port_;
 };
 
-} // namespace rxpanel
+} // namespace protocol

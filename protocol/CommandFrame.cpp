@@ -1,6 +1,6 @@
 #include "protocol/CommandFrame.h"
 
-namespace rxpanel {
+namespace protocol {
 
 std::uint8_t decoder(std::uint8_t character)
 {
@@ -33,4 +33,4 @@ CommandFrame::CommandFrame(CommandCode code, const QByteArray &payloadDigits)
     bytes_.append(LineFeed);
 }
 
-} // namespace rxpanel
+} // namespace protocol

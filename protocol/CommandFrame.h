@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace rxpanel {
+namespace protocol {
 
 // The commands the console sends to the receiver.
 enum class CommandCode : std::uint8_t {
@@ -43,4 +43,4 @@ private:
     QByteArray bytes_;
 };
 
-} // namespace rxpanel
+} // namespace protocol

@@ -4,7 +4,7 @@
 #include "protocol/CommandFrame.h"
 #include "protocol/Reply.h"
 
-namespace rxpanel {
+namespace protocol {
 
 namespace {
 constexpr int PauseMs = CommandExchange::ReplyPauseMs;
@@ -12,7 +12,7 @@ constexpr int PauseMs = CommandExchange::ReplyPauseMs;
 
 void ConsoleSession::reportNotConfirmed()
 {
-    view_.showStatus(QStringLiteral("Плата не подтверждает команду "), StatusTone::Failure);
+    view_.showStatus(QStringLiteral("Плата не подтверждает команду "), seriallink::StatusTone::Failure);
 }
 
 ConsoleSession::Outcome ConsoleSession::connect()
@@ -33,7 +33,7 @@ ConsoleSession::Outcome ConsoleSession::connect()
     exchange.pause(PauseMs);
     const Reply identity = exchange.read();
     if (!identity.confirmed()) {
-        view_.showStatus(QStringLiteral("Плата не подтверждает команду подключения"), StatusTone::Failure);
+        view_.showStatus(QStringLiteral("Плата не подтверждает команду подключения"), seriallink::StatusTone::Failure);
         view_.setButtonEnabled(ConsoleButton::Connect, true);
         return Outcome::NotConfirmed;
     }
@@ -59,7 +59,7 @@ ConsoleSession::Outcome ConsoleSession::connect()
     SettingsControls controls = view_.settingsControls();
     showSettings(settingsRead_->decode(), type_, controls);
     view_.setSettingsControls(controls);
-    view_.showStatus(QStringLiteral("Приемник подключен, настройки считаны "), StatusTone::Neutral);
+    view_.showStatus(QStringLiteral("Приемник подключен, настройки считаны "), seriallink::StatusTone::Neutral);
     view_.setCommandButtons(true);
     view_.setGroupVisible(ConsoleGroup::Analyzer, false);
     if (type_.hasOptionsByte())
@@ -75,7 +75,7 @@ ConsoleSession::Outcome ConsoleSession::writeSettings()
         view_.reportInputError(reading.message);
         return Outcome::Refused;
     case ControlsReading::Outcome::LetterOutOfRange:
-        view_.showStatus(reading.message, StatusTone::Failure);
+        view_.showStatus(reading.message, seriallink::StatusTone::Failure);
         return Outcome::Refused;
     case ControlsReading::Outcome::Accepted:
         break;
@@ -92,7 +92,7 @@ ConsoleSession::Outcome ConsoleSession::writeSettings()
     // The receiver answers a write at length; what follows is not examined.
     for (int i = 0; i < 4; ++i)
         exchange.read();
-    view_.showStatus(QStringLiteral("Настройки записаны "), StatusTone::Neutral);
+    view_.showStatus(QStringLiteral("Настройки записаны "), seriallink::StatusTone::Neutral);
     view_.setCommandButtons(true);
     return Outcome::Done;
 }
@@ -108,7 +108,7 @@ ConsoleSession::Outcome ConsoleSession::enterAnalyzerMode()
         view_.setCommandButtons(true);
         return Outcome::NotConfirmed;
     }
-    view_.showStatus(QStringLiteral("Режим анализатора включен"), StatusTone::Neutral);
+    view_.showStatus(QStringLiteral("Режим анализатора включен"), seriallink::StatusTone::Neutral);
     view_.setButtonEnabled(ConsoleButton::Connect, true);
     view_.setButtonEnabled(ConsoleButton::Autostart, true);
     view_.setButtonEnabled(ConsoleButton::Start, true);
@@ -138,9 +138,9 @@ ConsoleSession::Outcome ConsoleSession::reportJumperTest(std::uint32_t jumpers, 
 {
     view_.showCheckReading(jumpers);
     if (passed)
-        view_.showStatus(QStringLiteral("Тест успешно пройден"), StatusTone::Neutral);
+        view_.showStatus(QStringLiteral("Тест успешно пройден"), seriallink::StatusTone::Neutral);
     else
-        view_.showStatus(QStringLiteral("Неисправность ") + QString::number(jumpers), StatusTone::Failure);
+        view_.showStatus(QStringLiteral("Неисправность ") + QString::number(jumpers), seriallink::StatusTone::Failure);
     view_.setCommandButtons(true);
     return passed ? Outcome::Done : Outcome::Faulty;
 }
@@ -152,7 +152,7 @@ ConsoleSession::Outcome ConsoleSession::readAdc()
     if (!reply)
         return Outcome::NotConfirmed;
     view_.showCheckReading(reply->value(Reply::DataStart, 4));
-    view_.showStatus(QStringLiteral("Код АЦП считан"), StatusTone::Neutral);
+    view_.showStatus(QStringLiteral("Код АЦП считан"), seriallink::StatusTone::Neutral);
     view_.setCommandButtons(true);
     return Outcome::Done;
 }
@@ -188,10 +188,10 @@ ConsoleSession::Outcome ConsoleSession::testHardware()
     CommandExchange exchange(port_);
     if (!beginCheck(exchange, CommandCode::HardwareTest, PauseMs))
         return Outcome::NotConfirmed;
-    view_.showStatus(QStringLiteral("Тест аппаратуры"), StatusTone::Neutral);
+    view_.showStatus(QStringLiteral("Тест аппаратуры"), seriallink::StatusTone::Neutral);
     exchange.pause(CommandExchange::HardwareTestPauseMs);
     view_.setCommandButtons(true);
     return Outcome::Done;
 }
 
-} // namespace rxpanel
+} // namespace protocol

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace rxpanel {
+namespace protocol {
 
 class CommandExchange;
 
@@ -67,4 +67,4 @@ private:
     std::optional<SettingsRecord> settingsRead_;
 };
 
-} // namespace rxpanel
+} // namespace protocol

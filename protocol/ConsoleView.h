@@ -8,11 +8,7 @@
 
 #include <cstdint>
 
-namespace rxpanel {
-
-// How a status text is meant: the console paints its status line by it, a
-// textual front end picks its output stream by it.
-using seriallink::StatusTone;
+namespace protocol {
 
 // The command buttons a sequence turns on or off one by one.
 enum class ConsoleButton { Connect, WriteSettings, Analyzer, Autostart, Start };
@@ -26,7 +22,9 @@ class ConsoleView {
 public:
     virtual ~ConsoleView() = default;
 
-    virtual void showStatus(const QString &text, StatusTone tone) = 0;
+    // The tone says how the text is meant: the console paints its status
+    // line by it, a textual front end picks its output stream by it.
+    virtual void showStatus(const QString &text, seriallink::StatusTone tone) = 0;
     // All command buttons at once: off while a command runs.
     virtual void setCommandButtons(bool enabled) = 0;
     virtual void setButtonEnabled(ConsoleButton button, bool enabled) = 0;
@@ -42,4 +40,4 @@ public:
     virtual void reportInputError(const QString &text) = 0;
 };
 
-} // namespace rxpanel
+} // namespace protocol

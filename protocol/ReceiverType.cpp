@@ -1,6 +1,6 @@
 #include "protocol/ReceiverType.h"
 
-namespace rxpanel {
+namespace protocol {
 
 QString ReceiverType::modelText() const
 {
@@ -16,4 +16,4 @@ QString ReceiverType::modelText() const
     }
 }
 
-} // namespace rxpanel
+} // namespace protocol

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace rxpanel {
+namespace protocol {
 
 // The receiver's type code as its identify reply gives it; 0 until the first
 // confirmed identification. It decides which parts of the settings record apply.
@@ -39,4 +39,4 @@ private:
     std::uint8_t code_ = 0;
 };
 
-} // namespace rxpanel
+} // namespace protocol

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace rxpanel {
+namespace protocol {
 
 Reply::Reply(const seriallink::RxBlock &buffer, int delivered)
     : buffer_(buffer)
@@ -36,4 +36,4 @@ Reply Reply::overlaying(const Reply &earlier) const
     return Reply(buffer_, std::max(delivered_, earlier.delivered_));
 }
 
-} // namespace rxpanel
+} // namespace protocol

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace rxpanel {
+namespace protocol {
 
 // The receiver's answer to a command, as one read left the receive buffer:
 // 'M' at index 0 acknowledges, the data digits start at index 3.
@@ -47,4 +47,4 @@ private:
     int delivered_ = 0;
 };
 
-} // namespace rxpanel
+} // namespace protocol

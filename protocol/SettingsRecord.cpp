@@ -4,7 +4,7 @@
 #include "protocol/Reply.h"
 #include "usertext/IntegerText.h"
 
-namespace rxpanel {
+namespace protocol {
 
 namespace {
 
@@ -149,4 +149,4 @@ void showSettings(const ReceiverSettings &settings, ReceiverType type, SettingsC
     }
 }
 
-} // namespace rxpanel
+} // namespace protocol

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace rxpanel {
+namespace protocol {
 
 class Reply;
 
@@ -107,4 +107,4 @@ ControlsReading readSettingsControls(const SettingsControls &controls);
 // keeps its state.
 void showSettings(const ReceiverSettings &settings, ReceiverType type, SettingsControls &controls);
 
-} // namespace rxpanel
+} // namespace protocol

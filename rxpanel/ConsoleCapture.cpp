@@ -22,7 +22,7 @@ void ConsoleWindow::Button3Click()
     {
         // "Стоп" comes on before "Автозапуск" goes off, so that the keyboard
         // focus moves on to it; once stopped, it goes back to "Автозапуск".
-        const spectrum::CaptureControlGuard capturing(
+        const window::CaptureControlGuard capturing(
             {{ui_->Button4, true}, {ui_->Button5, false}, {ui_->Button3, false}, {ui_->ComboBox2, false}},
             ui_->Button3);
         Buttons_false();

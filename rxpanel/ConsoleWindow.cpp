@@ -23,7 +23,7 @@ constexpr QRgb Yellow = qRgb(255, 255, 0);
 } // namespace
 
 ConsoleWindow::ConsoleWindow()
-    : SpectrumWindow(spectrum::PlotGeometry(GridTop, ZeroLevel), QPalette::Button)
+    : SpectrumWindow(plot::PlotGeometry(GridTop, ZeroLevel), QPalette::Button)
     , ui_(std::make_unique<Ui::ConsoleWindow>())
 {
     ui_->setupUi(this);
@@ -32,7 +32,7 @@ ConsoleWindow::ConsoleWindow()
     enableAutoScroll();
     fillEntries();
     wireHandlers();
-    buttonIndicator_ = spectrum::StateIndicator::button(ui_->CheckBox4);
+    buttonIndicator_ = window::StateIndicator::button(ui_->CheckBox4);
     attachPortList(ui_->ComboBox2, portNames(PortCount), ui_->Edit2, {PortCount, true});
     playbackHold_ = std::make_unique<PlaybackHold>(QList<QPushButton *>{ui_->Button12, ui_->Button8, ui_->Button1},
                                                    ui_->GroupBox3, QList<QPushButton *>{ui_->Button3, ui_->Button5});
@@ -45,10 +45,10 @@ void ConsoleWindow::fillEntries()
     ui_->ComboBox1->addItems(
         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QString()});
     ui_->ComboBox1->setEditText(QStringLiteral("1"));
-    ui_->ComboBox3->addItems(relayModeTexts() + QStringList{QString(), QString()});
-    ui_->ComboBox3->setEditText(relayModeText(0));
-    ui_->ComboBox4->addItems(intervalTexts() + QStringList{QString()});
-    ui_->ComboBox4->setEditText(intervalText(0));
+    ui_->ComboBox3->addItems(protocol::relayModeTexts() + QStringList{QString(), QString()});
+    ui_->ComboBox3->setEditText(protocol::relayModeText(0));
+    ui_->ComboBox4->addItems(protocol::intervalTexts() + QStringList{QString()});
+    ui_->ComboBox4->setEditText(protocol::intervalText(0));
 }
 
 void ConsoleWindow::wireHandlers()
@@ -65,18 +65,18 @@ void ConsoleWindow::wireHandlers()
     connect(ui_->Button4, &QPushButton::clicked, this, &ConsoleWindow::Button4Click);
 }
 
-void ConsoleWindow::showStatus(const QString &text, StatusTone tone)
+void ConsoleWindow::showStatus(const QString &text, seriallink::StatusTone tone)
 {
     QPalette palette = ui_->Edit2->palette();
     switch (tone) {
-    case StatusTone::Warning:
+    case seriallink::StatusTone::Warning:
         palette.setColor(QPalette::Base, QColor(Yellow));
         break;
-    case StatusTone::Failure:
+    case seriallink::StatusTone::Failure:
         palette.setColor(QPalette::Base, QColor(Fuchsia));
         break;
-    case StatusTone::Neutral:
-    case StatusTone::Success:
+    case seriallink::StatusTone::Neutral:
+    case seriallink::StatusTone::Success:
         palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
         break;
     }
@@ -133,9 +133,9 @@ void ConsoleWindow::firstMarker(std::uint8_t, std::uint8_t buttonByte)
     buttonIndicator_->show(buttonByte & 0x01);
 }
 
-SettingsControls ConsoleWindow::settingsControls() const
+protocol::SettingsControls ConsoleWindow::settingsControls() const
 {
-    SettingsControls controls;
+    protocol::SettingsControls controls;
     controls.relayText = ui_->ComboBox3->currentText();
     controls.letterText = ui_->ComboBox1->currentText();
     controls.tarvelMode = ui_->CheckBox3->isChecked();
@@ -146,7 +146,7 @@ SettingsControls ConsoleWindow::settingsControls() const
     return controls;
 }
 
-void ConsoleWindow::setSettingsControls(const SettingsControls &controls)
+void ConsoleWindow::setSettingsControls(const protocol::SettingsControls &controls)
 {
     ui_->ComboBox3->setEditText(controls.relayText);
     ui_->ComboBox1->setEditText(controls.letterText);
@@ -168,22 +168,22 @@ void ConsoleWindow::setCommandButtons(bool enabled)
         Buttons_false();
 }
 
-void ConsoleWindow::setButtonEnabled(ConsoleButton button, bool enabled)
+void ConsoleWindow::setButtonEnabled(protocol::ConsoleButton button, bool enabled)
 {
     switch (button) {
-    case ConsoleButton::Connect:
+    case protocol::ConsoleButton::Connect:
         enableCommand(ui_->Button12, enabled);
         return;
-    case ConsoleButton::WriteSettings:
+    case protocol::ConsoleButton::WriteSettings:
         enableCommand(ui_->Button1, enabled);
         return;
-    case ConsoleButton::Analyzer:
+    case protocol::ConsoleButton::Analyzer:
         enableCommand(ui_->Button8, enabled);
         return;
-    case ConsoleButton::Autostart:
+    case protocol::ConsoleButton::Autostart:
         enableCommand(ui_->Button3, enabled);
         return;
-    case ConsoleButton::Start:
+    case protocol::ConsoleButton::Start:
         enableCommand(ui_->Button5, enabled);
         return;
     }
@@ -200,17 +200,17 @@ QString ConsoleWindow::receiverModel() const
     return ui_->Label8->text();
 }
 
-void ConsoleWindow::setGroupVisible(ConsoleGroup group, bool visible)
+void ConsoleWindow::setGroupVisible(protocol::ConsoleGroup group, bool visible)
 {
     QGroupBox *box = nullptr;
     switch (group) {
-    case ConsoleGroup::HardwareChecks:
+    case protocol::ConsoleGroup::HardwareChecks:
         box = ui_->GroupBox1;
         break;
-    case ConsoleGroup::Analyzer:
+    case protocol::ConsoleGroup::Analyzer:
         box = ui_->GroupBox3;
         break;
-    case ConsoleGroup::Km40bOptions:
+    case protocol::ConsoleGroup::Km40bOptions:
         box = ui_->GroupBox2;
         break;
     }

@@ -8,16 +8,13 @@
 
 #include "seriallink/SerialPort.h"
 #include "window/SpectrumWindow.h"
+#include "window/StateIndicator.h"
 
 #include <memory>
 
 class QPushButton;
 
-namespace spectrum {
-class StateIndicator;
-}
-
-namespace Ui {
+namespace rxpanel::Ui {
 class ConsoleWindow;
 }
 
@@ -36,7 +33,7 @@ namespace rxpanel {
 // напряжения", Button14 "Тест с замкнутыми перемычками", Button15 "Тест с
 // разомкнутыми перемычками", Button2 "Тест аппаратуры", Button8 "Режим
 // анализатора", Button5 "Старт", Button3 "Автозапуск", Button4 "Стоп".
-class ConsoleWindow : public spectrum::SpectrumWindow, private ConsoleView {
+class ConsoleWindow : public window::SpectrumWindow, private protocol::ConsoleView {
     Q_OBJECT
 
 public:
@@ -48,12 +45,12 @@ public:
 
     // The status line: the tone sets its background (a failure magenta, a
     // warning yellow, the others the system's), then pending events run.
-    void showStatus(const QString &text, StatusTone tone) override;
+    void showStatus(const QString &text, seriallink::StatusTone tone) override;
     void Buttons_true();
     void Buttons_false();
 
     seriallink::CommandPort &port() { return port_; }
-    ReceiverType receiverType() const { return session_.receiverType(); }
+    protocol::ReceiverType receiverType() const { return session_.receiverType(); }
 
 public slots:
     void Button12Click();
@@ -84,11 +81,11 @@ private:
 
     // The view the console session drives (showStatus above).
     void setCommandButtons(bool enabled) override;
-    void setButtonEnabled(ConsoleButton button, bool enabled) override;
+    void setButtonEnabled(protocol::ConsoleButton button, bool enabled) override;
     void showModel(const QString &text) override;
-    SettingsControls settingsControls() const override;
-    void setSettingsControls(const SettingsControls &controls) override;
-    void setGroupVisible(ConsoleGroup group, bool visible) override;
+    protocol::SettingsControls settingsControls() const override;
+    void setSettingsControls(const protocol::SettingsControls &controls) override;
+    void setGroupVisible(protocol::ConsoleGroup group, bool visible) override;
     void reportInputError(const QString &text) override;
     void showCheckReading(std::uint32_t value) override;
 
@@ -100,10 +97,10 @@ private:
     // The controls, named as in the window's design.
     std::unique_ptr<Ui::ConsoleWindow> ui_;
     seriallink::CommandPort port_;
-    ConsoleSession session_{port_, *this};
+    protocol::ConsoleSession session_{port_, *this};
     std::unique_ptr<PlaybackHold> playbackHold_;
     // "кнопка" (CheckBox4): the button's state at the last frame.
-    spectrum::StateIndicator *buttonIndicator_ = nullptr;
+    window::StateIndicator *buttonIndicator_ = nullptr;
 };
 
 } // namespace rxpanel

@@ -4,7 +4,7 @@
 
 int main(int argc, char *argv[])
 {
-    return spectrum::runProgram<rxpanel::ConsoleWindow>(
+    return appstart::runProgram<rxpanel::ConsoleWindow>(
         argc, argv,
         {
             .command = KM40_COMMAND,

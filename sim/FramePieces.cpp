@@ -47,7 +47,7 @@ void FramePieces::cut(bool passEnds)
     // starts no frame of its own.
     qsizetype searchFrom = AnalyzerStream::StatusLength;
     for (;;) {
-        const qsizetype marker = spectrum::indexOfSyncMarker(held_, searchFrom);
+        const qsizetype marker = capture::indexOfSyncMarker(held_, searchFrom);
         if (marker < 0)
             break;
         const qsizetype frameStart = marker - AnalyzerStream::StatusLength;

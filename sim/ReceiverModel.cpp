@@ -108,7 +108,7 @@ Answer ReceiverModel::answer(const QByteArray &frame)
         answer.reply = 'N' + codeDigits + data + "\r\n";
         return answer;
     }
-    if (*code == CommandCode::WriteSettings) {
+    if (*code == CommandCode::WriteSettings && !config_.forgetWrites) {
         config_.settingsByte1 = std::uint8_t(*payloadValue >> 8);
         config_.settingsByte2 = std::uint8_t(*payloadValue & 0xFF);
     }

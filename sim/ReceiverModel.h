@@ -15,7 +15,7 @@ inline constexpr std::uint8_t TypeCodeKM40B = 10;
 inline constexpr std::uint8_t TypeCodeKM40C = 20;
 
 // The command codes a receiver understands: the console's own.
-using rxpanel::CommandCode;
+using protocol::CommandCode;
 
 struct ReceiverConfig {
     std::uint8_t typeCode = TypeCodeKM40B;
@@ -24,9 +24,11 @@ struct ReceiverConfig {
     std::uint16_t adcCode = 1000;
     std::uint8_t jumperTestByte = 0x03;
     // Faults: a silent receiver ignores every frame; a refusing one answers
-    // with 'N' where the acknowledgement 'M' belongs and carries nothing out.
+    // with 'N' where the acknowledgement 'M' belongs and carries nothing out;
+    // a forgetting one acknowledges a settings write and keeps the record it had.
     bool silent = false;
     bool nak = false;
+    bool forgetWrites = false;
 };
 
 // What the receiver makes of one frame.

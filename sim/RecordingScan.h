@@ -28,7 +28,7 @@ public:
     qint64 playEnd() const;
 
 private:
-    spectrum::SyncMarkerStream markers_;
+    capture::SyncMarkerStream markers_;
     qint64 firstMarker_ = -1; // the first one after a frame's status bytes
     qint64 lastMarker_ = -1;
 };

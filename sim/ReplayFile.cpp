@@ -3,38 +3,13 @@
 #include "sim/RecordingScan.h"
 
 #include "inputfile/FilePass.h"
+#include "inputfile/WholeFile.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 
 namespace sim {
-
-namespace {
-
-// What a path that is not a regular file is, for the refusal.
-QString kindOf(inputfile::InputFile::Kind kind)
-{
-    using Kind = inputfile::InputFile::Kind;
-    switch (kind) {
-    case Kind::Directory:
-        return QStringLiteral("a directory");
-    case Kind::Fifo:
-        return QStringLiteral("a FIFO");
-    case Kind::CharacterDevice:
-        return QStringLiteral("a character device");
-    case Kind::BlockDevice:
-        return QStringLiteral("a block device");
-    case Kind::Socket:
-        return QStringLiteral("a socket");
-    case Kind::RegularFile:
-    case Kind::Other:
-        break;
-    }
-    return QStringLiteral("not a regular file");
-}
-
-} // namespace
 
 std::unique_ptr<ReplayFile> ReplayFile::open(const QString &path, QString &error)
 {
@@ -46,7 +21,7 @@ std::unique_ptr<ReplayFile> ReplayFile::open(const QString &path, QString &error
     if (!file->open(path)) {
         if (file->error() != 0)
             return refuse(file->errorString());
-        return refuse(QStringLiteral("%1, not a regular file").arg(kindOf(file->kind())));
+        return refuse(QStringLiteral("%1, not a regular file").arg(inputfile::kindText(file->kind())));
     }
 
     RecordingScan scan;

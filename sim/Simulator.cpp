@@ -55,7 +55,7 @@ Simulator::EndReason Simulator::run()
     clock_.start();
     while (!stopRequested_.load()) {
         takeJumpersRequest();
-        if (settings_.hangUpAfterMs >= 0 && nowMs() >= settings_.hangUpAfterMs) {
+        if (hangUpDue_ || (settings_.hangUpAfterMs >= 0 && nowMs() >= settings_.hangUpAfterMs)) {
             line_.hangUp();
             log(QStringLiteral("line hung up"));
             return EndReason::HungUp;
@@ -313,6 +313,11 @@ bool Simulator::fetchStreamPiece()
             continue;
         resumeAtFrame_ = false;
         if (piece.startsFrame) {
+            if (settings_.hangUpAfterFrames >= 0 && framesSent_ >= settings_.hangUpAfterFrames) {
+                // The cable pulled while the receiver streams.
+                hangUpDue_ = true;
+                return false;
+            }
             if (settings_.stallAfterFrames >= 0 && sessionFrames_ >= settings_.stallAfterFrames) {
                 stalled_ = true;
                 log(QStringLiteral("analyzer stream stalls after %1 frames").arg(sessionFrames_));

@@ -30,11 +30,13 @@ struct SimulatorSettings {
     // the line, without waiting for the analyzer-mode command.
     bool analyzerAtStart = false;
     // Faults: replies go out this much late; a stream stops after this many
-    // frames (< 0: never); the line hangs up this long after the start (< 0:
+    // frames (< 0: never); the line hangs up this long after the start, or
+    // once this many frames were streamed, in the middle of the stream (< 0:
     // never).
     int replyDelayMs = 0;
     int stallAfterFrames = -1;
     int hangUpAfterMs = -1;
+    int hangUpAfterFrames = -1;
 };
 
 // The simulated receiver at work on its line: answers the command frames that
@@ -131,6 +133,7 @@ private:
 
     bool analyzerMode_ = false;
     bool stalled_ = false;
+    bool hangUpDue_ = false; // the stream reached hangUpAfterFrames
     // The stream goes on at the next frame's start, not amid a frame.
     bool resumeAtFrame_ = false;
     int sessionFrames_ = 0;

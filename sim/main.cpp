@@ -157,6 +157,6 @@ int main(int argc, char *argv[])
     runningSimulator = nullptr;
     line.unlink();
     if (reason == sim::Simulator::EndReason::HungUp)
-        printLine(stderr, QStringLiteral("km40sim: line hung up (--hangup-after)"));
+        printLine(stderr, QStringLiteral("km40sim: line hung up (the --hangup-after fault)"));
     return 0;
 }

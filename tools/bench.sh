@@ -18,7 +18,8 @@ fi
 jobs=$(nproc)
 [ "$jobs" -gt 2 ] || jobs=2
 cmake --build "$build_dir" -j"$jobs" \
-  --target km40sim rxpanel monitor spectrum_bench capture_bench startup_bench min_window soak_driver recording_bench
+  --target km40sim km40ctl rxpanel monitor spectrum_bench capture_bench startup_bench min_window soak_driver \
+    recording_bench station_bench
 
 export QT_QPA_PLATFORM=offscreen
 echo "# $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -30,3 +31,5 @@ echo "# startup_bench"
 "$build_dir/bench/startup_bench" 2> >(grep -v XDG_RUNTIME_DIR >&2)
 echo "# recording_bench"
 "$build_dir/bench/recording_bench" 2> >(grep -v XDG_RUNTIME_DIR >&2)
+echo "# station_bench"
+"$build_dir/bench/station_bench" 2> >(grep -v XDG_RUNTIME_DIR >&2)

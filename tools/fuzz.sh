@@ -15,7 +15,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-$(nproc)}
 ALL_TARGETS=(fuzz_frame_scanner fuzz_reply_settings fuzz_port_names fuzz_lock_file fuzz_replay_reader
-             fuzz_recording_index)
+             fuzz_recording_index fuzz_test_plan)
 
 # shellcheck source=tools/install-missing.sh
 source "$ROOT/tools/install-missing.sh"

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 // The guide's first page, as the packages lay it out: the Windows
@@ -54,4 +54,4 @@ void showAboutBox(QWidget *parent)
     windowdialogs::openMessageBox(box);
 }
 
-} // namespace spectrum
+} // namespace window

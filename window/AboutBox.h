@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // The text of the plot menu's "О программе…": the program's name and
 // version, the Qt version it runs on and where its user guide lies.
@@ -23,4 +23,4 @@ QString userGuidePath();
 // (windowdialogs).
 void showAboutBox(QWidget *parent);
 
-} // namespace spectrum
+} // namespace window

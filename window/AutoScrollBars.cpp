@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -94,4 +94,4 @@ void AutoScrollBars::scrollTo(QPoint offset)
     placeBars();
 }
 
-} // namespace spectrum
+} // namespace window

@@ -7,7 +7,7 @@
 class QScrollBar;
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // Automatic scroll bars for a window of absolutely placed controls: they
 // appear only while the window is smaller than its controls, and moving
@@ -43,4 +43,4 @@ private:
     QPoint offset_;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QRegion>
 
-namespace spectrum {
+namespace window {
 
 AxisLabels::AxisLabels(QObject *parent)
     : QObject(parent)
@@ -23,13 +23,13 @@ void AxisLabels::show()
         label->setVisible(true);
 }
 
-QList<AxisText> AxisLabels::texts(QPoint scrollOffset) const
+QList<plot::AxisText> AxisLabels::texts(QPoint scrollOffset) const
 {
-    QList<AxisText> texts;
+    QList<plot::AxisText> texts;
     for (const QLabel *label : labels_) {
         if (label->isVisibleTo(label->parentWidget()))
-            texts << AxisText{label->text(), label->contentsRect().translated(label->pos() + scrollOffset),
-                              label->alignment()};
+            texts << plot::AxisText{label->text(), label->contentsRect().translated(label->pos() + scrollOffset),
+                                    label->alignment()};
     }
     return texts;
 }
@@ -45,10 +45,10 @@ void AxisLabels::paint(QPainter &painter, const QRegion &exposed) const
         return;
     // A plot repaints where its traces ran, mostly away from the texts:
     // laying out those the painter would clip away costs as much as the rest.
-    QList<AxisText> shown = texts(QPoint());
-    shown.removeIf([&](const AxisText &text) { return !exposed.intersects(text.rect); });
+    QList<plot::AxisText> shown = texts(QPoint());
+    shown.removeIf([&](const plot::AxisText &text) { return !exposed.intersects(text.rect); });
     if (!shown.isEmpty())
-        PlotPicture::drawAxisTexts(painter, shown, labels_.front()->font(), textColour());
+        plot::PlotPicture::drawAxisTexts(painter, shown, labels_.front()->font(), textColour());
 }
 
 bool AxisLabels::eventFilter(QObject *watched, QEvent *event)
@@ -60,4 +60,4 @@ bool AxisLabels::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace spectrum
+} // namespace window

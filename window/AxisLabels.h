@@ -9,7 +9,7 @@ class QLabel;
 class QPainter;
 class QRegion;
 
-namespace spectrum {
+namespace window {
 
 // The labels of the plot's axes (the form's labels marked "plotAxis"). They
 // keep their names, places and texts in the form, but paint nothing
@@ -27,7 +27,7 @@ public:
 
     // The texts of the labels that show, in client pixels; `scrollOffset` is
     // how far the window's contents are scrolled.
-    QList<AxisText> texts(QPoint scrollOffset) const;
+    QList<plot::AxisText> texts(QPoint scrollOffset) const;
     // The labels' text colour.
     QColor textColour() const;
     // Draws the texts of the labels that show and reach into `exposed`, in
@@ -41,4 +41,4 @@ private:
     QList<QLabel *> labels_;
 };
 
-} // namespace spectrum
+} // namespace window

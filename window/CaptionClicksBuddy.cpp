@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -40,4 +40,4 @@ bool CaptionClicksBuddy::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-} // namespace spectrum
+} // namespace window

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // A check box drawn without text of its own, with its caption a label beside
 // it (the label's buddy): a click on the caption toggles the box, as a click
@@ -20,4 +20,4 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace spectrum {
+namespace window {
 
 CaptureControlGuard::CaptureControlGuard(std::initializer_list<Switch> switches, QWidget *focusAfterwards)
     : switches_(switches)
@@ -29,4 +29,4 @@ void CaptureControlGuard::apply(bool capturing) const
         item.control->setEnabled(item.enabledWhileCapturing == capturing);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // Switches a window's controls for the time of a capture and back once it
 // has ended: each control is set to its state while capturing, in the order
@@ -34,4 +34,4 @@ private:
     QWidget *focusAfterwards_;
 };
 
-} // namespace spectrum
+} // namespace window

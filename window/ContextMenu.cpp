@@ -2,7 +2,7 @@
 
 #include <QMenu>
 
-namespace spectrum {
+namespace window {
 
 ContextMenu::ContextMenu(QWidget *owner)
     : QObject(owner)
@@ -26,4 +26,4 @@ void ContextMenu::open(const std::function<void(QMenu &)> &fill, QPoint globalPo
     menu_->popup(globalPos);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -8,7 +8,7 @@
 class QMenu;
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // A context menu filled afresh at every opening, partly with actions that
 // outlive it (a window's, with their shortcuts and checked states). It stays
@@ -34,4 +34,4 @@ private:
     QMenu *menu_;
 };
 
-} // namespace spectrum
+} // namespace window

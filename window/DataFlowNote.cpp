@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace window {
 
-DataFlowNote::DataFlowNote(QObject *parent, DataFlowMeter::Clock clock)
+DataFlowNote::DataFlowNote(QObject *parent, capture::DataFlowMeter::Clock clock)
     : QObject(parent)
     , meter_(std::move(clock))
 {
@@ -23,7 +23,7 @@ void DataFlowNote::attach(QLabel *label)
     // a note that reached to the grid's right end was cut at the view's edge.
     const QFontMetrics metrics(label->font());
     int widest = 0;
-    for (const QString &text : {DataFlowMeter::silenceText(), DataFlowMeter::rateText(WidestRate)})
+    for (const QString &text : {capture::DataFlowMeter::silenceText(), capture::DataFlowMeter::rateText(WidestRate)})
         widest = std::max({widest, metrics.horizontalAdvance(text), metrics.boundingRect(text).width()});
     label->resize(widest + 2 * label->margin() + TextSlack, label->height());
     refresh();
@@ -60,12 +60,12 @@ void DataFlowNote::runEnded()
 
 void DataFlowNote::frameArrived()
 {
-    const DataFlowMeter::State before = meter_.state();
+    const capture::DataFlowMeter::State before = meter_.state();
     meter_.frameArrived();
     // The silence note goes with the first frame, and the first rate shows
     // as soon as it is known; otherwise the rate changes on the timer only,
     // slowly enough to be read.
-    if (before != DataFlowMeter::State::Flowing)
+    if (before != capture::DataFlowMeter::State::Flowing)
         refresh();
 }
 
@@ -79,4 +79,4 @@ void DataFlowNote::refresh()
     label_->setVisible(!text.isEmpty());
 }
 
-} // namespace spectrum
+} // namespace window

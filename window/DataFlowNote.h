@@ -7,7 +7,7 @@
 
 class QLabel;
 
-namespace spectrum {
+namespace window {
 
 // The window's sign of life: a label beside the plot that shows, while
 // captures run, the frame rate or that the receiver sends nothing
@@ -19,7 +19,7 @@ public:
     // How often the note is brought up to date while captures run.
     static constexpr int RefreshMs = 500;
 
-    explicit DataFlowNote(QObject *parent = nullptr, DataFlowMeter::Clock clock = {});
+    explicit DataFlowNote(QObject *parent = nullptr, capture::DataFlowMeter::Clock clock = {});
 
     // The label the note is shown in; hidden until a capture runs. It keeps
     // its place and is made as wide as the widest of the note's texts.
@@ -41,7 +41,7 @@ public:
     // A capture has found its frame.
     void frameArrived();
 
-    const DataFlowMeter &meter() const { return meter_; }
+    const capture::DataFlowMeter &meter() const { return meter_; }
 
 private:
     // Frames a second with the most digits the note has room for: a
@@ -53,10 +53,10 @@ private:
     void runEnded();
     void refresh();
 
-    DataFlowMeter meter_;
+    capture::DataFlowMeter meter_;
     QTimer refreshTimer_;
     QLabel *label_ = nullptr;
     int runs_ = 0;
 };
 
-} // namespace spectrum
+} // namespace window

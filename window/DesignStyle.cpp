@@ -6,7 +6,7 @@
 #include <QStyleOptionComboBox>
 #include <QWidget>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -52,4 +52,4 @@ void keepReadableWhenDisabled(QWidget *indicator)
     indicator->setPalette(palette);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // The look the windows' coordinates are laid out for: Qt's classic "Windows"
 // style, which draws a group box's caption on its frame line and disabled
@@ -16,4 +16,4 @@ void applyDesignStyle();
 // box's background tells that the user cannot change it.
 void keepReadableWhenDisabled(QWidget *indicator);
 
-} // namespace spectrum
+} // namespace window

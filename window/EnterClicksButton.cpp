@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-namespace spectrum {
+namespace window {
 
 EnterClicksButton::EnterClicksButton(QWidget *window)
     : QObject(window)
@@ -24,4 +24,4 @@ bool EnterClicksButton::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-} // namespace spectrum
+} // namespace window

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // Enter and the keypad's Enter click the push button that has the keyboard
 // focus, as Space does. Qt does this only for a dialog's default buttons;
@@ -21,4 +21,4 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -10,7 +10,7 @@
 
 #include <utility>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -105,4 +105,4 @@ bool ExportFolder::remember(const QString &filePath) const
     return outputfile::writeWholeFile(settingsPath_, contents, &error);
 }
 
-} // namespace spectrum
+} // namespace window

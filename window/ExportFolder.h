@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace spectrum {
+namespace window {
 
 // The folder the plot's exports were last saved in, and the one recordings
 // of the stream were last recorded into or opened from, remembered across
@@ -33,4 +33,4 @@ private:
     Use use_;
 };
 
-} // namespace spectrum
+} // namespace window

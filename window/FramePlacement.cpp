@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -122,4 +122,4 @@ QPoint FramePlacement::fittedPlace(QPoint place) const
     return fitOnScreen(QRect(place, frameSize), window_->screen()->availableGeometry());
 }
 
-} // namespace spectrum
+} // namespace window

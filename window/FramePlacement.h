@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // Puts a main window in its place on the desktop. The window manager tells
 // the frame's size only after the window is mapped, and answers the moves
@@ -53,4 +53,4 @@ private:
     int ticksInPlace_ = 0;
 };
 
-} // namespace spectrum
+} // namespace window

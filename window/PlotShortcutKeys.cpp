@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool PlotShortcutKeys::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-} // namespace spectrum
+} // namespace window

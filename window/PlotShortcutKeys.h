@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // Gives a window's plot shortcuts (Ctrl+C, Ctrl+S) precedence over the
 // window's controls: a text field or spin box with the focus would take
@@ -28,4 +28,4 @@ private:
     QWidget *window_;
 };
 
-} // namespace spectrum
+} // namespace window

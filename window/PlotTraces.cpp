@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 QString meanName(int frames)
@@ -87,36 +87,38 @@ void PlotTraces::holdChosen(bool wasHolding)
     emit changed();
 }
 
-void PlotTraces::addCapture(const SampleArray &samples)
+void PlotTraces::addCapture(const capture::SampleArray &samples)
 {
     if (holding())
         statistics_.add(samples);
 }
 
-PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
+plot::PlotOverlays PlotTraces::overlays(const QFont &legendFont) const
 {
-    PlotOverlays overlays;
+    plot::PlotOverlays overlays;
     overlays.legendFont = legendFont;
     if (reference_)
-        overlays.under.push_back(
-            {PlotOverlays::ReferenceColour, referenceName(legendFont), "reference", traceValues(*reference_), 0});
+        overlays.under.push_back({plot::PlotOverlays::ReferenceColour, referenceName(legendFont), "reference",
+                                  capture::traceValues(*reference_), 0});
     if (statistics_.isEmpty())
         return overlays;
     if (showsMaximum())
-        overlays.over.push_back({PlotOverlays::MaximumColour, maximum_->text(), "maximum", statistics_.highest(), 0});
+        overlays.over.push_back(
+            {plot::PlotOverlays::MaximumColour, maximum_->text(), "maximum", statistics_.highest(), 0});
     if (showsMinimum())
-        overlays.over.push_back({PlotOverlays::MinimumColour, minimum_->text(), "minimum", statistics_.lowest(), 0});
+        overlays.over.push_back(
+            {plot::PlotOverlays::MinimumColour, minimum_->text(), "minimum", statistics_.lowest(), 0});
     if (averagedFrames() > 0)
-        overlays.over.push_back({PlotOverlays::MeanColour, meanName(averagedFrames()),
+        overlays.over.push_back({plot::PlotOverlays::MeanColour, meanName(averagedFrames()),
                                  "mean" + QByteArray::number(averagedFrames()), statistics_.mean(), 2});
     return overlays;
 }
 
-void PlotTraces::setReference(const SampleArray &samples, const QString &fileName)
+void PlotTraces::setReference(const capture::SampleArray &samples, const QString &fileName)
 {
     // The trace's samples only, as its CSV keeps them.
-    reference_ = SampleArray{};
-    std::copy_n(samples.begin() + 1, TraceLength, reference_->begin() + 1);
+    reference_ = capture::SampleArray{};
+    std::copy_n(samples.begin() + 1, capture::TraceLength, reference_->begin() + 1);
     referenceFile_ = fileName;
     emit changed();
 }
@@ -154,4 +156,4 @@ void PlotTraces::addMenuEntries(QMenu &menu, bool hasPlot)
         menu.addAction(action);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -14,7 +14,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 
-namespace spectrum {
+namespace window {
 
 // The traces a surveying user lays over the live one, with the plot menu's
 // entries that choose them: the highest and the lowest each sample stood on
@@ -32,20 +32,20 @@ public:
     explicit PlotTraces(QObject *parent = nullptr);
 
     // Takes in a capture the plot is about to show.
-    void addCapture(const SampleArray &samples);
+    void addCapture(const capture::SampleArray &samples);
     // The traces to draw, the legend in `legendFont`.
-    PlotOverlays overlays(const QFont &legendFont) const;
+    plot::PlotOverlays overlays(const QFont &legendFont) const;
 
     bool showsMaximum() const;
     bool showsMinimum() const;
     // 0 while no mean is shown.
     int averagedFrames() const;
-    const TraceStatistics &statistics() const { return statistics_; }
+    const capture::TraceStatistics &statistics() const { return statistics_; }
 
-    const std::optional<SampleArray> &reference() const { return reference_; }
+    const std::optional<capture::SampleArray> &reference() const { return reference_; }
     // Keeps samples 1 to 510 of `samples`; the rest of the reference is 0.
     // `fileName`: the file it was loaded from, which the legend names.
-    void setReference(const SampleArray &samples, const QString &fileName = QString());
+    void setReference(const capture::SampleArray &samples, const QString &fileName = QString());
     void clearReference();
 
     // The entries of the plot menu; `hasPlot`: a current trace to keep.
@@ -76,8 +76,8 @@ private:
     // A choice of held traces was switched: the first one on starts afresh.
     void holdChosen(bool wasHolding);
 
-    TraceStatistics statistics_;
-    std::optional<SampleArray> reference_;
+    capture::TraceStatistics statistics_;
+    std::optional<capture::SampleArray> reference_;
     QString referenceFile_;
     QAction *maximum_ = nullptr;
     QAction *minimum_ = nullptr;
@@ -90,4 +90,4 @@ private:
     bool wasHolding_ = false;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -4,7 +4,7 @@
 
 #include <QSignalBlocker>
 
-namespace seriallink {
+namespace window {
 
 PortListBox::PortListBox(QWidget *parent)
     : QComboBox(parent)
@@ -96,4 +96,4 @@ void PortListBox::onTextActivated()
         emit userChangedText();
 }
 
-} // namespace seriallink
+} // namespace window

@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-namespace seriallink {
+namespace window {
 
 // The editable port list of both programs. It tells apart the user's changes
 // from the program's (made with the box's signals blocked): userChangedText() fires for each edit of the text,
@@ -38,4 +38,4 @@ private:
     bool textChangedSinceActivation_ = false;
 };
 
-} // namespace seriallink
+} // namespace window

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 constexpr int Steps = 1000;
@@ -38,4 +38,4 @@ bool ScanProgress::advance(qint64 done, qint64 total)
     return dialog_ && !dialog_->wasCanceled();
 }
 
-} // namespace spectrum
+} // namespace window

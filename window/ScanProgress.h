@@ -6,7 +6,7 @@
 class QProgressDialog;
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // How far a long scan on the window's thread has got (the opening of a
 // large recording), a step at a time: from the second step on a
@@ -31,4 +31,4 @@ private:
     QPointer<QProgressDialog> dialog_;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -23,4 +23,4 @@ QPoint fitOnScreen(QRect frame, QRect available)
             fitSpan(frame.top(), frame.height(), available.top(), available.bottom())};
 }
 
-} // namespace spectrum
+} // namespace window

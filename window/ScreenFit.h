@@ -3,7 +3,7 @@
 #include <QPoint>
 #include <QRect>
 
-namespace spectrum {
+namespace window {
 
 // Where a window's frame goes so that the user sees all of it: its designed
 // place wherever the whole frame fits the available area, else moved (never
@@ -11,4 +11,4 @@ namespace spectrum {
 // left corner, title bar included, inside it.
 QPoint fitOnScreen(QRect frame, QRect available);
 
-} // namespace spectrum
+} // namespace window

@@ -5,9 +5,9 @@
 #include <QAction>
 #include <QMenu>
 
-namespace spectrum {
+namespace window {
 
-SeparatePlot::SeparatePlot(const SpectrumPlot &plot, QWidget *mainWindow)
+SeparatePlot::SeparatePlot(const plot::SpectrumPlot &plot, QWidget *mainWindow)
     : QObject(mainWindow)
     , plot_(plot)
     , mainWindow_(mainWindow)
@@ -42,4 +42,4 @@ void SeparatePlot::plotChanged()
         window_->plotChanged();
 }
 
-} // namespace spectrum
+} // namespace window

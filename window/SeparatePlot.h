@@ -1,15 +1,16 @@
 #pragma once
 
+#include "plot/SpectrumPlot.h"
+
 #include <QObject>
 
 class QAction;
 class QMenu;
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 class SeparatePlotWindow;
-class SpectrumPlot;
 
 // "Спектр в отдельном окне…" in the plot's menu of a main window: the entry
 // and the window it opens (SeparatePlotWindow), made when first opened, in
@@ -18,7 +19,7 @@ class SpectrumPlot;
 // it of every plot it draws; the designed controls are not touched.
 class SeparatePlot : public QObject {
 public:
-    SeparatePlot(const SpectrumPlot &plot, QWidget *mainWindow);
+    SeparatePlot(const plot::SpectrumPlot &plot, QWidget *mainWindow);
 
     void addMenuEntry(QMenu &menu);
     QAction *action() const { return action_; }
@@ -30,10 +31,10 @@ public:
     SeparatePlotWindow *window() const { return window_; }
 
 private:
-    const SpectrumPlot &plot_;
+    const plot::SpectrumPlot &plot_;
     QWidget *mainWindow_;
     QAction *action_;
     SeparatePlotWindow *window_ = nullptr;
 };
 
-} // namespace spectrum
+} // namespace window

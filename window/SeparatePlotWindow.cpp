@@ -9,17 +9,17 @@
 
 #include <cmath>
 
-namespace spectrum {
+namespace window {
 
-SeparatePlotWindow::SeparatePlotWindow(const SpectrumPlot &source, QWidget *parent)
+SeparatePlotWindow::SeparatePlotWindow(const plot::SpectrumPlot &source, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , source_(source)
     , plot_(source.geometry())
 {
     setWindowTitle(QStringLiteral("Спектр"));
     setMouseTracking(true);
-    setMinimumSize(ScaledPlot::LeftMargin + ScaledPlot::RightMargin + 200,
-                   ScaledPlot::TopMargin + ScaledPlot::BottomMargin + 100);
+    setMinimumSize(plot::ScaledPlot::LeftMargin + plot::ScaledPlot::RightMargin + 200,
+                   plot::ScaledPlot::TopMargin + plot::ScaledPlot::BottomMargin + 100);
     // At first the design's own size: a larger window draws a larger plot.
     resize(plot_.designSize());
 }
@@ -73,16 +73,16 @@ void SeparatePlotWindow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), plot_.image());
     if (readoutSample_ != 0)
-        PlotReadout::paintAt(painter, plot_.gridRect(), int(std::lround(plot_.xOfPoint(readoutSample_))), readoutPoint_,
-                             readoutLines(), font());
+        plot::PlotReadout::paintAt(painter, plot_.gridRect(), int(std::lround(plot_.xOfPoint(readoutSample_))),
+                                   readoutPoint_, readoutLines(), font());
 }
 
 QStringList SeparatePlotWindow::readoutLines() const
 {
     if (readoutSample_ == 0)
         return {};
-    return PlotReadout::lines(readoutSample_, source_.samples(), source_.overlays().all(),
-                              source_.geometry().levelScale());
+    return plot::PlotReadout::lines(readoutSample_, source_.samples(), source_.overlays().all(),
+                                    source_.geometry().levelScale());
 }
 
 void SeparatePlotWindow::moveReadout(QPoint point)
@@ -108,4 +108,4 @@ void SeparatePlotWindow::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
-} // namespace spectrum
+} // namespace window

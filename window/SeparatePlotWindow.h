@@ -1,14 +1,13 @@
 #pragma once
 
 #include "plot/ScaledPlot.h"
+#include "plot/SpectrumPlot.h"
 
 #include <QPoint>
 #include <QStringList>
 #include <QWidget>
 
-namespace spectrum {
-
-class SpectrumPlot;
+namespace window {
 
 // "Спектр": the plot of a main window in a window of its own, which can be
 // resized and maximised, the plot drawn to its size (ScaledPlot): the same
@@ -19,12 +18,12 @@ class SeparatePlotWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SeparatePlotWindow(const SpectrumPlot &source, QWidget *parent = nullptr);
+    explicit SeparatePlotWindow(const plot::SpectrumPlot &source, QWidget *parent = nullptr);
 
     // The main window's plot has drawn anew: a capture, or other traces.
     void plotChanged();
 
-    const ScaledPlot &plot() const { return plot_; }
+    const plot::ScaledPlot &plot() const { return plot_; }
     // The readout's lines now; empty while the mouse is not over the grid.
     QStringList readoutLines() const;
 
@@ -41,11 +40,11 @@ private:
     void redraw();
     void moveReadout(QPoint point);
 
-    const SpectrumPlot &source_;
-    ScaledPlot plot_;
+    const plot::SpectrumPlot &source_;
+    plot::ScaledPlot plot_;
     bool stale_ = true; // the drawing lags behind the source or the size
     int readoutSample_ = 0; // 0: no readout
     QPoint readoutPoint_;
 };
 
-} // namespace spectrum
+} // namespace window

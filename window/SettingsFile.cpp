@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-namespace spectrum {
+namespace window {
 
 bool isReadableSettingsFile(const QString &path)
 {
@@ -10,4 +10,4 @@ bool isReadableSettingsFile(const QString &path)
     return !file.exists() || (file.isFile() && file.size() <= MaxSettingsFileBytes);
 }
 
-} // namespace spectrum
+} // namespace window

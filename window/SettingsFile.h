@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace spectrum {
+namespace window {
 
 // A settings file is a few lines of text; none of ours or Qt's comes near.
 inline constexpr qint64 MaxSettingsFileBytes = 64 * 1024;
@@ -13,4 +13,4 @@ inline constexpr qint64 MaxSettingsFileBytes = 64 * 1024;
 // good, a device or a huge file would exhaust it.
 bool isReadableSettingsFile(const QString &path);
 
-} // namespace spectrum
+} // namespace window

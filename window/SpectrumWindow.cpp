@@ -20,7 +20,7 @@
 
 #include <cstdio>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -47,7 +47,7 @@ QFont SpectrumWindow::designFont()
     return font;
 }
 
-SpectrumWindow::SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background)
+SpectrumWindow::SpectrumWindow(plot::PlotGeometry geometry, QPalette::ColorRole background)
     : plot_(geometry)
 {
     setFont(designFont());
@@ -206,4 +206,4 @@ void SpectrumWindow::paintEvent(QPaintEvent *event)
     paintReadout(painter);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "capture/ContinuousCapture.h"
+#include "capture/RecordingPlayer.h"
+#include "capture/StreamRecorder.h"
 #include "capture/TraceCsv.h"
 #include "plot/SpectrumPlot.h"
+#include "plot/WaterfallHistory.h"
+#include "seriallink/DeviceHolderSnapshot.h"
 #include "seriallink/PortArrivals.h"
+#include "seriallink/PortFolderWatcher.h"
 #include "seriallink/PortSelection.h"
+#include "seriallink/SerialPort.h"
 #include "window/AxisLabels.h"
 #include "window/DataFlowNote.h"
 #include "window/DialogAnswer.h"
@@ -23,23 +29,14 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 
-namespace seriallink {
-class DeviceHolderSnapshot;
-class PortFolderWatcher;
-class PortListBox;
-class SerialPort;
-} // namespace seriallink
-
-namespace spectrum {
+namespace window {
 
 class AutoScrollBars;
 class ContextMenu;
 class PlotTraces;
+class PortListBox;
 class SeparatePlot;
-class WaterfallHistory;
 class WaterfallWindow;
-class RecordingPlayer;
-class StreamRecorder;
 
 // The main window of either program: a window of absolutely placed controls
 // in the design font, with a spectrum plot under them and the capture that
@@ -48,7 +45,7 @@ class StreamRecorder;
 // run in ContinuousCapture; the window is their host: it lets events run and
 // plots each capture. Port discovery and selection see the window's port list
 // and status line through PortListView.
-class SpectrumWindow : public QWidget, protected ContinuousCapture::Host, private seriallink::PortListView {
+class SpectrumWindow : public QWidget, protected capture::ContinuousCapture::Host, private seriallink::PortListView {
     Q_OBJECT
 
 public:
@@ -56,13 +53,13 @@ public:
 
     // A "Старт" that arrives while this many captures run nested in one
     // another is ignored: the nesting stays, its depth has a floor.
-    static constexpr int MaxNestedCaptures = ContinuousCapture::MaxNested;
+    static constexpr int MaxNestedCaptures = capture::ContinuousCapture::MaxNested;
     // How often an open port is checked for a line that went away.
     static constexpr int LineCheckIntervalMs = 500;
 
     // The capture state of the program, shared by every capture.
-    FrameCapture &capture() { return captures_.frame(); }
-    const SpectrumPlot &plot() const { return plot_; }
+    capture::FrameCapture &capture() { return captures_.frame(); }
+    const plot::SpectrumPlot &plot() const { return plot_; }
     // Captures running now, nested ones included.
     int capturesRunning() const { return captures_.running(); }
     // True while "Автозапуск" runs, between its captures too.
@@ -75,7 +72,7 @@ public:
     QStringList readoutLines() const;
     // The waterfall: the completed captures since the program started (the
     // last WaterfallHistory::DefaultCapacity), and its window once opened.
-    const WaterfallHistory &waterfallHistory() const { return *waterfallHistory_; }
+    const plot::WaterfallHistory &waterfallHistory() const { return *waterfallHistory_; }
     WaterfallWindow *waterfallWindow() const { return waterfallWindow_; }
     // "Водопад…": shows the waterfall's window.
     void showWaterfall();
@@ -117,7 +114,7 @@ public:
     bool openRecording(const QString &path);
     void closeRecording();
     // The recording that plays instead of the port; null while the port feeds the captures.
-    RecordingPlayer *recordingPlayer() const { return player_.get(); }
+    capture::RecordingPlayer *recordingPlayer() const { return player_.get(); }
     // "Перейти к времени…": asks for a time into the recording (askPlaybackTime)
     // and plays on from the first capture that began then; a capture under
     // way ends first, and the next one starts there.
@@ -125,7 +122,7 @@ public:
 
 protected:
     // `background`: the colour of the desktop's palette the window is filled with.
-    SpectrumWindow(PlotGeometry geometry, QPalette::ColorRole background);
+    SpectrumWindow(plot::PlotGeometry geometry, QPalette::ColorRole background);
 
     // Where the window stands on the desktop: its top left corner, its client
     // size and, where designed, its outer size (frame and title bar included).
@@ -139,7 +136,7 @@ protected:
     // The port list (the design's ComboBox2) with its entries, "COM1" in its
     // edit field, and the status line the port's discovery and selection
     // report to; the user's choice of a port goes to ComboBox2Change.
-    void attachPortList(seriallink::PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
+    void attachPortList(PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
                         seriallink::DiscoveryPlan plan);
     // The port names "COM1" to "COM<count>".
     static QStringList portNames(int count);
@@ -273,7 +270,7 @@ private:
     void loadReference();
     void loadReferenceFrom(const QString &fileName);
     // The plot export's columns for the traces on show.
-    std::vector<TraceColumn> plotTraceColumns() const;
+    std::vector<capture::TraceColumn> plotTraceColumns() const;
     void paintReadout(QPainter &painter) const;
     // The readout follows the mouse at client point `point`; none off the grid.
     void moveReadout(QPoint point);
@@ -290,9 +287,9 @@ private:
     // port, closes the port of a line that went away and says so.
     void handleLostLine();
 
-    ContinuousCapture captures_{*this};
-    SpectrumPlot plot_;
-    seriallink::PortListBox *portList_ = nullptr;
+    capture::ContinuousCapture captures_{*this};
+    plot::SpectrumPlot plot_;
+    PortListBox *portList_ = nullptr;
     QLineEdit *statusLine_ = nullptr;
     seriallink::DiscoveryPlan discoveryPlan_{};
     AxisLabels axisLabels_;
@@ -336,7 +333,7 @@ private:
     int readoutSample_ = 0; // 0: no readout
     QPoint readoutPoint_;
     // The waterfall.
-    std::unique_ptr<WaterfallHistory> waterfallHistory_;
+    std::unique_ptr<plot::WaterfallHistory> waterfallHistory_;
     WaterfallWindow *waterfallWindow_ = nullptr;
     QAction *waterfallAction_ = nullptr;
     // The plot in a window of its own.
@@ -356,8 +353,8 @@ private:
     // after Stop, and the player stays until it has.
     void endPlayback();
     StreamActivity streamActivity() const;
-    std::unique_ptr<StreamRecorder> recorder_;
-    std::shared_ptr<RecordingPlayer> player_;
+    std::unique_ptr<capture::StreamRecorder> recorder_;
+    std::shared_ptr<capture::RecordingPlayer> player_;
     // Where "Закрыть запись" goes back to: the port open before the
     // recording, else the one the list named; `returnPortChosen_` when the
     // user had chosen it (open, or waited for).
@@ -372,4 +369,4 @@ private:
     std::optional<qint64> pendingSeekMs_;
 };
 
-} // namespace spectrum
+} // namespace window

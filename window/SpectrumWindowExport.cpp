@@ -25,7 +25,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 
-namespace spectrum {
+namespace window {
 
 void SpectrumWindow::createPlotExport()
 {
@@ -91,8 +91,8 @@ bool SpectrumWindow::writeExport(const QString &fileName, const QByteArray &cont
 QImage SpectrumWindow::plotPicture()
 {
     const QPoint offset = scrollBars_ ? scrollBars_->offset() : QPoint();
-    const PlotPicture picture(plot_, axisLabels_.texts(offset), font(), axisLabels_.textColour(),
-                              palette().color(QPalette::Window));
+    const plot::PlotPicture picture(plot_, axisLabels_.texts(offset), font(), axisLabels_.textColour(),
+                                    palette().color(QPalette::Window));
     return picture.render(pictureCaption());
 }
 
@@ -104,15 +104,15 @@ QString SpectrumWindow::pictureCaption()
         source = QFileInfo(player_->path()).fileName();
     else if (capturePort().isOpen())
         source = portText();
-    return exportCaption(QCoreApplication::applicationName(), source, receiverModel().trimmed(),
-                         QDateTime::currentDateTime());
+    return plot::exportCaption(QCoreApplication::applicationName(), source, receiverModel().trimmed(),
+                               QDateTime::currentDateTime());
 }
 
 void SpectrumWindow::chooseExportFile(QAction *action, const QString &suffix, const QString &filter,
                                       DialogAnswer chosen)
 {
     const QString suggested =
-        QDir(ExportFolder().folder()).filePath(exportFileName(QDateTime::currentDateTime(), suffix));
+        QDir(ExportFolder().folder()).filePath(plot::exportFileName(QDateTime::currentDateTime(), suffix));
     chooseSaveFile(action->text(), suggested, filter, [chosen = std::move(chosen)](const QString &fileName) {
         if (fileName.isEmpty())
             return;
@@ -131,7 +131,7 @@ void SpectrumWindow::savePlotImage()
                      [this](const QString &fileName) {
                          QByteArray png;
                          QString error;
-                         if (encodePng(plotPicture(), fileName, &png, &error))
+                         if (plot::encodePng(plotPicture(), fileName, &png, &error))
                              writeExport(fileName, png);
                          else
                              showMessageBox(MessageKind::Error, error);
@@ -148,13 +148,13 @@ void SpectrumWindow::savePlotSamples()
 {
     if (!plot_.hasPlot())
         return;
-    chooseExportFile(
-        savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"), [this](const QString &fileName) {
-            writeExport(
-                fileName,
-                appendTraceColumns(plotSamplesCsv(plot_, captures_.lastJumperByte(), captures_.lastButtonByte()),
-                                   plotTraceColumns()));
-        });
+    chooseExportFile(savePlotSamplesAction_, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"),
+                     [this](const QString &fileName) {
+                         writeExport(fileName,
+                                     capture::appendTraceColumns(plot::plotSamplesCsv(plot_, captures_.lastJumperByte(),
+                                                                                      captures_.lastButtonByte()),
+                                                                 plotTraceColumns()));
+                     });
 }
 
-} // namespace spectrum
+} // namespace window

@@ -18,7 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace spectrum {
+namespace window {
 
 void SpectrumWindow::placeWindow(QPoint topLeft, QSize clientSize, QSize outerSize)
 {
@@ -59,12 +59,12 @@ QStringList SpectrumWindow::portNames(int count)
     return names;
 }
 
-void SpectrumWindow::attachPortList(seriallink::PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
+void SpectrumWindow::attachPortList(PortListBox *list, const QStringList &entries, QLineEdit *statusLine,
                                     seriallink::DiscoveryPlan plan)
 {
     list->setPortItems(entries);
     list->setTextQuietly(QStringLiteral("COM1"));
-    connect(list, &seriallink::PortListBox::userChangedText, this, usingPort(this, &SpectrumWindow::ComboBox2Change));
+    connect(list, &PortListBox::userChangedText, this, usingPort(this, &SpectrumWindow::ComboBox2Change));
     portList_ = list;
     statusLine_ = statusLine;
     capturePort().setMessageSink([this](const QString &text) { showMessageBox(MessageKind::Message, text); });
@@ -147,4 +147,4 @@ void SpectrumWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-} // namespace spectrum
+} // namespace window

@@ -10,7 +10,7 @@
 #include "seriallink/SerialPort.h"
 #include "window/PortListBox.h"
 
-namespace spectrum {
+namespace window {
 
 void SpectrumWindow::startFollowingPorts(const QStringList &entries)
 {
@@ -88,4 +88,4 @@ void SpectrumWindow::insertPortItem(int index, const QString &name)
     portList_->insertItemQuietly(index, name);
 }
 
-} // namespace spectrum
+} // namespace window

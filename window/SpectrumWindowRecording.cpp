@@ -21,7 +21,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 const QString RecordCaption = QStringLiteral("Записать поток…");
@@ -32,9 +32,9 @@ const QString RecordingFilter = QStringLiteral("Запись потока (*.raw
 // What the user is told of a recording that did not end whole at its path:
 // where what was recorded is now, or why it is lost. Never "saved" for what
 // is not there.
-QString stoppedRecordingText(const StoppedRecording &stopped)
+QString stoppedRecordingText(const capture::StoppedRecording &stopped)
 {
-    using Place = StoppedRecording::Place;
+    using Place = capture::StoppedRecording::Place;
     QStringList sentences;
     if (!stopped.cutShort.isEmpty())
         sentences << QStringLiteral("Запись потока остановлена: %1.").arg(stopped.cutShort);
@@ -63,7 +63,7 @@ QString stoppedRecordingText(const StoppedRecording &stopped)
     if (stopped.indexPath.isEmpty())
         sentences << QStringLiteral("Индекс записи не сохранен: %1. Запись воспроизводится без него.")
                          .arg(stopped.indexFailure);
-    else if (stopped.indexPath != recordingindex::pathFor(stopped.path))
+    else if (stopped.indexPath != capture::recordingindex::pathFor(stopped.path))
         sentences << QStringLiteral("Индекс записи сохранен в «%1».").arg(stopped.indexPath);
     return sentences.join(u' ');
 }
@@ -73,7 +73,7 @@ void SpectrumWindow::Receive()
 {
     const DataFlowNote::Run run(dataFlow_);
     // The player outlives a port picked meanwhile, which ends its playback.
-    if (const std::shared_ptr<RecordingPlayer> player = player_)
+    if (const std::shared_ptr<capture::RecordingPlayer> player = player_)
         captures_.receive(*player);
     else
         captures_.receive(capturePort());
@@ -82,7 +82,7 @@ void SpectrumWindow::Receive()
 void SpectrumWindow::captureUntilStopped()
 {
     const DataFlowNote::Run run(dataFlow_);
-    if (const std::shared_ptr<RecordingPlayer> player = player_)
+    if (const std::shared_ptr<capture::RecordingPlayer> player = player_)
         captures_.untilStopped(*player);
     else
         captures_.untilStopped(capturePort());
@@ -112,11 +112,11 @@ void SpectrumWindow::goToRecordingTime()
     if (!player_)
         return;
     const qint64 lengthMs = player_->msAt(player_->size());
-    askPlaybackTime(
-        GoToTimeCaption,
-        QStringLiteral("Время от начала записи (мин:сек), длина записи %1:").arg(playbacktime::format(lengthMs)),
-        playbacktime::format(player_->msAt(player_->position())),
-        [this](const QString &typed) { goToTypedTime(typed); });
+    askPlaybackTime(GoToTimeCaption,
+                    QStringLiteral("Время от начала записи (мин:сек), длина записи %1:")
+                        .arg(capture::playbacktime::format(lengthMs)),
+                    capture::playbacktime::format(player_->msAt(player_->position())),
+                    [this](const QString &typed) { goToTypedTime(typed); });
 }
 
 // The answer comes once the user is done: the recording may have closed, or
@@ -126,7 +126,7 @@ void SpectrumWindow::goToTypedTime(const QString &typed)
     if (typed.isNull() || !player_)
         return;
     const qint64 lengthMs = player_->msAt(player_->size());
-    const std::optional<qint64> ms = playbacktime::parse(typed);
+    const std::optional<qint64> ms = capture::playbacktime::parse(typed);
     if (!ms) {
         showMessageBox(MessageKind::Error,
                        QStringLiteral("«%1» — не время. Введите минуты и секунды, например 12:30.").arg(typed));
@@ -139,7 +139,7 @@ void SpectrumWindow::goToTypedTime(const QString &typed)
         player_->seekToMs(*ms);
     }
     showStatus(QStringLiteral("Запись «%1»: переход к %2")
-                   .arg(QFileInfo(player_->path()).fileName(), playbacktime::format(std::min(*ms, lengthMs))),
+                   .arg(QFileInfo(player_->path()).fileName(), capture::playbacktime::format(std::min(*ms, lengthMs))),
                seriallink::StatusTone::Neutral);
 }
 
@@ -150,7 +150,7 @@ bool SpectrumWindow::recordingStream() const
 
 bool SpectrumWindow::startRecording(const QString &path)
 {
-    auto recorder = std::make_unique<StreamRecorder>();
+    auto recorder = std::make_unique<capture::StreamRecorder>();
     if (!recorder->start(path)) {
         showMessageBox(MessageKind::Error, recorder->errorString());
         return false;
@@ -181,7 +181,7 @@ QString SpectrumWindow::finishRecording()
 
 QString SpectrumWindow::keepRecording()
 {
-    const std::unique_ptr<StreamRecorder> recorder = std::move(recorder_);
+    const std::unique_ptr<capture::StreamRecorder> recorder = std::move(recorder_);
     streamNote_.refresh();
     return recorder->stop() ? QString() : stoppedRecordingText(recorder->stopped());
 }
@@ -200,7 +200,7 @@ bool SpectrumWindow::openRecording(const QString &path)
     const QString name = QFileInfo(path).fileName();
     // A large recording is scanned with the window's events let run: the
     // user may cancel, or the window close, meanwhile.
-    RecordingOpening opening(path);
+    capture::RecordingOpening opening(path);
     {
         const bool closedBefore = closed_;
         ScanProgress progress(*this, QStringLiteral("Открывается запись «%1»…").arg(name));
@@ -216,7 +216,7 @@ bool SpectrumWindow::openRecording(const QString &path)
     }
     QString error;
     QString note;
-    std::unique_ptr<RecordingPlayer> player = opening.take(error, note);
+    std::unique_ptr<capture::RecordingPlayer> player = opening.take(error, note);
     if (!player) {
         showMessageBox(MessageKind::Error, error);
         return false;
@@ -304,8 +304,9 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
         menu.addAction(QStringLiteral("Остановить запись"), this, &SpectrumWindow::stopRecording);
     } else {
         QAction *record = menu.addAction(RecordCaption, this, [this] {
-            const QString suggested = QDir(ExportFolder::forRecordings().folder())
-                                          .filePath(StreamRecorder::suggestedFileName(QDateTime::currentDateTime()));
+            const QString suggested =
+                QDir(ExportFolder::forRecordings().folder())
+                    .filePath(capture::StreamRecorder::suggestedFileName(QDateTime::currentDateTime()));
             chooseSaveFile(RecordCaption, suggested, RecordingFilter, [this](const QString &path) {
                 if (path.isEmpty())
                     return;
@@ -363,4 +364,4 @@ void SpectrumWindow::addRecordingEntries(QMenu &menu)
     close->setEnabled(idle);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -15,7 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 // Far more than any trace's CSV: a larger file is not read.
@@ -66,7 +66,7 @@ void SpectrumWindow::saveReference()
                    QStringLiteral("CSV (*.csv)"), [this](const QString &fileName) {
                        // The reference may have been taken away while the dialog was open.
                        if (!fileName.isEmpty() && traces_->reference())
-                           writeExport(fileName, traceCsv(*traces_->reference()));
+                           writeExport(fileName, capture::traceCsv(*traces_->reference()));
                    });
 }
 
@@ -87,9 +87,9 @@ void SpectrumWindow::loadReferenceFrom(const QString &fileName)
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
-    std::optional<SampleArray> reference;
+    std::optional<capture::SampleArray> reference;
     if (QFileInfo(fileName).isFile() && file.size() <= MaxReferenceFileSize && file.open(QIODevice::ReadOnly))
-        reference = readTraceCsv(file.readAll());
+        reference = capture::readTraceCsv(file.readAll());
     if (!reference) {
         showMessageBox(MessageKind::Error,
                        QStringLiteral("%1: не удалось прочитать эталон. Нужен файл CSV со столбцами index и level "
@@ -100,10 +100,10 @@ void SpectrumWindow::loadReferenceFrom(const QString &fileName)
     traces_->setReference(*reference, QFileInfo(fileName).fileName());
 }
 
-std::vector<TraceColumn> SpectrumWindow::plotTraceColumns() const
+std::vector<capture::TraceColumn> SpectrumWindow::plotTraceColumns() const
 {
-    std::vector<TraceColumn> columns;
-    for (const OverlayTrace &trace : plot_.overlays().all())
+    std::vector<capture::TraceColumn> columns;
+    for (const plot::OverlayTrace &trace : plot_.overlays().all())
         columns.push_back({trace.column, trace.values, trace.decimals});
     return columns;
 }
@@ -112,20 +112,22 @@ QStringList SpectrumWindow::readoutLines() const
 {
     if (readoutSample_ == 0)
         return {};
-    return PlotReadout::lines(readoutSample_, plot_.samples(), plot_.overlays().all(), plot_.geometry().levelScale());
+    return plot::PlotReadout::lines(readoutSample_, plot_.samples(), plot_.overlays().all(),
+                                    plot_.geometry().levelScale());
 }
 
 void SpectrumWindow::paintReadout(QPainter &painter) const
 {
     if (readoutSample_ != 0)
-        PlotReadout::paint(painter, plot_.geometry().gridRect(), readoutSample_, readoutPoint_, readoutLines(), font());
+        plot::PlotReadout::paint(painter, plot_.geometry().gridRect(), readoutSample_, readoutPoint_, readoutLines(),
+                                 font());
 }
 
 void SpectrumWindow::moveReadout(QPoint point)
 {
     // The readout belongs to the grid: above it stand the window's controls.
     const int sample =
-        plot_.hasPlot() && plot_.geometry().gridRect().contains(point) ? PlotReadout::sampleAt(point.x()) : 0;
+        plot_.hasPlot() && plot_.geometry().gridRect().contains(point) ? plot::PlotReadout::sampleAt(point.x()) : 0;
     if (sample == readoutSample_ && (sample == 0 || point == readoutPoint_))
         return;
     updateReadoutArea();
@@ -155,4 +157,4 @@ void SpectrumWindow::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
-} // namespace spectrum
+} // namespace window

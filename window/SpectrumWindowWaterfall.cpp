@@ -11,11 +11,11 @@
 #include <QDateTime>
 #include <QMenu>
 
-namespace spectrum {
+namespace window {
 
 void SpectrumWindow::createWaterfall()
 {
-    waterfallHistory_ = std::make_unique<WaterfallHistory>();
+    waterfallHistory_ = std::make_unique<plot::WaterfallHistory>();
     // Not one of the window's actions: it has no shortcut.
     waterfallAction_ = new QAction(QStringLiteral("Водопад…"), this);
     connect(waterfallAction_, &QAction::triggered, this, &SpectrumWindow::showWaterfall);
@@ -50,4 +50,4 @@ void SpectrumWindow::addWaterfallRow()
         waterfallWindow_->historyChanged();
 }
 
-} // namespace spectrum
+} // namespace window

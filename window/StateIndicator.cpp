@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace spectrum {
+namespace window {
 
 StateIndicator::StateIndicator(QCheckBox *box, QString subject, QString setText, QString clearText)
     : QObject(box)
@@ -59,4 +59,4 @@ void StateIndicator::describe()
     box_->setToolTip(text);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -7,7 +7,7 @@
 
 class QCheckBox;
 
-namespace spectrum {
+namespace window {
 
 // A check box that shows a state the receiver reports with every frame (a
 // jumper, the button), the user unable to tick it. Its accessible name and
@@ -44,4 +44,4 @@ private:
     std::optional<bool> state_;
 };
 
-} // namespace spectrum
+} // namespace window

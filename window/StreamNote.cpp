@@ -8,7 +8,7 @@
 #include <array>
 #include <utility>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -117,4 +117,4 @@ QString StreamNote::sizeText(qint64 bytes)
     return QStringLiteral("%1 %2").arg(russian().toString(value, 'f', 1), units[unit]);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -8,7 +8,7 @@
 
 class QLabel;
 
-namespace spectrum {
+namespace window {
 
 // What the stream's note beside the sign of life tells: a recording of the
 // stream under way, or a recording open for playback instead of the port.
@@ -59,4 +59,4 @@ private:
     QLabel *label_ = nullptr;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -5,7 +5,7 @@
 class QSocketNotifier;
 class QWidget;
 
-namespace spectrum {
+namespace window {
 
 // SIGTERM, SIGINT and SIGHUP end the program the way closing its window
 // does (Linux; on Windows a close request and the end of the session come
@@ -31,4 +31,4 @@ private:
     QSocketNotifier *notifier_;
 };
 
-} // namespace spectrum
+} // namespace window

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 
@@ -61,4 +61,4 @@ void TerminationSignals::closeWindow()
         QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -4,11 +4,11 @@
 // There are no signals to turn into a close.
 #include "window/TerminationSignals.h"
 
-namespace spectrum {
+namespace window {
 
 void TerminationSignals::closeWindowOn(QWidget &window)
 {
     Q_UNUSED(window);
 }
 
-} // namespace spectrum
+} // namespace window

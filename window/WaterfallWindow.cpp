@@ -20,7 +20,7 @@
 #include <cmath>
 #include <utility>
 
-namespace spectrum {
+namespace window {
 
 namespace {
 constexpr int TickLength = 4;
@@ -31,7 +31,7 @@ constexpr int ScaleWidth = 14;
 const QColor AxisColour(0x80, 0x80, 0x80);
 } // namespace
 
-WaterfallWindow::WaterfallWindow(const WaterfallHistory &history, LevelScale levelScale, QWidget *parent)
+WaterfallWindow::WaterfallWindow(const plot::WaterfallHistory &history, capture::LevelScale levelScale, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , image_(history)
     , levelScale_(levelScale)
@@ -62,8 +62,8 @@ QImage WaterfallWindow::picture()
     cursor_ = cursor;
     if (!caption_)
         return shown;
-    return PlotPicture::withCaption(shown, caption_(), font(), palette().color(QPalette::WindowText),
-                                    palette().color(QPalette::Window));
+    return plot::PlotPicture::withCaption(shown, caption_(), font(), palette().color(QPalette::WindowText),
+                                          palette().color(QPalette::Window));
 }
 
 void WaterfallWindow::chooseSaveFile(const QString &caption, const QString &suggested, const QString &filter,
@@ -92,7 +92,7 @@ void WaterfallWindow::savePicture()
                            return;
                        QByteArray png;
                        QString error;
-                       if (!encodePng(picture(), fileName, &png, &error)
+                       if (!plot::encodePng(picture(), fileName, &png, &error)
                            || !outputfile::writeWholeFile(fileName, png, &error))
                            showError(error);
                    });
@@ -118,7 +118,7 @@ void WaterfallWindow::historyChanged()
 
 bool WaterfallWindow::freshLinesAreDue() const
 {
-    const WaterfallHistory &history = image_.history();
+    const plot::WaterfallHistory &history = image_.history();
     if (!lastShownTime_ || history.isEmpty())
         return true;
     const qint64 newest = history.time(0);
@@ -152,7 +152,7 @@ std::optional<QString> WaterfallWindow::readout() const
     const auto reading = image_.readingAt(*cursor_ - linesRect().topLeft());
     if (!reading)
         return std::nullopt;
-    return WaterfallImage::readoutText(*reading, levelScale_);
+    return plot::WaterfallImage::readoutText(*reading, levelScale_);
 }
 
 void WaterfallWindow::resizeEvent(QResizeEvent *event)
@@ -194,7 +194,7 @@ void WaterfallWindow::paintEvent(QPaintEvent *event)
     const QRect dirty = event->rect();
     painter.fillRect(dirty, palette().color(QPalette::Window));
     const QRect lines = linesRect();
-    painter.fillRect(lines & dirty, QColor::fromRgb(WaterfallImage::EmptyColour));
+    painter.fillRect(lines & dirty, QColor::fromRgb(plot::WaterfallImage::EmptyColour));
     image_.paint(painter, lines.topLeft(), dirty);
     painter.setPen(palette().color(QPalette::WindowText));
     // Most repaints cover the newest lines and the time axis only.
@@ -229,7 +229,7 @@ void WaterfallWindow::paintFrequencyAxis(QPainter &painter) const
 
 void WaterfallWindow::paintTimeAxis(QPainter &painter, const QRect &dirty) const
 {
-    const WaterfallHistory &history = image_.history();
+    const plot::WaterfallHistory &history = image_.history();
     if (history.isEmpty())
         return;
     const QRect lines = linesRect();
@@ -272,8 +272,8 @@ QList<std::pair<int, int>> WaterfallWindow::scaleMarks() const
     const int spare = (strongest % ScaleMarkSpacing + ScaleMarkSpacing) % ScaleMarkSpacing;
     QList<std::pair<int, int>> marks;
     for (int level = strongest - spare; level >= weakest; level -= ScaleMarkSpacing) {
-        const int rise = ColourMap::riseOfValue(levelScale_.valueOfLevel(level));
-        marks.append({level, bar.top() + span - int(std::lround(double(rise) * span / ColourMap::MaxRise))});
+        const int rise = plot::ColourMap::riseOfValue(levelScale_.valueOfLevel(level));
+        marks.append({level, bar.top() + span - int(std::lround(double(rise) * span / plot::ColourMap::MaxRise))});
     }
     return marks;
 }
@@ -283,8 +283,8 @@ void WaterfallWindow::paintColourScale(QPainter &painter) const
     const QRect bar = colourScaleRect();
     const int span = std::max(1, bar.height() - 1);
     for (int y = 0; y < bar.height(); ++y) {
-        const int index = (span - y) * (ColourMap::Size - 1) / span;
-        painter.fillRect(bar.left(), bar.top() + y, bar.width(), 1, QColor::fromRgb(ColourMap::colour(index)));
+        const int index = (span - y) * (plot::ColourMap::Size - 1) / span;
+        painter.fillRect(bar.left(), bar.top() + y, bar.width(), 1, QColor::fromRgb(plot::ColourMap::colour(index)));
     }
     const QFontMetrics metrics(font());
     // Marked in the numbers of the plot's axis, as the readout reads them.
@@ -316,4 +316,4 @@ void WaterfallWindow::paintReadout(QPainter &painter) const
     painter.drawText(box, Qt::AlignCenter, *text);
 }
 
-} // namespace spectrum
+} // namespace window

@@ -14,7 +14,7 @@
 class QAction;
 class QTimer;
 
-namespace spectrum {
+namespace window {
 
 class ContextMenu;
 
@@ -44,7 +44,8 @@ public:
     // The colour scale is marked at the multiples of this many units.
     static constexpr int ScaleMarkSpacing = 50;
 
-    explicit WaterfallWindow(const WaterfallHistory &history, LevelScale levelScale = LevelScale::fileScale(),
+    explicit WaterfallWindow(const plot::WaterfallHistory &history,
+                             capture::LevelScale levelScale = capture::LevelScale::fileScale(),
                              QWidget *parent = nullptr);
 
     // The history has new rows; they show at once or within ShowIntervalMs.
@@ -52,8 +53,8 @@ public:
 
     // Where the lines are drawn, in the window.
     QRect linesRect() const;
-    const WaterfallImage &image() const { return image_; }
-    const LevelScale &levelScale() const { return levelScale_; }
+    const plot::WaterfallImage &image() const { return image_; }
+    const capture::LevelScale &levelScale() const { return levelScale_; }
     // The levels the colour scale is marked with, strongest first, and the
     // window's y of each.
     QList<std::pair<int, int>> scaleMarks() const;
@@ -95,8 +96,8 @@ private:
     bool freshLinesAreDue() const;
     void showFreshLines();
 
-    WaterfallImage image_;
-    LevelScale levelScale_;
+    plot::WaterfallImage image_;
+    capture::LevelScale levelScale_;
     QTimer *showTimer_ = nullptr;
     std::optional<qint64> lastShownTime_; // of the newest line shown
     QAction *saveAction_ = nullptr;
@@ -105,4 +106,4 @@ private:
     std::function<QString()> caption_;
 };
 
-} // namespace spectrum
+} // namespace window

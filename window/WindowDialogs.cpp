@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace spectrum::windowdialogs {
+namespace window::windowdialogs {
 
 namespace {
 
@@ -104,4 +104,4 @@ void openMessageBox(QMessageBox *box)
     box->open();
 }
 
-} // namespace spectrum::windowdialogs
+} // namespace window::windowdialogs

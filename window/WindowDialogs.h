@@ -7,8 +7,6 @@
 
 class QWidget;
 
-namespace spectrum {
-
 // The windows' dialogs and message boxes, opened so that they never hold
 // their caller (their menus: ContextMenu). Each shows its dialog over `parent`, window-modal (the
 // window takes no input meanwhile), and returns at once; the answer comes
@@ -18,7 +16,7 @@ namespace spectrum {
 // a dialog opened inside a blocking call would hold the capture that called
 // it, the sign of life would read as a silent receiver and a recording
 // would get a gap.
-namespace windowdialogs {
+namespace window::windowdialogs {
 
 // `suggested`: a file name, or a path whose folder the dialog opens in.
 void chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggested, const QString &filter,
@@ -33,5 +31,4 @@ void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &caption
 // Opens `box`, made by the caller, the same way; it is deleted once closed.
 void openMessageBox(QMessageBox *box);
 
-} // namespace windowdialogs
-} // namespace spectrum
+} // namespace window::windowdialogs

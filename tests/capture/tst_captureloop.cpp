@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
+using capture::FrameCapture;
 using seriallink::RxBlock;
-using spectrum::FrameCapture;
 using namespace streamblocks;
 
 namespace {
@@ -30,7 +30,7 @@ RxBlock blockWithHead(int seed, int markerStart, std::uint8_t jumper, std::uint8
 }
 
 // A capture's observer made of callbacks, each test setting what it needs.
-struct CallbackObserver : spectrum::CaptureObserver {
+struct CallbackObserver : capture::CaptureObserver {
     std::function<void()> onPump;
     std::function<void(std::uint8_t, std::uint8_t)> onFirstMarker;
 
@@ -103,7 +103,7 @@ void TestCaptureLoop::capturesAFrameAfterPurging()
     };
     hooks.onFirstMarker = [&](std::uint8_t jumper, std::uint8_t button) { updates.append({jumper, button}); };
 
-    spectrum::runCapture(opened_->port, capture, hooks);
+    capture::runCapture(opened_->port, capture, hooks);
 
     QCOMPARE(updates, (QList<StatusUpdate>{{0x81, 0xF1}}));
     QCOMPARE(capture.sampleCount(), 734);
@@ -130,7 +130,7 @@ void TestCaptureLoop::stopEndsAfterTheCurrentBlock()
         }
     };
 
-    spectrum::runCapture(opened_->port, capture, hooks);
+    capture::runCapture(opened_->port, capture, hooks);
 
     QVERIFY(!capture.running());
     QCOMPARE(capture.sampleCount(), 224);
@@ -157,7 +157,7 @@ void TestCaptureLoop::streamThatStopsMidFrameAddsNothingStale()
             capture.stop();
     };
 
-    spectrum::runCapture(opened_->port, capture, hooks);
+    capture::runCapture(opened_->port, capture, hooks);
 
     // Only the bytes that arrived are samples: neither the FFh fill behind
     // them nor the earlier block, however often the silent line is read.
@@ -193,7 +193,7 @@ void TestCaptureLoop::nestedCaptureLeavesItsFrame()
                 opened_->line.send(bytes(block));
         } else if (atOuterMarker) {
             atOuterMarker = false;
-            spectrum::runCapture(opened_->port, capture, inner); // Start pressed again
+            capture::runCapture(opened_->port, capture, inner); // Start pressed again
         }
     };
     outer.onFirstMarker = [&](std::uint8_t j, std::uint8_t b) {
@@ -201,7 +201,7 @@ void TestCaptureLoop::nestedCaptureLeavesItsFrame()
         atOuterMarker = true;
     };
 
-    spectrum::runCapture(opened_->port, capture, outer);
+    capture::runCapture(opened_->port, capture, outer);
 
     // The inner capture ran to its end; the outer one resumed at its marker,
     // found the frame complete and ended at once.
@@ -228,7 +228,7 @@ void TestCaptureLoop::hungUpLineWaitsInsteadOfSpinning()
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = CpuClock::processSeconds();
-    spectrum::runCapture(opened_->port, capture, hooks);
+    capture::runCapture(opened_->port, capture, hooks);
     const double cpuSeconds = CpuClock::processSeconds() - cpuBefore;
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
 
@@ -246,7 +246,7 @@ void TestCaptureLoop::noPortWaitsForStop()
 {
     opened_->port.close();
     FrameCapture capture;
-    spectrum::SampleArray earlier{};
+    capture::SampleArray earlier{};
     earlier[1] = 0x42; // from an earlier capture
     capture.setSamples(earlier, 1);
     int pumps = 0;
@@ -256,7 +256,7 @@ void TestCaptureLoop::noPortWaitsForStop()
             capture.stop();
     };
 
-    spectrum::runCapture(opened_->port, capture, hooks);
+    capture::runCapture(opened_->port, capture, hooks);
 
     QCOMPARE(pumps, 3);
     QCOMPARE(capture.sampleCount(), 1);

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-using spectrum::ContinuousCapture;
+using capture::ContinuousCapture;
 
 namespace {
 
@@ -83,7 +83,7 @@ void TestContinuousCapture::runsCapturesUntilStopped()
     int runningWhenEnded = 0;
     host.onEnded = [&] {
         runningWhenEnded = std::max(runningWhenEnded, continuous.running());
-        QVERIFY(continuous.frame().sampleCount() > spectrum::FrameCapture::LaterMarkerEndsAbove);
+        QVERIFY(continuous.frame().sampleCount() > capture::FrameCapture::LaterMarkerEndsAbove);
         if (host.ended == captures)
             continuous.frame().stop(); // Stop
     };

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using spectrum::DataFlowMeter;
+using capture::DataFlowMeter;
 using State = DataFlowMeter::State;
 using Times = QList<qint64>;
 

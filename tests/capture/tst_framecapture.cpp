@@ -5,8 +5,8 @@
 #include <QList>
 #include <QTest>
 
+using capture::FrameCapture;
 using seriallink::RxBlock;
-using spectrum::FrameCapture;
 using namespace streamblocks;
 
 Q_DECLARE_METATYPE(RxBlock)
@@ -324,17 +324,17 @@ void TestFrameCapture::samplesStayWithinTheirRoom()
     const RxBlock block = fillerBlock(1);
     QCOMPARE(fixture.capture.scanBlock(block, {}), FrameCapture::BlockEnd::Scanned);
 
-    QCOMPARE(fixture.capture.sampleCount(), spectrum::SampleRoom + 1);
-    for (int index = 2040; index <= spectrum::SampleRoom; ++index)
+    QCOMPARE(fixture.capture.sampleCount(), capture::SampleRoom + 1);
+    for (int index = 2040; index <= capture::SampleRoom; ++index)
         QCOMPARE(fixture.capture.samples()[std::size_t(index)], block[std::size_t(index - 2039)]);
     for (std::uint8_t byte : fixture.guard)
         QCOMPARE(byte, std::uint8_t(0x5A));
     QVERIFY(fixture.capture.endsAfterBlock());
 
     // Further blocks store nothing more.
-    const spectrum::SampleArray full = fixture.capture.samples();
+    const capture::SampleArray full = fixture.capture.samples();
     fixture.capture.scanBlock(fillerBlock(2), {});
-    QCOMPARE(fixture.capture.sampleCount(), spectrum::SampleRoom + 1);
+    QCOMPARE(fixture.capture.sampleCount(), capture::SampleRoom + 1);
     QVERIFY(fixture.capture.samples() == full);
 }
 
@@ -342,9 +342,9 @@ void TestFrameCapture::laterMarkerStillEndsAFullStore()
 {
     FrameCapture capture;
     capture.begin();
-    capture.setSamples(capture.samples(), spectrum::SampleRoom + 1); // every slot stored
+    capture.setSamples(capture.samples(), capture::SampleRoom + 1); // every slot stored
     QCOMPARE(capture.scanBlock(blockWithHead(1, 100), {}), FrameCapture::BlockEnd::FrameComplete);
-    QCOMPARE(capture.sampleCount(), spectrum::SampleRoom + 1);
+    QCOMPARE(capture.sampleCount(), capture::SampleRoom + 1);
 }
 
 QTEST_GUILESS_MAIN(TestFrameCapture)

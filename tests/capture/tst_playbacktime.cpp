@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-using namespace spectrum;
+using namespace capture;
 
 class TestPlaybackTime : public QObject {
     Q_OBJECT

@@ -4,9 +4,9 @@
 
 #include <optional>
 
+using capture::PurgeTiming;
 using seriallink::RxBlock;
 using seriallink::RxBufferSize;
-using spectrum::PurgeTiming;
 
 namespace {
 

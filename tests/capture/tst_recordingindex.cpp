@@ -22,8 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using spectrum::ContinuousCapture;
-using spectrum::RecordingPlayer;
+using capture::ContinuousCapture;
+using capture::RecordingPlayer;
 
 namespace {
 
@@ -156,7 +156,7 @@ void TestRecordingIndex::foreignIndexIsLeftAside()
         recordingfiles::indexed({capturedFrame(0), capturedFrame(1), capturedFrame(2)});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stream.raw"));
-    const QString indexPath = spectrum::recordingindex::pathFor(path);
+    const QString indexPath = capture::recordingindex::pathFor(path);
     QVERIFY(recordingfiles::write(path, recording.bytes));
     constexpr qint64 SparseSize = qint64(64) << 30;
     if (kind == "fifo") {
@@ -228,7 +228,7 @@ void TestRecordingIndex::largeIndexPlaysInBoundedMemory()
         QCOMPARE(recording.write(frames), frames.size());
     }
     {
-        QFile index(spectrum::recordingindex::pathFor(path));
+        QFile index(capture::recordingindex::pathFor(path));
         QVERIFY(index.open(QIODevice::WriteOnly));
         QByteArray chunk = Header + "C 0 0\n";
         for (qint64 read = 1; read <= Reads; ++read) {
@@ -278,17 +278,17 @@ void TestRecordingIndex::openingGoesInSteps()
     const QString path = dir.filePath(QStringLiteral("long.raw"));
     const QByteArray frames = recordingfiles::frames(60'000); // 38 MB
     QVERIFY(recordingfiles::write(path, frames));
-    spectrum::RecordingOpening opening(path);
+    capture::RecordingOpening opening(path);
     QCOMPARE(opening.total(), frames.size());
     int steps = 0;
     qint64 progress = 0;
     while (opening.step()) {
         ++steps;
         QVERIFY(opening.progress() > progress);
-        QVERIFY(opening.progress() - progress <= spectrum::RecordingOpening::StepBytes);
+        QVERIFY(opening.progress() - progress <= capture::RecordingOpening::StepBytes);
         progress = opening.progress();
     }
-    QVERIFY(steps >= int(frames.size() / spectrum::RecordingOpening::StepBytes));
+    QVERIFY(steps >= int(frames.size() / capture::RecordingOpening::StepBytes));
     QCOMPARE(opening.progress(), frames.size());
     QString error;
     QString note;

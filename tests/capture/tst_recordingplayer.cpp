@@ -19,8 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using spectrum::ContinuousCapture;
-using spectrum::RecordingPlayer;
+using capture::ContinuousCapture;
+using capture::RecordingPlayer;
 
 namespace {
 
@@ -213,7 +213,7 @@ void TestRecordingPlayer::indexedCaptureNeedsNoLaterMarker()
     player->setEndHandler([&] { continuous.frame().stop(); });
     continuous.untilStopped(*player);
     QCOMPARE(played.size(), 1);
-    QCOMPARE(played.first(), recorded.mid(Noise + 3 + spectrum::SyncMarkerLength, 4));
+    QCOMPARE(played.first(), recorded.mid(Noise + 3 + capture::SyncMarkerLength, 4));
 
     // Without its index the same bytes hold no whole frame.
     QVERIFY(QFile::remove(path + QStringLiteral(".idx")));
@@ -336,7 +336,7 @@ void TestRecordingPlayer::framesOfAHugeRecordingFoundInBoundedRoom()
     }
     inputfile::InputFile file;
     QVERIFY(file.open(path));
-    spectrum::RecordingFrames frames;
+    capture::RecordingFrames frames;
     inputfile::FilePass pass(file);
     for (inputfile::FilePass::Piece piece; pass.next(piece);) {
         frames.feedZeros(piece.holeBytes);
@@ -346,7 +346,7 @@ void TestRecordingPlayer::framesOfAHugeRecordingFoundInBoundedRoom()
     QCOMPARE(frames.markers(), qint64(Frames));
     // The last frame runs to the end, as long as the ones before it.
     QCOMPARE(frames.wholeFrames(), Frames);
-    QVERIFY2(frames.positionsHeld() <= spectrum::RecordingFrames::MaxStretches,
+    QVERIFY2(frames.positionsHeld() <= capture::RecordingFrames::MaxStretches,
              qPrintable(QString::number(frames.positionsHeld())));
     for (const int k : {1, 2, 1000, 2047, 4000, Frames - 1}) {
         QCOMPARE(frames.firstFrameFrom(file, (k - 1) * Apart + 1), k * Apart);

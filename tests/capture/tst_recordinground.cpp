@@ -21,9 +21,9 @@
 
 #include <unistd.h>
 
-using spectrum::ContinuousCapture;
-using spectrum::RecordingPlayer;
-using spectrum::StreamRecorder;
+using capture::ContinuousCapture;
+using capture::RecordingPlayer;
+using capture::StreamRecorder;
 
 namespace {
 
@@ -44,7 +44,7 @@ struct RecordingHost : ContinuousCapture::Host {
     }
 };
 
-QByteArray capturedSamples(const spectrum::FrameCapture &capture)
+QByteArray capturedSamples(const capture::FrameCapture &capture)
 {
     return QByteArray(reinterpret_cast<const char *>(capture.samples().data()) + 1, capture.sampleCount() - 1);
 }

@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-using spectrum::SampleArray;
+using capture::SampleArray;
 
 namespace {
 
@@ -60,7 +60,7 @@ private slots:
 
 void TraceCsvTest::writesTheExportColumns()
 {
-    const QList<QByteArray> lines = spectrum::traceCsv(rampSamples()).split('\n');
+    const QList<QByteArray> lines = capture::traceCsv(rampSamples()).split('\n');
     QCOMPARE(lines.size(), 512); // header, 510 rows, the empty rest after the last line end
     QCOMPARE(lines[0], QByteArray("index,kHz,byte,value,level"));
     QCOMPARE(lines[1], QByteArray("1,0.046875,7,-7,85"));
@@ -74,15 +74,15 @@ void TraceCsvTest::readsTables_data()
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<SampleArray>("samples");
 
-    QTest::newRow("written here") << spectrum::traceCsv(rampSamples()) << rampSamples();
+    QTest::newRow("written here") << capture::traceCsv(rampSamples()) << rampSamples();
     QTest::newRow("value only, columns reordered, CRLF") << table(
-        "Value,kHz,Index", [](int k, std::uint8_t b) { return number(spectrum::sampleValue(b)) + ",0," + number(k); },
+        "Value,kHz,Index", [](int k, std::uint8_t b) { return number(capture::sampleValue(b)) + ",0," + number(k); },
         "\r\n") << rampAsValues();
     QTest::newRow("level only") << table("index,level", [](int k, std::uint8_t b) {
-        return number(k) + ',' + number(78 - spectrum::sampleValue(b));
+        return number(k) + ',' + number(78 - capture::sampleValue(b));
     }) << rampAsValues();
     QTest::newRow("value wins over level") << table("index,level,value", [](int k, std::uint8_t b) {
-        return number(k) + ",0," + number(spectrum::sampleValue(b));
+        return number(k) + ",0," + number(capture::sampleValue(b));
     }) << rampAsValues();
     QTest::newRow("byte wins over value")
         << table("index,byte,value", [](int k, std::uint8_t b) { return number(k) + ',' + number(b) + ",0"; })
@@ -102,7 +102,7 @@ void TraceCsvTest::readsTables()
 {
     QFETCH(QByteArray, csv);
     QFETCH(SampleArray, samples);
-    const std::optional<SampleArray> read = spectrum::readTraceCsv(csv);
+    const std::optional<SampleArray> read = capture::readTraceCsv(csv);
     QVERIFY(read);
     QCOMPARE(*read, samples);
 }
@@ -110,7 +110,7 @@ void TraceCsvTest::readsTables()
 void TraceCsvTest::refusesDamagedTables_data()
 {
     QTest::addColumn<QByteArray>("csv");
-    const QByteArray whole = spectrum::traceCsv(rampSamples());
+    const QByteArray whole = capture::traceCsv(rampSamples());
     const auto rowsLeft = [](QByteArray csv, qsizetype lines) {
         return csv.split('\n').mid(0, lines).join('\n') + '\n';
     };
@@ -134,20 +134,20 @@ void TraceCsvTest::refusesDamagedTables_data()
 void TraceCsvTest::refusesDamagedTables()
 {
     QFETCH(QByteArray, csv);
-    QVERIFY(!spectrum::readTraceCsv(csv));
+    QVERIFY(!capture::readTraceCsv(csv));
 }
 
 void TraceCsvTest::appendsColumnsRowByRow()
 {
-    spectrum::TraceValues maximum{};
-    spectrum::TraceValues mean{};
+    capture::TraceValues maximum{};
+    capture::TraceValues mean{};
     for (int i = 0; i < 510; ++i) {
         maximum[std::size_t(i)] = i;
         mean[std::size_t(i)] = -i / 4.0;
     }
-    const QByteArray csv = spectrum::traceCsv(rampSamples());
+    const QByteArray csv = capture::traceCsv(rampSamples());
     const QList<QByteArray> lines =
-        spectrum::appendTraceColumns(csv, {{"maximum", maximum, 0}, {"mean8", mean, 2}}).split('\n');
+        capture::appendTraceColumns(csv, {{"maximum", maximum, 0}, {"mean8", mean, 2}}).split('\n');
     QCOMPARE(lines.size(), 512);
     // Value 0 reads 78, and higher for stronger.
     QCOMPARE(lines[0], QByteArray("index,kHz,byte,value,level,maximum,mean8"));
@@ -155,7 +155,7 @@ void TraceCsvTest::appendsColumnsRowByRow()
     QCOMPARE(lines[3], QByteArray("3,0.140625,21,-21,99,76,78.50"));
     QCOMPARE(lines[510], QByteArray("510,23.906250,242,13,65,-431,205.25"));
     QCOMPARE(lines[511], QByteArray());
-    QCOMPARE(spectrum::appendTraceColumns(csv, {}), csv);
+    QCOMPARE(capture::appendTraceColumns(csv, {}), csv);
 }
 
 QTEST_GUILESS_MAIN(TraceCsvTest)

@@ -5,8 +5,8 @@
 
 #include <QTest>
 
-using spectrum::SampleArray;
-using spectrum::TraceStatistics;
+using capture::SampleArray;
+using capture::TraceStatistics;
 
 namespace {
 
@@ -73,7 +73,7 @@ void TraceStatisticsTest::knownFramesGiveKnownTraces()
         statistics.add(frame(first, last));
 
     QCOMPARE(statistics.frameCount(), frames.size());
-    const spectrum::TraceValues mean = statistics.mean();
+    const capture::TraceValues mean = statistics.mean();
     QCOMPARE((QList<double>{statistics.highest()[0], statistics.lowest()[0], mean[0]}), firstSample);
     QCOMPARE((QList<double>{statistics.highest()[509], statistics.lowest()[509], mean[509]}), lastSample);
     // Samples between them stayed 00h in every capture.

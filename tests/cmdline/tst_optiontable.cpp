@@ -41,6 +41,13 @@ OptionTable OptionTableTest::tableInto(Stored &stored)
             {{QStringLiteral("dir")}, QStringLiteral("Dir."), QStringLiteral("DIR"), QString(), into("dir")},
             {{QStringLiteral("quiet")}, QStringLiteral("Quiet."), QString(), QString(), into("quiet")},
             {{QStringLiteral("seed")}, QStringLiteral("Seed."), QStringLiteral("N"), QStringLiteral("1"), into("seed")},
+            {{QStringLiteral("p"), QStringLiteral("port")},
+             QStringLiteral("Port."),
+             QStringLiteral("NAME"),
+             QString(),
+             into("port"),
+             false,
+             true},
         });
 }
 
@@ -91,6 +98,11 @@ void OptionTableTest::stores_data()
     QTest::newRow("given values, table order")
         << QStringList{"--seed", "5", "--dir", "/d", "-r", "9"} << QStringList{"rate=9", "dir=/d", "seed=5"};
     QTest::newRow("a switch when given") << QStringList{"--quiet"} << QStringList{"rate=7", "quiet=", "seed=1"};
+    QTest::newRow("the last of a value given twice")
+        << QStringList{"--dir", "/a", "--dir", "/b"} << QStringList{"rate=7", "dir=/b", "seed=1"};
+    QTest::newRow("every value of a repeatable option, in order")
+        << QStringList{"-p", "COM2", "--port", "COM1", "-p", "COM3"}
+        << QStringList{"rate=7", "seed=1", "port=COM2", "port=COM1", "port=COM3"};
 }
 
 void OptionTableTest::stores()

@@ -307,7 +307,7 @@ void DesktopTest::closingDuringARecordingKeepsIt()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("site.raw"), QStringLiteral("site.raw.idx")}));
     QString error;
-    const std::unique_ptr<spectrum::RecordingPlayer> player = spectrum::RecordingPlayer::open(path, error);
+    const std::unique_ptr<capture::RecordingPlayer> player = capture::RecordingPlayer::open(path, error);
     QVERIFY2(player, qPrintable(error));
     QVERIFY(player->hasIndex());
     // Two seconds of "Автозапуск" at the line's rate: about twenty captures.

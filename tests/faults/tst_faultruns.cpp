@@ -124,9 +124,9 @@ private:
 
 // One program's window as a fault run drives and reads it.
 struct ProgramUnderTest {
-    std::unique_ptr<spectrum::SpectrumWindow> window;
+    std::unique_ptr<window::SpectrumWindow> window;
     QLineEdit *status = nullptr;
-    seriallink::PortListBox *portList = nullptr;
+    window::PortListBox *portList = nullptr;
     QPushButton *start = nullptr;
     QPushButton *autostart = nullptr;
     QPushButton *stop = nullptr;
@@ -141,7 +141,7 @@ struct ProgramUnderTest {
             form->discoverPorts();
             rxpanel::ConsoleWindow *f = form.get();
             p.status = editNamed(*f, "Edit2");
-            p.portList = controlOf<seriallink::PortListBox>(*f, "ComboBox2");
+            p.portList = controlOf<window::PortListBox>(*f, "ComboBox2");
             p.start = buttonNamed(*f, "Button5");
             p.autostart = buttonNamed(*f, "Button3");
             p.stop = buttonNamed(*f, "Button4");
@@ -153,7 +153,7 @@ struct ProgramUnderTest {
             form->discoverPorts();
             monitor::MonitorWindow *f = form.get();
             p.status = editNamed(*f, "Edit2");
-            p.portList = controlOf<seriallink::PortListBox>(*f, "ComboBox2");
+            p.portList = controlOf<window::PortListBox>(*f, "ComboBox2");
             p.start = buttonNamed(*f, "Button1");
             p.autostart = buttonNamed(*f, "Button3");
             p.stop = buttonNamed(*f, "Button2");

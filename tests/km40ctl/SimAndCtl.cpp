@@ -6,19 +6,37 @@
 #include <QProcessEnvironment>
 
 RunningSimulator::RunningSimulator(const QStringList &arguments)
+    : portsDir_(dir_.path())
+{
+    start(QStringLiteral("COM1"), arguments);
+}
+
+RunningSimulator::RunningSimulator(const QString &portsDir, const QString &port, const QStringList &arguments)
+    : portsDir_(portsDir)
+{
+    start(port, arguments);
+}
+
+void RunningSimulator::start(const QString &port, const QStringList &arguments)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(KM40SIM_PATH), QStringList{QStringLiteral("--ports-dir"), dir_.path()} + arguments);
+    process_.start(QStringLiteral(KM40SIM_PATH),
+                   QStringList{QStringLiteral("--ports-dir"), portsDir_, QStringLiteral("--port"), port} + arguments);
     QElapsedTimer clock;
     clock.start();
-    const QString link = dir_.filePath(QStringLiteral("com1"));
+    link_ = QDir(portsDir_).filePath(port.toLower());
     while (clock.elapsed() < 5000 && process_.state() != QProcess::NotRunning) {
-        if (QFileInfo::exists(link)) {
+        if (QFileInfo::exists(link_)) {
             ready_ = true;
             return;
         }
         process_.waitForReadyRead(20);
     }
+}
+
+QString RunningSimulator::slave() const
+{
+    return QFileInfo(link_).symLinkTarget();
 }
 
 RunningSimulator::~RunningSimulator()

@@ -7,23 +7,31 @@
 
 #include <memory>
 
-// A km40sim on COM1 of a port directory of its own, ended when this goes.
+// A km40sim on COM1 of a port directory of its own, or on a port of a
+// directory several share (a bench of receivers), ended when this goes.
 class RunningSimulator {
 public:
     explicit RunningSimulator(const QStringList &arguments);
+    RunningSimulator(const QString &portsDir, const QString &port, const QStringList &arguments);
     ~RunningSimulator();
     RunningSimulator(const RunningSimulator &) = delete;
     RunningSimulator &operator=(const RunningSimulator &) = delete;
 
     bool isReady() const { return ready_; }
     bool isRunning() const { return process_.state() == QProcess::Running; }
-    QString portsDir() const { return dir_.path(); }
+    QString portsDir() const { return portsDir_; }
+    // Where the port's link leads: "/dev/pts/5".
+    QString slave() const;
     // Types `line` on the simulator's input ("open": the jumpers J0 and J1
     // opened) and waits for it to confirm the change.
     bool tell(const QByteArray &line);
 
 private:
+    void start(const QString &port, const QStringList &arguments);
+
     QTemporaryDir dir_;
+    QString portsDir_;
+    QString link_;
     QProcess process_;
     bool ready_ = false;
 };

@@ -142,7 +142,7 @@ void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
                                                     << "km40ctl: --interval takes minutes: 60, 40, 30, 20\n";
     QTest::newRow("no command") << km40b << QStringList{} << 2 << ""
                                 << "km40ctl: one command expected: ports, identify, read, write, analyzer, capture, "
-                                   "adc, jumper-test, self-test\n";
+                                   "adc, jumper-test, self-test, test\n";
     QTest::newRow("unknown option") << km40b << QStringList{"read", "--bogus"} << 2 << ""
                                     << "km40ctl: Unknown option 'bogus'.\n";
     QTest::newRow("unknown command, a letter left out")
@@ -157,7 +157,7 @@ void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
     QTest::newRow("unknown command, near none")
         << km40b << QStringList{"frobnicate"} << 2 << ""
         << "km40ctl: unknown command 'frobnicate'; the commands: ports, identify, read, write, analyzer, capture, "
-           "adc, jumper-test, self-test\n";
+           "adc, jumper-test, self-test, test\n";
     QTest::newRow("ports, a port") << km40b << QStringList{"ports", "-p", "COM1"} << 2 << ""
                                    << "km40ctl: --port does not apply to ports\n";
     QTest::newRow("read, a jumper test's option") << km40b << QStringList{"read", "--open"} << 2 << ""
@@ -174,6 +174,8 @@ void Km40ctlTest::commandGivesItsOutputAndExitStatus_data()
                                               << "km40ctl: --csv does not apply to identify (only to capture)\n";
     QTest::newRow("adc, a write option") << km40b << QStringList{"adc", "--arming", "on"} << 2 << ""
                                          << "km40ctl: --arming does not apply to adc (only to write)\n";
+    QTest::newRow("two ports for one") << km40b << QStringList{"read", "-p", "COM1", "-p", "COM2"} << 2 << ""
+                                       << "km40ctl: -p is given 2 times: only test takes several ports\n";
     QTest::newRow("empty port name") << km40b << QStringList{"read", "-p", ""} << 2 << ""
                                      << "km40ctl: the port name is empty\n";
     QTest::newRow("capture without a file") << km40b << QStringList{"capture", "-n", "2"} << 2 << ""

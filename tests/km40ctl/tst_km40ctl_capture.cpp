@@ -158,13 +158,12 @@ void Km40ctlCaptureTest::csvRowsAreThePlottedSamples()
             // The value is what the plot's height stands for.
             const auto sample = std::uint8_t(byte);
             QCOMPARE(row[4].toInt(), sample <= 0x7F ? -int(sample) : 255 - int(sample));
-            QCOMPARE(int(std::lround(row[4].toInt() * spectrum::PlotScale)),
-                     spectrum::PlotGeometry::sampleHeight(sample));
+            QCOMPARE(int(std::lround(row[4].toInt() * plot::PlotScale)), plot::PlotGeometry::sampleHeight(sample));
             QCOMPARE(row[5].toInt(), up ? 0x81 : 0x42);
             QCOMPARE(row[6].toInt(), up ? 0x01 : 0x06);
             // The level, higher for stronger, as the console's axis reads it
             // and as the windows' exports write it.
-            QCOMPARE(row[7].toInt(), spectrum::PlotGeometry(320, 350).levelScale().level(sample));
+            QCOMPARE(row[7].toInt(), plot::PlotGeometry(320, 350).levelScale().level(sample));
             QCOMPARE(row[7].toInt(), 78 - row[4].toInt());
         }
     }

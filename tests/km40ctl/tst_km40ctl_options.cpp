@@ -77,6 +77,12 @@ QString valueFor(const QString &option)
         {"--csv", "f.csv"},
         {"--raw", "f.raw"},
         {"--timeout", "300"},
+        {"--plan", "plan.json"},
+        {"--junit", "units.xml"},
+        {"--report", "units.json"},
+        {"--station", "line-1"},
+        {"--operator", "Petrov"},
+        {"--summary", "units.json"},
     };
     return values.value(option);
 }
@@ -108,6 +114,9 @@ void Km40ctlOptionsTest::completionOffersTheCommandsOptions_data()
     QTest::newRow("ports takes no port") << QStringList{"km40ctl", "ports", "-"}
                                          << QStringList{"--json", "--quiet", "--verbose", "-q", "-v"};
     QTest::newRow("read, no write option") << QStringList{"km40ctl", "read", "--l"} << QStringList{};
+    QTest::newRow("test, after a plan") << QStringList{"km40ctl", "test", "--plan", "read", "--s"}
+                                        << QStringList{"--station", "--summary"};
+    QTest::newRow("test, a station's name") << QStringList{"km40ctl", "test", "--station", ""} << QStringList{};
     QTest::newRow("a relay mode") << QStringList{"km40ctl", "write", "--relay-mode", "t"}
                                   << QStringList{"three-seconds", "trigger", "two-minutes"};
     QTest::newRow("a switch") << QStringList{"km40ctl", "write", "--tarvel", ""} << QStringList{"off", "on"};
@@ -150,6 +159,10 @@ void Km40ctlOptionsTest::everyOptionBelongsToItsCommands()
                 && option != QLatin1String("--raw"))
                 arguments << "--csv"
                           << "-";
+            if (command == QLatin1String("test") && option != QLatin1String("--plan")
+                && option != QLatin1String("--summary"))
+                arguments << "--plan"
+                          << "plan.json";
             km40ctl::CtlOptionsParser parser;
             const bool accepted = parser.parse(arguments) == km40ctl::CtlOptionsParser::Outcome::Run;
             QVERIFY2(accepted == own.contains(option),

@@ -58,7 +58,7 @@ class WindowLookTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { spectrum::applyDesignStyle(); }
+    void initTestCase() { window::applyDesignStyle(); }
     void groupBoxesHoldTheirControlsInsideTheFrame_data();
     void groupBoxesHoldTheirControlsInsideTheFrame();
     void portListShowsEveryTwoDigitPortWhole_data();

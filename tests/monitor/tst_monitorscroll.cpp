@@ -37,7 +37,7 @@ void showAt(MonitorWindow &form, QSize client)
 {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto *placement = form.findChild<spectrum::FramePlacement *>();
+    auto *placement = form.findChild<window::FramePlacement *>();
     QVERIFY(placement);
     QTRY_VERIFY(!placement->isWatching());
     form.resize(client);
@@ -80,7 +80,7 @@ void MonitorScrollTest::barsAppearOnlyWhenTheControlsDoNotFit()
     MonitorWindow form;
     const auto designed = placesOf(form);
     showAt(form, client);
-    const spectrum::AutoScrollBars *bars = form.scrollBars();
+    const window::AutoScrollBars *bars = form.scrollBars();
     QCOMPARE(bars->horizontal()->isVisible(), across);
     QCOMPARE(bars->vertical()->isVisible(), down);
     // Not scrolled yet: every control stands in its designed place.
@@ -107,7 +107,7 @@ void MonitorScrollTest::scrollingMovesControlsAndPlotTogether()
     const int gridTop = form.plot().geometry().gridTop();
     QCOMPARE(form.grab().toImage().pixel(300, gridTop) | 0xFF000000u, Grey);
 
-    const spectrum::AutoScrollBars *bars = form.scrollBars();
+    const window::AutoScrollBars *bars = form.scrollBars();
     bars->vertical()->setValue(bars->vertical()->maximum());
     bars->horizontal()->setValue(50);
     const QPoint offset(50, bars->vertical()->maximum());
@@ -127,7 +127,7 @@ void MonitorScrollTest::growingBackShowsTheDesignedLayout()
 {
     MonitorWindow form;
     showAt(form, {500, 200});
-    const spectrum::AutoScrollBars *bars = form.scrollBars();
+    const window::AutoScrollBars *bars = form.scrollBars();
     bars->horizontal()->setValue(bars->horizontal()->maximum());
     bars->vertical()->setValue(bars->vertical()->maximum());
     QVERIFY(controlOf<QFrame>(form, "Panel2")->pos() != QPoint(47, 16));

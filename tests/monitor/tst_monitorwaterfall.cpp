@@ -26,7 +26,7 @@
 #include <memory>
 
 using monitor::MonitorWindow;
-using spectrum::ColourMap;
+using plot::ColourMap;
 
 namespace {
 
@@ -61,7 +61,7 @@ void MonitorWaterfallTest::plotMenuOpensTheWaterfall()
 {
     QFETCH(bool, console);
     QFETCH(QList<int>, scaleMarks);
-    std::unique_ptr<spectrum::SpectrumWindow> window;
+    std::unique_ptr<window::SpectrumWindow> window;
     if (console)
         window = std::make_unique<rxpanel::ConsoleWindow>();
     else
@@ -94,7 +94,7 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     form.discoverPorts();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const spectrum::WaterfallHistory &history = form.waterfallHistory();
+    const plot::WaterfallHistory &history = form.waterfallHistory();
 
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     {
@@ -107,12 +107,11 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     QVERIFY(history.time(0) >= start && history.time(0) <= QDateTime::currentMSecsSinceEpoch());
 
     form.showWaterfall();
-    spectrum::WaterfallWindow *waterfall = form.waterfallWindow();
+    window::WaterfallWindow *waterfall = form.waterfallWindow();
     QVERIFY(QTest::qWaitForWindowExposed(waterfall));
     // A line for each capture the history can hold.
     waterfall->resize(waterfall->width(),
-                      spectrum::WaterfallWindow::TopMargin + history.capacity()
-                          + spectrum::WaterfallWindow::BottomMargin);
+                      window::WaterfallWindow::TopMargin + history.capacity() + window::WaterfallWindow::BottomMargin);
     QCOMPARE(waterfall->image().size().height(), history.capacity());
     QCOMPARE(waterfall->image().toImage().pixel(0, 0), colourOf(0x0A));
 
@@ -127,15 +126,14 @@ void MonitorWaterfallTest::capturesFillItAndClosingItChangesNothing()
     const quint64 addedAfterRun = history.added();
     QVERIFY2(afterRun > 2, QByteArray::number(afterRun));
     // The last lines of a fast run reach the window within its show interval.
-    QTRY_COMPARE_WITH_TIMEOUT(waterfall->image().rowsBehind(), quint64(0),
-                              4 * spectrum::WaterfallWindow::ShowIntervalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(waterfall->image().rowsBehind(), quint64(0), 4 * window::WaterfallWindow::ShowIntervalMs);
     const QImage lines = waterfall->image().toImage();
     QCOMPARE(lines.pixel(0, 0), colourOf(0x20));
     // Below the run, the single capture and then nothing, where the window
     // is tall enough to show them.
     if (afterRun < lines.height()) {
         QCOMPARE(lines.pixel(0, afterRun - 1), colourOf(0x0A));
-        QCOMPARE(lines.pixel(0, afterRun), spectrum::WaterfallImage::EmptyColour);
+        QCOMPARE(lines.pixel(0, afterRun), plot::WaterfallImage::EmptyColour);
     } else {
         QCOMPARE(lines.pixel(0, lines.height() - 1), colourOf(0x20));
     }
@@ -173,16 +171,16 @@ void MonitorWaterfallTest::pictureCarriesThePlotsCaption()
         form.Button1Click();
     }
     form.showWaterfall();
-    spectrum::WaterfallWindow *waterfall = form.waterfallWindow();
+    window::WaterfallWindow *waterfall = form.waterfallWindow();
     QVERIFY(QTest::qWaitForWindowExposed(waterfall));
     const QImage shown = waterfall->grab().toImage();
     const QDateTime before = QDateTime::currentDateTime();
     const QImage picture = waterfall->picture();
     const QDateTime after = QDateTime::currentDateTime();
 
-    const QImage captioned = spectrum::PlotPicture::withCaption(shown, QString(), waterfall->font(),
-                                                                waterfall->palette().color(QPalette::WindowText),
-                                                                waterfall->palette().color(QPalette::Window));
+    const QImage captioned = plot::PlotPicture::withCaption(shown, QString(), waterfall->font(),
+                                                            waterfall->palette().color(QPalette::WindowText),
+                                                            waterfall->palette().color(QPalette::Window));
     QCOMPARE(picture.size(), captioned.size());
     const int band = picture.height() - shown.height();
     QVERIFY(band > 0);
@@ -190,10 +188,10 @@ void MonitorWaterfallTest::pictureCarriesThePlotsCaption()
     bool same = false;
     for (const QDateTime &time : {before, after}) {
         const QString caption =
-            spectrum::exportCaption(QCoreApplication::applicationName(), QStringLiteral("COM1"), QString(), time);
-        const QImage expected = spectrum::PlotPicture::withCaption(shown, caption, waterfall->font(),
-                                                                   waterfall->palette().color(QPalette::WindowText),
-                                                                   waterfall->palette().color(QPalette::Window));
+            plot::exportCaption(QCoreApplication::applicationName(), QStringLiteral("COM1"), QString(), time);
+        const QImage expected = plot::PlotPicture::withCaption(shown, caption, waterfall->font(),
+                                                               waterfall->palette().color(QPalette::WindowText),
+                                                               waterfall->palette().color(QPalette::Window));
         same = same || expected.copy(0, 0, picture.width(), band) == picture.copy(0, 0, picture.width(), band);
     }
     QVERIFY(same);

@@ -335,7 +335,7 @@ void MonitorWindowTest::liveStreamFromTheSimulatedReceiver()
     QVERIFY(checkBoxNamed(form, "CheckBox19")->isChecked());
     // The simulated spectrum stays inside the monitor's grid (y 190 to 392).
     for (int k = 1; k <= 500; ++k) {
-        const int y = 240 + spectrum::PlotGeometry::sampleHeight(form.capture().samples()[k]);
+        const int y = 240 + plot::PlotGeometry::sampleHeight(form.capture().samples()[k]);
         QVERIFY2(y >= 190 && y <= 392, qPrintable(QStringLiteral("sample %1 at y %2").arg(k).arg(y)));
     }
 }

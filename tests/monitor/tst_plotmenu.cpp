@@ -162,7 +162,7 @@ const QRegularExpression DatedName(QStringLiteral("^km40-spectrum-\\d{8}-\\d{6}\
 const QRegularExpression DatedRecording(QStringLiteral("^km40-stream-\\d{8}-\\d{6}\\.raw$"));
 
 // Chooses the plot menu's entry `caption`; false when it is not there or disabled.
-bool chooseEntry(spectrum::SpectrumWindow &form, const QString &caption)
+bool chooseEntry(window::SpectrumWindow &form, const QString &caption)
 {
     bool chosen = false;
     withPlotMenu(form, [&](QMenu &menu) {
@@ -214,8 +214,8 @@ void PlotMenuTest::initTestCase()
     // so that two checkouts testing at once offered each other's folders.
     QVERIFY(config_.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
-    QVERIFY(spectrum::ExportFolder::defaultSettingsPath().startsWith(config_.path() + QLatin1Char('/')));
-    QVERIFY(!QFile::exists(spectrum::ExportFolder::defaultSettingsPath()));
+    QVERIFY(window::ExportFolder::defaultSettingsPath().startsWith(config_.path() + QLatin1Char('/')));
+    QVERIFY(!QFile::exists(window::ExportFolder::defaultSettingsPath()));
 }
 
 void PlotMenuTest::windowHasTheExportActions_data()
@@ -337,8 +337,8 @@ void PlotMenuTest::exportsCarryWhatThePlotShows()
     form.saveFileName = dir.filePath(QStringLiteral("plot.csv"));
     actionNamed(form, QStringLiteral("CSV"))->trigger();
     const QList<QByteArray> rows = contentsOf(form.saveFileName).split('\n');
-    QCOMPARE(rows.size(), spectrum::SampleTable::SamplesPerFrame + 2);
-    QCOMPARE(rows.front() + '\n', spectrum::SampleTable::headerLine());
+    QCOMPARE(rows.size(), capture::SampleTable::SamplesPerFrame + 2);
+    QCOMPARE(rows.front() + '\n', capture::SampleTable::headerLine());
     QCOMPARE(rows[1], QByteArray("1,1,0.046875,138,117,90,3,-39"));
     QCOMPARE(rows[510], QByteArray("1,510,23.906250,138,117,90,3,-39"));
 
@@ -355,8 +355,8 @@ void PlotMenuTest::exportsCarryWhatThePlotShows()
     // Grid and trace whole, the axis labels beside them, a caption on top:
     // wider than the grid, and shorter than the trace's full range.
     for (const QImage &image : {png, copied}) {
-        QVERIFY(image.width() > spectrum::PlotGeometry::GridWidth + 40);
-        QVERIFY(image.height() < 2 * spectrum::PlotGeometry::MaxHeight);
+        QVERIFY(image.width() > plot::PlotGeometry::GridWidth + 40);
+        QVERIFY(image.height() < 2 * plot::PlotGeometry::MaxHeight);
         QVERIFY(textPixels(image, QRect(0, 0, image.width(), 20)) > 50);
         QVERIFY(textPixels(image, QRect(0, 20, 40, image.height() - 20)) > 50);
     }
@@ -376,7 +376,7 @@ void PlotMenuTest::traceLiesOverTheAxisLabels()
         QVERIFY2(textPixels(shown, rect) >= 4, name);
         if (rect.contains(rect.left(), ThroughTheLabelsY)) {
             for (int x = rect.left(); x <= rect.right(); ++x)
-                QCOMPARE(shown.pixel(x, ThroughTheLabelsY), spectrum::SpectrumPlot::TraceColour);
+                QCOMPARE(shown.pixel(x, ThroughTheLabelsY), plot::SpectrumPlot::TraceColour);
         }
     }
 }
@@ -399,7 +399,7 @@ void PlotMenuTest::folderLastUsedIsOffered()
 
     // A window of the next run offers the same folder; once it is gone, the
     // home folder. A folder that cannot be remembered is no error.
-    const QString settings = spectrum::ExportFolder::defaultSettingsPath();
+    const QString settings = window::ExportFolder::defaultSettingsPath();
     FreePorts free{"COM1"};
     RecordingWindow<monitor::MonitorWindow> form;
     captureOnce(form, free);
@@ -472,7 +472,7 @@ void PlotMenuTest::recordingsStartInTheFolderLastUsed()
     QVERIFY(chooseEntry(form, QStringLiteral("Записать поток…")));
     QCOMPARE(form.openFolders.value(1), office);
     QVERIFY2(offered(form.suggestedNames.value(1), office), qPrintable(form.suggestedNames.value(1)));
-    QCOMPARE(spectrum::ExportFolder().folder(), plots);
+    QCOMPARE(window::ExportFolder().folder(), plots);
     QCOMPARE(form.errors, QStringList());
 }
 
@@ -493,9 +493,9 @@ void PlotMenuTest::folderIsRememberedWhateverItsName()
     QTemporaryDir dir;
     const QString folder = dir.filePath(name);
     QVERIFY(QDir().mkpath(folder));
-    const spectrum::ExportFolder memory(dir.filePath(QStringLiteral("config/export.ini")));
+    const window::ExportFolder memory(dir.filePath(QStringLiteral("config/export.ini")));
     QVERIFY(memory.remember(QDir(folder).filePath(QStringLiteral("x.png"))));
-    QCOMPARE(spectrum::ExportFolder(dir.filePath(QStringLiteral("config/export.ini"))).folder(), folder);
+    QCOMPARE(window::ExportFolder(dir.filePath(QStringLiteral("config/export.ini"))).folder(), folder);
 }
 
 void PlotMenuTest::oddFolderMemoryIsPassedOver_data()
@@ -510,7 +510,7 @@ void PlotMenuTest::oddFolderMemoryIsPassedOver_data()
 void PlotMenuTest::oddFolderMemoryIsPassedOver()
 {
     QFETCH(OddFile, kind);
-    const QString settings = spectrum::ExportFolder::defaultSettingsPath();
+    const QString settings = window::ExportFolder::defaultSettingsPath();
     QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
     sim::PtyLine port;
     QVERIFY(makeOddFile(kind, settings, port.slavePath()));
@@ -536,7 +536,7 @@ void PlotMenuTest::oddFolderMemoryIsPassedOver()
         QCOMPARE(readers->readersSeen(), 0);
     if (kind == OddFile::Sparse8GB) {
         // Our own file, only too large to be one: replaced by one that is.
-        QCOMPARE(spectrum::ExportFolder().folder(), dir.path());
+        QCOMPARE(window::ExportFolder().folder(), dir.path());
     } else {
         QVERIFY(isStillThere(kind, settings, port.slavePath()));
         QCOMPARE(port.receive(100), QByteArray());
@@ -582,9 +582,9 @@ void PlotMenuTest::qtDialogsPassOverOddSettings()
     closer.start(20);
     QWidget parent;
     std::optional<QString> answer;
-    spectrum::windowdialogs::chooseSaveFile(&parent, QStringLiteral("PNG"), config_.filePath(QStringLiteral("a.png")),
-                                            QStringLiteral("PNG (*.png)"),
-                                            [&answer](const QString &chosen) { answer = chosen; });
+    window::windowdialogs::chooseSaveFile(&parent, QStringLiteral("PNG"), config_.filePath(QStringLiteral("a.png")),
+                                          QStringLiteral("PNG (*.png)"),
+                                          [&answer](const QString &chosen) { answer = chosen; });
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, QString());
     QCOMPARE(shown, 1);
@@ -631,8 +631,8 @@ void PlotMenuTest::aboutNamesProgramVersionQtAndGuide()
     QVERIFY2(aboutText.contains(QStringLiteral("9.8.7")), qPrintable(aboutText));
     QVERIFY(aboutText.contains(QString::fromLatin1(qVersion())));
     QVERIFY(aboutText.contains(QCoreApplication::applicationName()));
-    QVERIFY(aboutText.contains(spectrum::userGuidePath()));
-    QVERIFY(spectrum::userGuidePath().endsWith(QStringLiteral("/share/doc/km40-tools/user/README.md")));
+    QVERIFY(aboutText.contains(window::userGuidePath()));
+    QVERIFY(window::userGuidePath().endsWith(QStringLiteral("/share/doc/km40-tools/user/README.md")));
 }
 
 void PlotMenuTest::aboutFindsTheGuideWhereThePackagesPutIt_data()
@@ -664,7 +664,7 @@ void PlotMenuTest::aboutFindsTheGuideWhereThePackagesPutIt()
         QFile page(tree.filePath(guide));
         QVERIFY(page.open(QIODevice::WriteOnly));
     }
-    const QString found = spectrum::userGuidePath(tree.filePath(programFolder));
+    const QString found = window::userGuidePath(tree.filePath(programFolder));
     const QString expectedPath = expected.startsWith(u'/') ? expected : tree.filePath(expected);
     QCOMPARE(QDir::fromNativeSeparators(found), expectedPath);
 }
@@ -685,7 +685,7 @@ void PlotMenuTest::screenReaderSeesEveryEntryEveryTime()
     QFETCH(bool, console);
     QFETCH(bool, playing);
     FreePorts none;
-    std::unique_ptr<spectrum::SpectrumWindow> form;
+    std::unique_ptr<window::SpectrumWindow> form;
     if (console)
         form = std::make_unique<RecordingWindow<rxpanel::ConsoleWindow>>();
     else

@@ -23,7 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
-using spectrum::PlotOverlays;
+using plot::PlotOverlays;
 
 namespace {
 
@@ -103,7 +103,7 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     form.discoverPorts();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    spectrum::PlotTraces &traces = form.traces();
+    window::PlotTraces &traces = form.traces();
 
     captureOnce(free, form, 0x0A); // before any hold: not counted
     traces.maximumAction()->trigger();
@@ -124,11 +124,11 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
     // The readout at sample 100 in the monitor's axis numbers (value 0 reads
     // 63 there), then nothing once the mouse has left.
     const QImage before = form.grab().toImage();
-    const QPoint atSample100(spectrum::PlotGeometry::GridLeft + 200, form.plot().area().center().y());
+    const QPoint atSample100(plot::PlotGeometry::GridLeft + 200, form.plot().area().center().y());
     moveMouse(form, atSample100);
     QCOMPARE(form.readoutLines(), (QStringList{"4.687500 kHz", "Текущий: -64", "Максимум: 83", "Минимум: -64"}));
     QVERIFY(form.grab().toImage() != before);
-    moveMouse(form, QPoint(spectrum::PlotGeometry::GridLeft - 5, atSample100.y()));
+    moveMouse(form, QPoint(plot::PlotGeometry::GridLeft - 5, atSample100.y()));
     QCOMPARE(form.readoutLines(), QStringList());
     moveMouse(form, atSample100);
     QEvent leave(QEvent::Leave);
@@ -158,8 +158,8 @@ void PlotTracesTest::heldTracesFollowCapturesAndExport()
 
 void PlotTracesTest::meanChoicesKeepTheCaptures()
 {
-    spectrum::PlotTraces traces;
-    spectrum::SampleArray samples{};
+    window::PlotTraces traces;
+    capture::SampleArray samples{};
     traces.addCapture(samples); // nothing held yet: not counted
     QVERIFY(traces.statistics().isEmpty());
 
@@ -203,12 +203,12 @@ void PlotTracesTest::referenceGoesToCsvAndBack()
     FreePorts free{"COM1"};
     TraceWindow form;
     form.discoverPorts();
-    spectrum::PlotTraces &traces = form.traces();
+    window::PlotTraces &traces = form.traces();
 
     captureOnce(free, form, 0x85);
     traces.rememberAction()->trigger();
     QVERIFY(traces.reference());
-    const spectrum::SampleArray kept = *traces.reference();
+    const capture::SampleArray kept = *traces.reference();
     QCOMPARE(kept[1], std::uint8_t(0x85));
     QCOMPARE(form.plot().overlays().under.size(), std::size_t(1));
     QCOMPARE(form.plot().overlays().under[0].name, QStringLiteral("Эталон"));

@@ -41,7 +41,7 @@ struct Playback {
     RecordingWindow<MonitorWindow> form;
 };
 
-char firstSampleOf(const spectrum::SpectrumPlot &plot)
+char firstSampleOf(const plot::SpectrumPlot &plot)
 {
     return char(plot.samples()[1]);
 }
@@ -90,7 +90,7 @@ void RecordingPlaybackTest::endingsGiveOneCapturePerWholeFrame()
             captures << capturedFrame(Frames).left(300);
         const IndexedRecording recording = indexed(captures);
         QVERIFY(write(playback.path, recording.bytes));
-        QVERIFY(write(spectrum::recordingindex::pathFor(playback.path), recording.index));
+        QVERIFY(write(capture::recordingindex::pathFor(playback.path), recording.index));
     } else {
         // Three frames in 1 896 bytes, or a part of a fourth after them.
         QByteArray bytes = frames(Frames);
@@ -99,7 +99,7 @@ void RecordingPlaybackTest::endingsGiveOneCapturePerWholeFrame()
             bytes += frame(Frames, 300);
         QVERIFY(write(playback.path, bytes));
     }
-    spectrum::PlotTraces &traces = form.traces();
+    window::PlotTraces &traces = form.traces();
     traces.maximumAction()->trigger();
     traces.meanAction(0)->trigger();
 
@@ -116,7 +116,7 @@ void RecordingPlaybackTest::endingsGiveOneCapturePerWholeFrame()
     // The next "Старт" meets the end: the plot keeps the last frame, and
     // nothing is counted again.
     const QImage last = form.plot().layer();
-    const spectrum::TraceValues mean = traces.statistics().mean();
+    const capture::TraceValues mean = traces.statistics().mean();
     form.Button1Click();
     QVERIFY(form.recordingPlayer()->atEnd());
     QVERIFY(form.plot().layer() == last);
@@ -141,7 +141,7 @@ void RecordingPlaybackTest::captureWithoutAWholeFrameChangesNoTrace()
     Playback playback;
     RecordingWindow<MonitorWindow> &form = playback.form;
     QVERIFY(form.port().isOpen());
-    spectrum::PlotTraces &traces = form.traces();
+    window::PlotTraces &traces = form.traces();
     traces.meanAction(0)->trigger();
     QTimer::singleShot(300, &form, [&form] { form.Button2Click(); });
     form.Button1Click();
@@ -234,7 +234,7 @@ void RecordingPlaybackTest::foreignIndexGivesOneWarning()
     Playback playback;
     RecordingWindow<MonitorWindow> &form = playback.form;
     QVERIFY(recordingfiles::write(playback.path, recordingfiles::frames(Frames)));
-    const QString index = spectrum::recordingindex::pathFor(playback.path);
+    const QString index = capture::recordingindex::pathFor(playback.path);
     QVERIFY(::mkfifo(QFile::encodeName(index).constData(), 0600) == 0);
 
     QVERIFY(form.openRecording(playback.path));

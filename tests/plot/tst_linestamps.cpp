@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-using spectrum::LineStamps;
+using plot::LineStamps;
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include <cmath>
 
-using spectrum::AxisText;
-using spectrum::PlotGeometry;
-using spectrum::PlotPicture;
-using spectrum::SampleArray;
-using spectrum::SpectrumPlot;
+using capture::SampleArray;
+using plot::AxisText;
+using plot::PlotGeometry;
+using plot::PlotPicture;
+using plot::SpectrumPlot;
 
 namespace {
 
@@ -143,20 +143,20 @@ void PlotExportTest::csvHasTheCaptureColumnsForEveryPlottedSample()
     QFETCH(QByteArray, expected);
     SpectrumPlot plot(Geometry);
     plot.plot(knownSamples());
-    const QByteArray csv = spectrum::plotSamplesCsv(plot, 0xA5, 0x07);
+    const QByteArray csv = plot::plotSamplesCsv(plot, 0xA5, 0x07);
     const QList<QByteArray> lines = csv.split('\n');
     QCOMPARE(lines.size(), PlotGeometry::TraceSampleCount + 2);
     QVERIFY(!csv.contains('#') && !csv.contains('\r'));
     QCOMPARE(lines[line], expected);
     // The same columns as the command line's capture.
-    QCOMPARE(lines[0] + '\n', spectrum::SampleTable::headerLine());
+    QCOMPARE(lines[0] + '\n', capture::SampleTable::headerLine());
 }
 
 void PlotExportTest::csvValueIsWhatThePlotsHeightUses()
 {
     SpectrumPlot plot(Geometry);
     plot.plot(knownSamples());
-    const QList<QByteArray> lines = spectrum::plotSamplesCsv(plot, 0, 0).split('\n');
+    const QList<QByteArray> lines = plot::plotSamplesCsv(plot, 0, 0).split('\n');
     for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k) {
         const QList<QByteArray> columns = lines[k].split(',');
         QCOMPARE(columns[1].toInt(), k);
@@ -166,7 +166,7 @@ void PlotExportTest::csvValueIsWhatThePlotsHeightUses()
                  Geometry.tracePoint(k, plot.samples()).x());
         const int value = columns[4].toInt();
         QCOMPARE(Geometry.tracePoint(k, plot.samples()).y() - Geometry.zeroLevel(),
-                 int(std::lround(value * spectrum::PlotScale)));
+                 int(std::lround(value * plot::PlotScale)));
     }
 }
 
@@ -179,8 +179,8 @@ void PlotExportTest::csvLevelIsTheSameWhicheverWindowWroteIt()
     consolePlot.plot(knownSamples());
     SpectrumPlot monitorPlot(Geometry);
     monitorPlot.plot(knownSamples());
-    const QByteArray csv = spectrum::plotSamplesCsv(consolePlot, 0, 0);
-    QCOMPARE(spectrum::plotSamplesCsv(monitorPlot, 0, 0), csv);
+    const QByteArray csv = plot::plotSamplesCsv(consolePlot, 0, 0);
+    QCOMPARE(plot::plotSamplesCsv(monitorPlot, 0, 0), csv);
 
     const QList<QByteArray> lines = csv.split('\n');
     QCOMPARE(lines[0].split(',').last(), QByteArray("level"));
@@ -206,11 +206,9 @@ void PlotExportTest::defaultNamesAndCaption()
     QFETCH(QString, model);
     QFETCH(QString, caption);
     const QDateTime time(QDate(2026, 2, 6), QTime(7, 5, 9));
-    QCOMPARE(spectrum::exportFileName(time, QStringLiteral("png")),
-             QStringLiteral("km40-spectrum-20260206-070509.png"));
-    QCOMPARE(spectrum::exportFileName(time, QStringLiteral("csv")),
-             QStringLiteral("km40-spectrum-20260206-070509.csv"));
-    QCOMPARE(spectrum::exportCaption(QStringLiteral("km40-monitor"), QStringLiteral("COM3"), model, time), caption);
+    QCOMPARE(plot::exportFileName(time, QStringLiteral("png")), QStringLiteral("km40-spectrum-20260206-070509.png"));
+    QCOMPARE(plot::exportFileName(time, QStringLiteral("csv")), QStringLiteral("km40-spectrum-20260206-070509.csv"));
+    QCOMPARE(plot::exportCaption(QStringLiteral("km40-monitor"), QStringLiteral("COM3"), model, time), caption);
 }
 
 void PlotExportTest::pictureShowsTheAxisTextsUnderTheTrace_data()
@@ -308,14 +306,14 @@ void PlotExportTest::pictureShowsEveryTraceWhole()
     QFETCH(bool, under);
     SampleArray live{};
     live.fill(0x05);
-    spectrum::TraceValues held{};
+    capture::TraceValues held{};
     held.fill(-5);
     for (int i = 100; i < 110; ++i)
         held[std::size_t(i)] = -127; // 7Fh: 121 pixels above the grid's top
     for (int i = 300; i < 310; ++i)
         held[std::size_t(i)] = 127; // 80h: 19 pixels below its bottom
-    const QRgb colour = under ? spectrum::PlotOverlays::ReferenceColour : spectrum::PlotOverlays::MaximumColour;
-    spectrum::PlotOverlays overlays;
+    const QRgb colour = under ? plot::PlotOverlays::ReferenceColour : plot::PlotOverlays::MaximumColour;
+    plot::PlotOverlays overlays;
     (under ? overlays.under : overlays.over).push_back({colour, QStringLiteral("held"), "held", held, 0});
     overlays.legendFont = axisFont();
 

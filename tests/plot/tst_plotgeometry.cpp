@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-using spectrum::PlotGeometry;
+using plot::PlotGeometry;
 
 class TestPlotGeometry : public QObject {
     Q_OBJECT
@@ -45,7 +45,7 @@ void TestPlotGeometry::sampleHeight()
 
 void TestPlotGeometry::gridLineOffsets()
 {
-    QCOMPARE(spectrum::PlotScale, 128.0 / 95);
+    QCOMPARE(plot::PlotScale, 128.0 / 95);
 
     QList<int> horizontal;
     for (int i = 0; i < PlotGeometry::HorizontalLineCount; ++i)
@@ -85,7 +85,7 @@ void TestPlotGeometry::gridLines()
 void TestPlotGeometry::tracePoints()
 {
     const PlotGeometry geometry(320, 350);
-    spectrum::SampleArray samples{};
+    capture::SampleArray samples{};
     samples[1] = 0x7F;
     samples[2] = 0x80;
     samples[255] = 0x0A;
@@ -120,9 +120,9 @@ void TestPlotGeometry::levelScaleReadsTheAxisLabels()
     QFETCH(int, levelOfZeroValue);
     QFETCH(bool, filesScale);
     const PlotGeometry geometry(gridTop, zeroLevel);
-    const spectrum::LevelScale scale = geometry.levelScale();
+    const capture::LevelScale scale = geometry.levelScale();
     QCOMPARE(scale.levelOfZeroValue(), levelOfZeroValue);
-    QCOMPARE(scale == spectrum::LevelScale::fileScale(), filesScale);
+    QCOMPARE(scale == capture::LevelScale::fileScale(), filesScale);
     const double pixelsPerLine = PlotGeometry::horizontalLineOffset(10) / 10.0;
     for (int sample = 0; sample <= 0xFF; ++sample) {
         const int y = zeroLevel + PlotGeometry::sampleHeight(std::uint8_t(sample));

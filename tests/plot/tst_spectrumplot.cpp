@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-using spectrum::PlotGeometry;
-using spectrum::SampleArray;
-using spectrum::SpectrumPlot;
+using capture::SampleArray;
+using plot::PlotGeometry;
+using plot::SpectrumPlot;
 
 namespace {
 constexpr QRgb Transparent = 0x00000000;
@@ -362,8 +362,8 @@ void TestSpectrumPlot::plotsInTurnMatchAFreshDrawing_data()
 void TestSpectrumPlot::plotsInTurnMatchAFreshDrawing()
 {
     QFETCH(qreal, ratio);
-    using spectrum::OverlayTrace;
-    using spectrum::PlotOverlays;
+    using plot::OverlayTrace;
+    using plot::PlotOverlays;
     const PlotGeometry geometry(320, 350);
     const auto traceOf = [](int step) {
         SampleArray samples{};
@@ -380,7 +380,7 @@ void TestSpectrumPlot::plotsInTurnMatchAFreshDrawing()
     const auto overlaysOf = [&](int step) {
         PlotOverlays overlays;
         overlays.legendFont.setPixelSize(11);
-        spectrum::TraceValues values = spectrum::traceValues(traceOf(step));
+        capture::TraceValues values = capture::traceValues(traceOf(step));
         for (std::size_t k = 0; k < values.size(); ++k)
             values[k] -= double(3 + (k * 5 + std::size_t(step)) % 4);
         values[std::size_t(100 + step * 50)] -= 90;

@@ -9,13 +9,13 @@
 #include <QPainter>
 #include <QTest>
 
-using spectrum::OverlayTrace;
-using spectrum::PlotGeometry;
-using spectrum::PlotOverlays;
-using spectrum::PlotReadout;
-using spectrum::SampleArray;
-using spectrum::SpectrumPlot;
-using spectrum::TraceValues;
+using capture::SampleArray;
+using capture::TraceValues;
+using plot::OverlayTrace;
+using plot::PlotGeometry;
+using plot::PlotOverlays;
+using plot::PlotReadout;
+using plot::SpectrumPlot;
 
 namespace {
 
@@ -84,7 +84,7 @@ void TraceOverlayTest::overlaysLieUnderAndOver()
     plot.plot(live);
 
     const int x = PlotReadout::xOf(200);
-    const auto yOf = [](double value) { return Geometry.zeroLevel() + qRound(value * spectrum::PlotScale); };
+    const auto yOf = [](double value) { return Geometry.zeroLevel() + qRound(value * plot::PlotScale); };
     // Over the live trace the maximum shows; the reference under it does not.
     QCOMPARE(pixelAt(plot, QPoint(x, yOf(-10))), PlotOverlays::MaximumColour);
     QCOMPARE(pixelAt(plot, QPoint(x, yOf(60))), PlotOverlays::ReferenceColour);
@@ -151,7 +151,7 @@ void TraceOverlayTest::legendFromItsImageIsTheLegendDrawnInPlace()
         painter.setPen(QPen(QColor::fromRgb(SpectrumPlot::TraceColour), 2));
         painter.drawLine(0, 0, under.width(), under.height());
     }
-    const spectrum::LayerMapping toLayer = [&](QPoint point) {
+    const plot::LayerMapping toLayer = [&](QPoint point) {
         return QPoint(qRound((point.x() - PlotGeometry::GridLeft + 10) * ratio),
                       qRound((point.y() - Geometry.gridTop() + 10) * ratio));
     };
@@ -159,14 +159,14 @@ void TraceOverlayTest::legendFromItsImageIsTheLegendDrawnInPlace()
     font.setPixelSize(11);
     std::vector<OverlayTrace> traces{{PlotOverlays::MaximumColour, QStringLiteral("Максимум"), "max", {}, 0},
                                      {PlotOverlays::MeanColour, QStringLiteral("Среднее (8 кадров)"), "mean", {}, 0}};
-    spectrum::PlotLegend legend;
+    plot::PlotLegend legend;
     for (int round = 0; round < 3; ++round) {
         if (round == 2)
             traces[1].name = QStringLiteral("Среднее (32 кадра)");
         QImage inPlace = under.copy();
         QImage fromImage = under.copy();
         QPainter painter(&inPlace);
-        const QRect drawn = spectrum::drawLegend(painter, Geometry, traces, font, toLayer, ratio);
+        const QRect drawn = plot::drawLegend(painter, Geometry, traces, font, toLayer, ratio);
         painter.end();
         QCOMPARE(legend.draw(fromImage, Geometry, traces, font, toLayer, ratio), drawn);
         QVERIFY2(fromImage == inPlace, qPrintable(QStringLiteral("round %1").arg(round + 1)));
@@ -250,7 +250,7 @@ void TraceOverlayTest::readoutNumbers()
     const std::vector<OverlayTrace> overlays{{PlotOverlays::MaximumColour, "Максимум", "maximum", flatValues(-20), 0},
                                              {PlotOverlays::MinimumColour, "Минимум", "minimum", flatValues(127), 0},
                                              {PlotOverlays::MeanColour, "Среднее (8 кадров)", "mean8", mean, 2}};
-    const spectrum::LevelScale console = Geometry.levelScale();
+    const capture::LevelScale console = Geometry.levelScale();
     QCOMPARE(PlotReadout::lines(1, live, {}, console), (QStringList{"0.046875 kHz", "Текущий: 88"}));
     QCOMPARE(
         PlotReadout::lines(256, live, overlays, console),

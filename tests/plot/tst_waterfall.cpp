@@ -10,10 +10,10 @@
 
 #include <cmath>
 
-using spectrum::ColourMap;
-using spectrum::SampleArray;
-using spectrum::WaterfallHistory;
-using spectrum::WaterfallImage;
+using capture::SampleArray;
+using plot::ColourMap;
+using plot::WaterfallHistory;
+using plot::WaterfallImage;
 
 namespace {
 
@@ -258,7 +258,7 @@ void WaterfallTest::readoutAtAPoint()
     const auto reading = image.readingAt(point);
     QCOMPARE(reading.has_value(), !text.isEmpty());
     if (reading)
-        QCOMPARE(WaterfallImage::readoutText(*reading, spectrum::LevelScale(levelOfZeroValue)), text);
+        QCOMPARE(WaterfallImage::readoutText(*reading, capture::LevelScale(levelOfZeroValue)), text);
 }
 
 QTEST_MAIN(WaterfallTest)

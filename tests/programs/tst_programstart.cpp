@@ -7,17 +7,17 @@
 
 #include <map>
 
-using spectrum::CommandLine;
+using appstart::CommandLine;
 
 namespace {
 
-const spectrum::ProgramIdentity Identity{"km40-test", "9.8.7", "A test program."};
+const appstart::ProgramIdentity Identity{"km40-test", "9.8.7", "A test program."};
 
 using Environment = std::map<QByteArray, QString>;
 
 QString missingDisplay(const Environment &environment)
 {
-    return spectrum::missingDisplayReason([&](const char *name) {
+    return appstart::missingDisplayReason([&](const char *name) {
         const auto found = environment.find(QByteArray(name));
         return found == environment.end() ? QString() : found->second;
     });

@@ -48,8 +48,8 @@ void QtRussianTest::initTestCase()
 {
     // An English locale, as on many a technician's machine.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QVERIFY2(spectrum::installQtRussian(*qApp),
-             qPrintable(QStringLiteral("qtbase_ru.qm not found in ") + spectrum::qtTranslationsDirectory()));
+    QVERIFY2(appstart::installQtRussian(*qApp),
+             qPrintable(QStringLiteral("qtbase_ru.qm not found in ") + appstart::qtTranslationsDirectory()));
 }
 
 void QtRussianTest::editContextMenuIsRussian()

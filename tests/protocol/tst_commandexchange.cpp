@@ -11,10 +11,10 @@
 
 #include <memory>
 
-using rxpanel::CommandCode;
-using rxpanel::CommandExchange;
-using rxpanel::CommandFrame;
-using rxpanel::Reply;
+using protocol::CommandCode;
+using protocol::CommandExchange;
+using protocol::CommandFrame;
+using protocol::Reply;
 
 // The console's port opened on a pseudo-terminal; the test plays the receiver
 // on the master side.

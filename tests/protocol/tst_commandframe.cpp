@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-using rxpanel::CommandCode;
-using rxpanel::CommandFrame;
+using protocol::CommandCode;
+using protocol::CommandFrame;
 
 class TestCommandFrame : public QObject {
     Q_OBJECT
@@ -25,7 +25,7 @@ void TestCommandFrame::decoderReadsOnlyUppercaseHexDigits()
     for (int byte = 0; byte < 256; ++byte) {
         const qsizetype position = digits.indexOf(char(byte));
         const int expected = position < 0 ? 0 : int(position);
-        QVERIFY2(rxpanel::decoder(std::uint8_t(byte)) == expected,
+        QVERIFY2(protocol::decoder(std::uint8_t(byte)) == expected,
                  qPrintable(QStringLiteral("byte %1").arg(byte, 2, 16, QLatin1Char('0'))));
     }
 }
@@ -53,14 +53,14 @@ void TestCommandFrame::decoderSpotValues()
 {
     QFETCH(int, byte);
     QFETCH(int, value);
-    QCOMPARE(int(rxpanel::decoder(std::uint8_t(byte))), value);
+    QCOMPARE(int(protocol::decoder(std::uint8_t(byte))), value);
 }
 
 void TestCommandFrame::bDecoderGivesUppercaseDigits()
 {
     const QByteArray digits("0123456789ABCDEF");
     for (std::uint32_t value = 0; value < 16; ++value)
-        QCOMPARE(rxpanel::b_decoder(value), digits.at(value));
+        QCOMPARE(protocol::b_decoder(value), digits.at(value));
 }
 
 void TestCommandFrame::bDecoderGivesZeroByteOutOfRange_data()
@@ -75,7 +75,7 @@ void TestCommandFrame::bDecoderGivesZeroByteOutOfRange_data()
 void TestCommandFrame::bDecoderGivesZeroByteOutOfRange()
 {
     QFETCH(quint32, value);
-    QCOMPARE(rxpanel::b_decoder(value), '\0');
+    QCOMPARE(protocol::b_decoder(value), '\0');
 }
 
 void TestCommandFrame::frameOfEveryCommand_data()

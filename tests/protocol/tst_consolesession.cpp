@@ -11,11 +11,11 @@
 
 #include <map>
 
-using rxpanel::ConsoleButton;
-using rxpanel::ConsoleGroup;
-using rxpanel::ConsoleSession;
-using rxpanel::SettingsControls;
-using rxpanel::StatusTone;
+using protocol::ConsoleButton;
+using protocol::ConsoleGroup;
+using protocol::ConsoleSession;
+using protocol::SettingsControls;
+using seriallink::StatusTone;
 using Outcome = ConsoleSession::Outcome;
 
 Q_DECLARE_METATYPE(ConsoleSession::Outcome)
@@ -42,7 +42,7 @@ QString nameOf(Enum value, const char *const (&names)[Count])
 
 // Writes down every call, one line each ("buttons off", "Failure: <text>",
 // "reading 1000", ...); the settings the session shows are kept.
-class RecordingView : public rxpanel::ConsoleView {
+class RecordingView : public protocol::ConsoleView {
 public:
     void showStatus(const QString &text, StatusTone tone) override
     {

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-using rxpanel::ReceiverType;
+using protocol::ReceiverType;
 
 class TestReceiverType : public QObject {
     Q_OBJECT
@@ -40,9 +40,9 @@ void TestReceiverType::modelFromIdentifyReply()
     const QByteArray received = QByteArray("M00") + digits + "\r\n";
     seriallink::RxBlock buffer{};
     std::copy(received.cbegin(), received.cend(), buffer.begin());
-    const rxpanel::Reply reply(buffer, int(received.size()));
+    const protocol::Reply reply(buffer, int(received.size()));
 
-    const ReceiverType type(std::uint8_t(reply.value(rxpanel::Reply::DataStart, 2)));
+    const ReceiverType type(std::uint8_t(reply.value(protocol::Reply::DataStart, 2)));
     QCOMPARE(int(type.code()), code);
     QCOMPARE(type.isKnown(), known);
     QCOMPARE(type.modelText(), modelText);

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using rxpanel::Reply;
+using protocol::Reply;
 using seriallink::RxBlock;
 
 namespace {

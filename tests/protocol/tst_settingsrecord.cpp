@@ -6,10 +6,10 @@
 
 #include <QTest>
 
-using rxpanel::ControlsReading;
-using rxpanel::ReceiverType;
-using rxpanel::SettingsControls;
-using rxpanel::SettingsRecord;
+using protocol::ControlsReading;
+using protocol::ReceiverType;
+using protocol::SettingsControls;
+using protocol::SettingsRecord;
 
 namespace {
 
@@ -50,26 +50,26 @@ QString describe(const SettingsControls &c)
         .arg(c.byPartitions);
 }
 
-rxpanel::Reply settingsReply(const QByteArray &digits)
+protocol::Reply settingsReply(const QByteArray &digits)
 {
     const QByteArray received = QByteArray("M06") + digits + "\r\n";
     seriallink::RxBlock buffer{};
     std::copy(received.cbegin(), received.cend(), buffer.begin());
-    return rxpanel::Reply(buffer, int(received.size()));
+    return protocol::Reply(buffer, int(received.size()));
 }
 
 // What a connect to a receiver of `type` answering `digits` leaves in `shown`.
 SettingsControls afterConnect(const QByteArray &digits, ReceiverType type, SettingsControls shown)
 {
     const SettingsRecord record = SettingsRecord::fromReply(settingsReply(digits));
-    rxpanel::showSettings(record.decode(), type, shown);
+    protocol::showSettings(record.decode(), type, shown);
     return shown;
 }
 
 // The payload a write of `shown` to a receiver of `type` sends.
 QByteArray writtenPayload(const SettingsControls &shown, ReceiverType type)
 {
-    const ControlsReading reading = rxpanel::readSettingsControls(shown);
+    const ControlsReading reading = protocol::readSettingsControls(shown);
     if (!reading.accepted())
         return {};
     return SettingsRecord::encode(reading.settings, type).payloadDigits();
@@ -189,12 +189,12 @@ void TestSettingsRecord::writeEncodesTheControls()
 void TestSettingsRecord::writeFrameOfTriggerOnLetterTwo()
 {
     const ControlsReading reading =
-        rxpanel::readSettingsControls(controls(Trigger, "2", false, false, false, "60", false));
+        protocol::readSettingsControls(controls(Trigger, "2", false, false, false, "60", false));
     QVERIFY(reading.accepted());
     const SettingsRecord record = SettingsRecord::encode(reading.settings, ReceiverType(ReceiverType::KM40A));
     QCOMPARE(int(record.SettingsByte1), 0x07);
     QCOMPARE(int(record.SettingsByte2), 0x00);
-    const rxpanel::CommandFrame frame(rxpanel::CommandCode::WriteSettings, record.payloadDigits());
+    const protocol::CommandFrame frame(protocol::CommandCode::WriteSettings, record.payloadDigits());
     QCOMPARE(frame.bytes(), QByteArray("M070700\r\n"));
 }
 
@@ -220,7 +220,7 @@ void TestSettingsRecord::everyWritableRecordReadsBackUnchanged()
 void TestSettingsRecord::intervalReadsBackAsWritten_data()
 {
     QTest::addColumn<QString>("interval");
-    for (const QString &text : rxpanel::intervalTexts())
+    for (const QString &text : protocol::intervalTexts())
         QTest::newRow(qPrintable(text)) << text;
 }
 
@@ -275,7 +275,7 @@ void TestSettingsRecord::letterOutsideOneToFourIsRefused()
 {
     QFETCH(QString, letter);
     const ControlsReading reading =
-        rxpanel::readSettingsControls(controls(Trigger, letter, false, false, false, "60", false));
+        protocol::readSettingsControls(controls(Trigger, letter, false, false, false, "60", false));
     QCOMPARE(reading.outcome, ControlsReading::Outcome::LetterOutOfRange);
     QVERIFY(!reading.accepted());
     QCOMPARE(reading.message, QStringLiteral("Частотная литера должна быть от 1 до 4"));
@@ -294,7 +294,7 @@ void TestSettingsRecord::letterThatIsNotANumberIsAnError()
 {
     QFETCH(QString, letter);
     const ControlsReading reading =
-        rxpanel::readSettingsControls(controls(Trigger, letter, false, false, false, "60", false));
+        protocol::readSettingsControls(controls(Trigger, letter, false, false, false, "60", false));
     QCOMPARE(reading.outcome, ControlsReading::Outcome::NotANumber);
     QVERIFY(!reading.accepted());
     QCOMPARE(reading.message, usertext::invalidIntegerMessage(letter));

@@ -79,7 +79,7 @@ void ConsoleCaptureTest::plotStandsOnTheConsoleGrid()
     // Stopped before any frame, the capture plots the samples it holds.
     const std::uint8_t pattern[] = {0x00, 0x01, 0x0A, 0x7F, 0x80, 0xFE, 0xFF};
     const int heights[] = {0, -1, -13, -171, 171, 1, 0};
-    spectrum::SampleArray held{};
+    capture::SampleArray held{};
     for (int k = 1; k <= 510; ++k)
         held[k] = pattern[(k - 1) / 20 % 7];
     form.capture().setSamples(held, 1);

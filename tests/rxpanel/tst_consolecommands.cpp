@@ -198,7 +198,7 @@ void ConsoleCommandsTest::silentReceiverAfterAGoodReplyIsNotConfirmed()
 void ConsoleCommandsTest::connectWithNoNumberInThePortListStops()
 {
     Console console(Answers{{"00", "08"}, {"06", "2E0F"}});
-    controlOf<seriallink::PortListBox>(console.form, "ComboBox2")->setTextQuietly(QStringLiteral("COMx"));
+    controlOf<window::PortListBox>(console.form, "ComboBox2")->setTextQuietly(QStringLiteral("COMx"));
     buttonNamed(console.form, "Button12")->click();
 
     QCOMPARE(console.form.errors, QStringList{QStringLiteral("'x' is not a valid integer value")});

@@ -39,7 +39,7 @@ void ConsoleScaledTest::plotIsDrawnAtTheScreensResolution()
 {
     ConsoleInAnalyzerView console; // a silent line: the capture plots what it holds
     ConsoleWindow &form = console.form;
-    spectrum::SampleArray held{};
+    capture::SampleArray held{};
     for (int k = 1; k <= 510; ++k)
         held[k] = 0x0A; // 13 above the zero level
     form.capture().setSamples(held, 1);

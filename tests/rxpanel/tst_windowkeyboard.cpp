@@ -27,7 +27,7 @@ enum class Program { Console, Monitor };
 // Where the focus is when Ctrl+C is pressed after "Стоп".
 enum class Focus { AfterStop, PortTextSelected, StatusLineClicked, StatusLineTextSelected };
 
-std::unique_ptr<spectrum::SpectrumWindow> makeWindow(Program program)
+std::unique_ptr<window::SpectrumWindow> makeWindow(Program program)
 {
     if (program == Program::Console)
         return std::make_unique<RecordingWindow<rxpanel::ConsoleWindow>>();
@@ -36,7 +36,7 @@ std::unique_ptr<spectrum::SpectrumWindow> makeWindow(Program program)
 
 // What a handler leaves behind: the status line, the message boxes it
 // showed and which buttons it left enabled.
-QStringList outcomeOf(spectrum::SpectrumWindow &window)
+QStringList outcomeOf(window::SpectrumWindow &window)
 {
     QStringList outcome{editNamed(window, "Edit2")->text()};
     if (auto *console = dynamic_cast<RecordingWindow<rxpanel::ConsoleWindow> *>(&window))
@@ -52,7 +52,7 @@ QStringList outcomeOf(spectrum::SpectrumWindow &window)
 // needs switched on; a capture it starts is stopped after a while.
 QStringList pressButton(Program program, const char *name, const std::function<void(QPushButton *)> &press, int *clicks)
 {
-    std::unique_ptr<spectrum::SpectrumWindow> window = makeWindow(program);
+    std::unique_ptr<window::SpectrumWindow> window = makeWindow(program);
     window->show();
     if (!QTest::qWaitForWindowActive(window.get()))
         return {QStringLiteral("window not active")};
@@ -152,7 +152,7 @@ void WindowKeyboardTest::afterStopCtrlCCopiesThePlot()
     const bool copiesImage = copiedText.isEmpty();
     const bool console = program == Program::Console;
     FreePorts free{"COM1"};
-    std::unique_ptr<spectrum::SpectrumWindow> window = makeWindow(program);
+    std::unique_ptr<window::SpectrumWindow> window = makeWindow(program);
     window->discoverPorts();
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -222,7 +222,7 @@ void WindowKeyboardTest::typingAfterAClickOnTheStatusLineStaysThere()
     QFETCH(QByteArray, afterTheStatusLine);
     const bool console = program == Program::Console;
     FreePorts free{"COM3"};
-    std::unique_ptr<spectrum::SpectrumWindow> window = makeWindow(program);
+    std::unique_ptr<window::SpectrumWindow> window = makeWindow(program);
     window->discoverPorts();
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));

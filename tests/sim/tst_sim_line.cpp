@@ -62,6 +62,7 @@ private slots:
     void replies();
     void writtenSettingsReadBack_data();
     void writtenSettingsReadBack();
+    void forgettingReceiverKeepsItsRecord();
     void frameNotUnderstoodGetsNoReply_data();
     void frameNotUnderstoodGetsNoReply();
 
@@ -80,6 +81,7 @@ private slots:
     void garbageHoldsNoMarker();
     void streamStallsAfterFrames();
     void lineHangsUp();
+    void lineHangsUpAmidTheStream();
 };
 
 void SimLineTest::replies_data()
@@ -143,6 +145,17 @@ void SimLineTest::writtenSettingsReadBack()
     QTest::qWait(60);
     SlaveLine again(simulator.slavePath());
     QCOMPARE(again.exchange("M06\r\n"), "M06" + record + "\r\n");
+}
+
+void SimLineTest::forgettingReceiverKeepsItsRecord()
+{
+    SimulatorSettings settings = model(TypeCodeKM40A);
+    settings.receiver.settingsByte1 = 0x2E;
+    settings.receiver.forgetWrites = true;
+    SimulatorThread simulator(settings);
+    SlaveLine line(simulator.slavePath());
+    QCOMPARE(line.exchange("M070100\r\n"), QByteArray("M07\r\n"));
+    QCOMPARE(line.exchange("M06\r\n"), QByteArray("M062E00\r\n"));
 }
 
 void SimLineTest::frameNotUnderstoodGetsNoReply_data()
@@ -418,6 +431,21 @@ void SimLineTest::lineHangsUp()
     QVERIFY(line.isOpen());
     QVERIFY(line.waitForHangUp(3000));
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void SimLineTest::lineHangsUpAmidTheStream()
+{
+    SimulatorSettings settings = fastStream();
+    settings.hangUpAfterFrames = 2;
+    SimulatorThread simulator(settings);
+    SlaveLine line(simulator.slavePath());
+    line.purge();
+    line.send("M0B\r\n");
+    // What the line still held when it went may be lost, as with a cable.
+    const QByteArray bytes = line.receive(1000);
+    QVERIFY(markerPositions(bytes).size() <= 2);
+    QVERIFY(line.waitForHangUp(3000));
+    QCOMPARE(simulator.framesSent(), 2);
 }
 
 QTEST_GUILESS_MAIN(SimLineTest)

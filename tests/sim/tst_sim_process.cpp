@@ -510,9 +510,9 @@ void SimProcessTest::help()
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray text = process.readAllStandardOutput();
-    for (const char *option :
-         {"--model", "--ports-dir", "--port", "--analyzer", "--rate", "--samples", "--jumpers", "--button", "--silent",
-          "--nak", "--reply-delay", "--garbage", "--stall-after", "--hangup-after", "--verbose"})
+    for (const char *option : {"--model", "--ports-dir", "--port", "--analyzer", "--rate", "--samples", "--jumpers",
+                               "--button", "--silent", "--nak", "--reply-delay", "--garbage", "--stall-after",
+                               "--hangup-after", "--hangup-after-frames", "--forget-writes", "--verbose"})
         QVERIFY2(text.contains(option), option);
 }
 

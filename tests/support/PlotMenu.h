@@ -29,7 +29,7 @@ inline void withContextMenu(QWidget &widget, QPoint point, const std::function<v
 }
 
 // The same for a window's plot menu, a right click on the plot.
-inline void withPlotMenu(spectrum::SpectrumWindow &form, const std::function<void(QMenu &)> &look)
+inline void withPlotMenu(window::SpectrumWindow &form, const std::function<void(QMenu &)> &look)
 {
     withContextMenu(form, form.plot().area().center(), look);
 }

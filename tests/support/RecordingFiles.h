@@ -17,8 +17,8 @@ namespace recordingfiles {
 inline QByteArray marker()
 {
     QByteArray bytes;
-    for (int k = 0; k < spectrum::SyncMarkerLength; ++k)
-        bytes.append(char(spectrum::SyncMarkerFirstByte + k));
+    for (int k = 0; k < capture::SyncMarkerLength; ++k)
+        bytes.append(char(capture::SyncMarkerFirstByte + k));
     return bytes;
 }
 

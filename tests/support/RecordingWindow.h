@@ -15,7 +15,7 @@
 template <typename Window>
 class RecordingWindow : public Window {
 public:
-    using MessageKind = spectrum::SpectrumWindow::MessageKind;
+    using MessageKind = window::SpectrumWindow::MessageKind;
 
     QStringList errors;
     QStringList messages;
@@ -44,19 +44,19 @@ protected:
     }
 
     void chooseSaveFile(const QString &, const QString &suggested, const QString &,
-                        spectrum::DialogAnswer chosen) override
+                        window::DialogAnswer chosen) override
     {
         suggestedNames << suggested;
         chosen(saveFileName);
     }
 
-    void chooseOpenFile(const QString &, const QString &folder, const QString &, spectrum::DialogAnswer chosen) override
+    void chooseOpenFile(const QString &, const QString &folder, const QString &, window::DialogAnswer chosen) override
     {
         openFolders << folder;
         chosen(openFileName);
     }
 
-    void askPlaybackTime(const QString &, const QString &label, const QString &, spectrum::DialogAnswer typed) override
+    void askPlaybackTime(const QString &, const QString &label, const QString &, window::DialogAnswer typed) override
     {
         timeLabels << label;
         typed(typedTime);

@@ -23,6 +23,7 @@ public:
 
     QString slavePath() const { return line_.slavePath(); }
     sim::PtyLine &line() { return line_; }
+    int framesSent() const { return simulator_.framesSent(); }
 
 private:
     sim::PtyLine line_;

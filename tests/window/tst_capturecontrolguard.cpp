@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QWidget>
 
-using spectrum::CaptureControlGuard;
+using window::CaptureControlGuard;
 
 class CaptureControlGuardTest : public QObject {
     Q_OBJECT

@@ -40,7 +40,7 @@ const QRegularExpression RateText(QStringLiteral("^\\d+,\\d кадр/с$"));
 
 // A program's window on the pseudo-terminal COM1, ready for its capture
 // buttons: the monitor as it starts, the console in its analyzer view.
-std::unique_ptr<spectrum::SpectrumWindow> openWindow(Program program, sim::PtyLine &line)
+std::unique_ptr<window::SpectrumWindow> openWindow(Program program, sim::PtyLine &line)
 {
     if (program == Program::Monitor) {
         auto form = std::make_unique<monitor::MonitorWindow>();
@@ -217,7 +217,7 @@ void DataFlowNoteTest::silenceThenFramesThenStop()
     QFETCH(bool, runsOn);
 
     FreePorts ports{"COM1"};
-    const std::unique_ptr<spectrum::SpectrumWindow> form = openWindow(program, ports.line("COM1"));
+    const std::unique_ptr<window::SpectrumWindow> form = openWindow(program, ports.line("COM1"));
     QLabel *note = noteOf(*form);
     QLineEdit *status = editNamed(*form, "Edit2");
     const QString statusBefore = status->text();
@@ -287,7 +287,7 @@ void DataFlowNoteTest::hangUpClearsTheReceiversState()
 
     FreePorts ports{"COM1"};
     sim::PtyLine &line = ports.line("COM1");
-    const std::unique_ptr<spectrum::SpectrumWindow> form = openWindow(program, line);
+    const std::unique_ptr<window::SpectrumWindow> form = openWindow(program, line);
     // What the window shows of the receiver: the monitor's jumper and button
     // indicators, the console's model and its button indicator.
     QList<QCheckBox *> indicators;
@@ -367,7 +367,7 @@ void DataFlowNoteTest::dialogsLeaveTheCaptureRunning()
     QFETCH(QString, dialog);
     constexpr int OpenMs = 2500;
     FreePorts ports{"COM1"};
-    const std::unique_ptr<spectrum::SpectrumWindow> form = openWindow(Program::Monitor, ports.line("COM1"));
+    const std::unique_ptr<window::SpectrumWindow> form = openWindow(Program::Monitor, ports.line("COM1"));
     QLabel *note = noteOf(*form);
     QTemporaryDir dir;
     const QString recording = dir.filePath(QStringLiteral("site.raw"));

@@ -25,8 +25,8 @@
 
 #include <memory>
 
-using spectrum::StreamActivity;
-using spectrum::StreamNote;
+using window::StreamActivity;
+using window::StreamNote;
 
 namespace {
 
@@ -72,7 +72,7 @@ struct PlaybackWindow {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("site.raw"));
     FreePorts ports{"COM1"};
-    std::unique_ptr<spectrum::SpectrumWindow> form;
+    std::unique_ptr<window::SpectrumWindow> form;
 };
 
 // A connect to a KM40A that answers it: the whole command group enabled.
@@ -100,7 +100,7 @@ bool showsFailure(const QWidget &form)
 } // namespace
 
 Q_DECLARE_METATYPE(Program)
-Q_DECLARE_METATYPE(spectrum::StreamActivity)
+Q_DECLARE_METATYPE(window::StreamActivity)
 
 class PlaybackStatusTest : public QObject {
     Q_OBJECT
@@ -133,7 +133,7 @@ void PlaybackStatusTest::statusLineThroughOpenPlayAndClose()
     QFETCH(Program, program);
     QFETCH(QString, before);
     PlaybackWindow window(program);
-    spectrum::SpectrumWindow &form = *window.form;
+    window::SpectrumWindow &form = *window.form;
     QCOMPARE(window.status(), before);
     if (program == Program::Console)
         QCOMPARE(labelNamed(form, "Label8")->text(), QStringLiteral("Приемник KM40A"));
@@ -248,7 +248,7 @@ void PlaybackStatusTest::receiverCommandsWaitWhileARecordingPlays()
 void PlaybackStatusTest::portPickedDuringAPlayedCaptureEndsIt()
 {
     PlaybackWindow window(Program::Console);
-    spectrum::SpectrumWindow &form = *window.form;
+    window::SpectrumWindow &form = *window.form;
     QVERIFY(form.openRecording(window.path));
     // Held, so that the capture is still reading when the port is picked.
     form.recordingPlayer()->setPaused(true);
@@ -309,7 +309,7 @@ void PlaybackStatusTest::noteFollowsRecordingAndPlayback()
 {
     QFETCH(Program, program);
     PlaybackWindow window(program);
-    spectrum::SpectrumWindow &form = *window.form;
+    window::SpectrumWindow &form = *window.form;
     QLabel *note = streamNoteOf(form);
     QVERIFY(note);
     QVERIFY(!note->isVisible());
@@ -359,7 +359,7 @@ void PlaybackStatusTest::noteCoversNoControl()
 {
     QFETCH(Program, program);
     QFETCH(QSize, clientArea);
-    std::unique_ptr<spectrum::SpectrumWindow> form;
+    std::unique_ptr<window::SpectrumWindow> form;
     if (program == Program::Console)
         form = std::make_unique<rxpanel::ConsoleWindow>();
     else

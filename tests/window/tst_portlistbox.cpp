@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using seriallink::PortListBox;
+using window::PortListBox;
 
 class PortListBoxTest : public QObject {
     Q_OBJECT

@@ -31,7 +31,7 @@ namespace {
 
 constexpr int Generous = 10000;
 
-std::unique_ptr<spectrum::SpectrumWindow> makeWindow(bool console)
+std::unique_ptr<window::SpectrumWindow> makeWindow(bool console)
 {
     if (console)
         return std::make_unique<rxpanel::ConsoleWindow>();
@@ -94,7 +94,7 @@ void PortsFollowCableTest::listFollowsPlugAndUnplug()
 {
     QFETCH(bool, console);
     FreePorts ports{"COM2", "COM9"};
-    const std::unique_ptr<spectrum::SpectrumWindow> form = makeWindow(console);
+    const std::unique_ptr<window::SpectrumWindow> form = makeWindow(console);
     form->discoverPorts();
     form->show();
     QComboBox *list = comboBoxNamed(*form, "ComboBox2");
@@ -121,7 +121,7 @@ void PortsFollowCableTest::lostPortComesBackByItself()
 {
     QFETCH(bool, console);
     FreePorts ports{"COM1", "COM3"};
-    const std::unique_ptr<spectrum::SpectrumWindow> form = makeWindow(console);
+    const std::unique_ptr<window::SpectrumWindow> form = makeWindow(console);
     form->discoverPorts();
     form->show();
     QLineEdit *status = editNamed(*form, "Edit2");
@@ -243,7 +243,7 @@ void PortsFollowCableTest::pluggedInWithNoPortOpenOpens()
     FreePorts ports{"COM1"};
     const int busy = ::open(QFile::encodeName(ports.line("COM1").slavePath()).constData(), O_RDWR | O_NOCTTY);
     QVERIFY(busy >= 0);
-    const std::unique_ptr<spectrum::SpectrumWindow> form = makeWindow(console);
+    const std::unique_ptr<window::SpectrumWindow> form = makeWindow(console);
     form->discoverPorts();
     form->show();
     QLineEdit *status = editNamed(*form, "Edit2");
@@ -281,7 +281,7 @@ void PortsFollowCableTest::pluggedInWaitsForThePortChosen()
 {
     QFETCH(bool, console);
     FreePorts ports;
-    const std::unique_ptr<spectrum::SpectrumWindow> form = makeWindow(console);
+    const std::unique_ptr<window::SpectrumWindow> form = makeWindow(console);
     form->discoverPorts();
     form->show();
     QLineEdit *status = editNamed(*form, "Edit2");

@@ -64,10 +64,10 @@ void cutToTheScreen(QWidget &form)
 }
 
 // The view of a scrolled window: its client area less its scroll bars.
-QRect viewOf(const spectrum::SpectrumWindow &form)
+QRect viewOf(const window::SpectrumWindow &form)
 {
     QRect view = form.rect();
-    if (const spectrum::AutoScrollBars *bars = form.scrollBars()) {
+    if (const window::AutoScrollBars *bars = form.scrollBars()) {
         if (bars->vertical()->isVisible())
             view.setRight(bars->vertical()->x() - 1);
         if (bars->horizontal()->isVisible())
@@ -101,9 +101,9 @@ void ScaleTwoTest::readoutLineStaysInsideTheGrid()
 {
     QFETCH(Program, program);
     FreePorts ports{"COM1"};
-    std::unique_ptr<spectrum::SpectrumWindow> form;
+    std::unique_ptr<window::SpectrumWindow> form;
     // A plot of samples 0Ah, 13 pixels above the zero level, as "Старт" makes it.
-    spectrum::SampleArray held{};
+    capture::SampleArray held{};
     held.fill(0x0A);
     if (program == Program::Console) {
         auto console = std::make_unique<rxpanel::ConsoleWindow>();
@@ -133,7 +133,7 @@ void ScaleTwoTest::readoutLineStaysInsideTheGrid()
     const QPoint mouse(500, grid.top() + 100);
     moveMouse(*form, mouse);
     QVERIFY(!form->readoutLines().isEmpty());
-    const QList<int> rows = cursorRows(form->grab().toImage(), spectrum::PlotReadout::xOf(230));
+    const QList<int> rows = cursorRows(form->grab().toImage(), plot::PlotReadout::xOf(230));
     QVERIFY(!rows.isEmpty());
     // From the grid's top line to its bottom line, and nowhere else.
     QVERIFY2(rows.first() >= grid.top() * Scale - 1, qPrintable(QString::number(rows.first())));
@@ -150,12 +150,12 @@ void ScaleTwoTest::notesAreWholeInTheView_data()
     QTest::addColumn<Program>("program");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QStringList>("texts"); // the widest it shows
-    using spectrum::StreamActivity;
+    using window::StreamActivity;
     constexpr qint64 Longest = ((99 * 60 + 59) * 60 + 59) * 1000;
-    const QStringList signOfLife{spectrum::DataFlowMeter::rateText(10.7), spectrum::DataFlowMeter::silenceText()};
+    const QStringList signOfLife{capture::DataFlowMeter::rateText(10.7), capture::DataFlowMeter::silenceText()};
     const QStringList recordings{
-        spectrum::StreamNote::text({StreamActivity::Kind::Recording, Longest, qint64(1023) << 20, 0}),
-        spectrum::StreamNote::text({StreamActivity::Kind::Playback, Longest, 0, Longest})};
+        window::StreamNote::text({StreamActivity::Kind::Recording, Longest, qint64(1023) << 20, 0}),
+        window::StreamNote::text({StreamActivity::Kind::Playback, Longest, 0, Longest})};
     for (const auto &[program, name] :
          {std::pair{Program::Console, "console"}, std::pair{Program::Monitor, "monitor"}}) {
         QTest::addRow("%s, sign of life", name) << program << QStringLiteral("DataFlowNote") << signOfLife;
@@ -168,7 +168,7 @@ void ScaleTwoTest::notesAreWholeInTheView()
     QFETCH(Program, program);
     QFETCH(QString, note);
     QFETCH(QStringList, texts);
-    std::unique_ptr<spectrum::SpectrumWindow> form;
+    std::unique_ptr<window::SpectrumWindow> form;
     if (program == Program::Console)
         form = std::make_unique<rxpanel::ConsoleWindow>();
     else

@@ -42,7 +42,7 @@ void ScreenFitTest::fitOnScreen()
     QFETCH(QRect, frame);
     QFETCH(QRect, available);
     QFETCH(QPoint, place);
-    QCOMPARE(spectrum::fitOnScreen(frame, available), place);
+    QCOMPARE(window::fitOnScreen(frame, available), place);
 }
 
 QTEST_GUILESS_MAIN(ScreenFitTest)

@@ -26,8 +26,8 @@
 #include <cmath>
 #include <memory>
 
-using spectrum::PlotGeometry;
-using spectrum::ScaledPlot;
+using plot::PlotGeometry;
+using plot::ScaledPlot;
 
 namespace {
 
@@ -46,9 +46,9 @@ std::uint8_t sampleAtLevel(Program program, int level)
     return std::uint8_t(value > 0 ? 255 - value : -value);
 }
 
-spectrum::SampleArray flat(std::uint8_t sample)
+capture::SampleArray flat(std::uint8_t sample)
 {
-    spectrum::SampleArray samples{};
+    capture::SampleArray samples{};
     samples.fill(sample);
     return samples;
 }
@@ -75,9 +75,9 @@ void moveMouse(QWidget &widget, QPoint position)
     QApplication::sendEvent(&widget, &move);
 }
 
-std::unique_ptr<spectrum::SpectrumWindow> openWindow(Program program, FreePorts &ports)
+std::unique_ptr<window::SpectrumWindow> openWindow(Program program, FreePorts &ports)
 {
-    std::unique_ptr<spectrum::SpectrumWindow> form;
+    std::unique_ptr<window::SpectrumWindow> form;
     if (program == Program::Console)
         form = std::make_unique<rxpanel::ConsoleWindow>();
     else
@@ -91,7 +91,7 @@ std::unique_ptr<spectrum::SpectrumWindow> openWindow(Program program, FreePorts 
 
 // One capture of a receiver that streams `sample` everywhere, by the
 // program's "Старт".
-void captureOnce(Program program, spectrum::SpectrumWindow &form, FreePorts &ports, std::uint8_t sample)
+void captureOnce(Program program, window::SpectrumWindow &form, FreePorts &ports, std::uint8_t sample)
 {
     FrameStreamer receiver(ports.line("COM1").masterFd(), FrameStreamer::frame(0x81, 0x00, 512, sample));
     if (program == Program::Console)
@@ -139,10 +139,10 @@ void SeparatePlotTest::drawnToAnySize()
     QFETCH(qreal, ratio);
     const QColor background(0xF0, 0xF0, 0xF0);
     ScaledPlot plot(geometryOf(program));
-    plot.setLook(spectrum::SpectrumWindow::designFont(), Qt::black, background);
+    plot.setLook(window::SpectrumWindow::designFont(), Qt::black, background);
     plot.setSize(size, ratio);
     // A flat trace at the level axis line 4 reads, "60".
-    const spectrum::SampleArray samples = flat(sampleAtLevel(program, 60));
+    const capture::SampleArray samples = flat(sampleAtLevel(program, 60));
     plot.draw(&samples, {});
     const QImage image = plot.image();
     QCOMPARE(image.size(), QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))));
@@ -213,19 +213,19 @@ void SeparatePlotTest::drawnToAnySize()
 void SeparatePlotTest::overlaysAndLegendAsInTheWindow()
 {
     // The source as a main window holds it: a plot with a held maximum.
-    spectrum::SpectrumPlot source(geometryOf(Program::Console));
-    spectrum::SampleArray samples{};
+    plot::SpectrumPlot source(geometryOf(Program::Console));
+    capture::SampleArray samples{};
     for (int k = 1; k <= PlotGeometry::TraceSampleCount; ++k)
         samples[std::size_t(k)] = std::uint8_t(k % 40);
-    spectrum::PlotOverlays overlays;
-    overlays.legendFont = spectrum::SpectrumWindow::designFont();
-    overlays.over.push_back({spectrum::PlotOverlays::MaximumColour, QStringLiteral("Максимум"), "maximum",
-                             spectrum::traceValues(flat(sampleAtLevel(Program::Console, 30))), 0});
+    plot::PlotOverlays overlays;
+    overlays.legendFont = window::SpectrumWindow::designFont();
+    overlays.over.push_back({plot::PlotOverlays::MaximumColour, QStringLiteral("Максимум"), "maximum",
+                             capture::traceValues(flat(sampleAtLevel(Program::Console, 30))), 0});
     source.setOverlays(overlays);
     source.plot(samples);
 
-    spectrum::SeparatePlotWindow window(source);
-    window.setFont(spectrum::SpectrumWindow::designFont());
+    window::SeparatePlotWindow window(source);
+    window.setFont(window::SpectrumWindow::designFont());
     window.resize(1500, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -238,7 +238,7 @@ void SeparatePlotTest::overlaysAndLegendAsInTheWindow()
     for (int y = grid.top(); y <= grid.bottom(); ++y)
         for (int x = grid.left(); x <= grid.right(); ++x) {
             const QRgb colour = pixel(shown, x, y);
-            red += colour == (spectrum::PlotOverlays::MaximumColour | 0xFF000000u);
+            red += colour == (plot::PlotOverlays::MaximumColour | 0xFF000000u);
             green += colour == Green;
             black += qGray(colour) < 60;
         }
@@ -250,7 +250,7 @@ void SeparatePlotTest::overlaysAndLegendAsInTheWindow()
     const int sample = 123;
     moveMouse(window, QPoint(int(std::lround(window.plot().xOfPoint(sample))), grid.center().y()));
     const QStringList expected =
-        spectrum::PlotReadout::lines(sample, samples, source.overlays().all(), source.geometry().levelScale());
+        plot::PlotReadout::lines(sample, samples, source.overlays().all(), source.geometry().levelScale());
     QCOMPARE(window.readoutLines(), expected);
     QVERIFY(expected.at(1).startsWith(QStringLiteral("Текущий: ")));
     QVERIFY(expected.at(2).startsWith(QStringLiteral("Максимум: ")));
@@ -270,7 +270,7 @@ void SeparatePlotTest::openedFromThePlotMenuFollowsTheCaptures()
 {
     QFETCH(Program, program);
     FreePorts ports{"COM1"};
-    const std::unique_ptr<spectrum::SpectrumWindow> form = openWindow(program, ports);
+    const std::unique_ptr<window::SpectrumWindow> form = openWindow(program, ports);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     // The designed controls: those the form names.
     QMap<QString, QRect> designed;
@@ -286,7 +286,7 @@ void SeparatePlotTest::openedFromThePlotMenuFollowsTheCaptures()
         QVERIFY(entry);
         entry->trigger();
     });
-    spectrum::SeparatePlotWindow *window = form->separatePlot().window();
+    window::SeparatePlotWindow *window = form->separatePlot().window();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->windowTitle(), QStringLiteral("Спектр"));
@@ -298,14 +298,14 @@ void SeparatePlotTest::openedFromThePlotMenuFollowsTheCaptures()
     captureOnce(program, *form, ports, sample);
     QVERIFY(form->plot().hasPlot());
     QImage shown = window->grab().toImage();
-    const spectrum::ScaledPlot &plot = window->plot();
+    const plot::ScaledPlot &plot = window->plot();
     const int x = int(std::lround(plot.xOfPoint(200)));
-    const int y = int(std::lround(plot.yOfValue(spectrum::sampleValue(sample))));
+    const int y = int(std::lround(plot.yOfValue(capture::sampleValue(sample))));
     QCOMPARE(pixel(shown, x, y), Green);
 
     // Its readout and the main window's read the same numbers.
     moveMouse(*window, QPoint(x, y));
-    const QPoint onMain = QPoint(spectrum::PlotReadout::xOf(200), form->plot().geometry().gridTop() + 20);
+    const QPoint onMain = QPoint(plot::PlotReadout::xOf(200), form->plot().geometry().gridTop() + 20);
     moveMouse(*form, onMain);
     QCOMPARE(window->readoutLines(), form->readoutLines());
     QCOMPARE(window->readoutLines().value(1),
@@ -322,7 +322,7 @@ void SeparatePlotTest::openedFromThePlotMenuFollowsTheCaptures()
     QCOMPARE(form->separatePlot().window(), window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     shown = window->grab().toImage();
-    QCOMPARE(pixel(shown, x, int(std::lround(plot.yOfValue(spectrum::sampleValue(later))))), Green);
+    QCOMPARE(pixel(shown, x, int(std::lround(plot.yOfValue(capture::sampleValue(later))))), Green);
     QVERIFY(pixel(shown, x, y) != Green);
 
     // Nothing of the main window moved.

@@ -21,11 +21,11 @@
 #include <algorithm>
 #include <clocale>
 
-using spectrum::ColourMap;
-using spectrum::SampleArray;
-using spectrum::WaterfallHistory;
-using spectrum::WaterfallImage;
-using spectrum::WaterfallWindow;
+using capture::SampleArray;
+using plot::ColourMap;
+using plot::WaterfallHistory;
+using plot::WaterfallImage;
+using window::WaterfallWindow;
 
 namespace {
 
@@ -69,7 +69,7 @@ public:
 
 protected:
     void chooseSaveFile(const QString &, const QString &suggested, const QString &,
-                        spectrum::DialogAnswer chosen) override
+                        window::DialogAnswer chosen) override
     {
         suggestedNames << suggested;
         chosen(saveFileName);
@@ -261,7 +261,7 @@ void WaterfallWindowTest::colourScaleIsMarkedInTheAxissNumbers()
 {
     QFETCH(int, levelOfZeroValue);
     QFETCH(QList<int>, marks);
-    const spectrum::LevelScale scale(levelOfZeroValue);
+    const capture::LevelScale scale(levelOfZeroValue);
     WaterfallHistory history;
     WaterfallWindow window(history, scale);
     window.resize(WaterfallWindow::LeftMargin + 1024 + WaterfallWindow::RightMargin, 300);
@@ -275,11 +275,11 @@ void WaterfallWindowTest::colourScaleIsMarkedInTheAxissNumbers()
         levels << level;
         // The byte that reads `level` there, and one a unit stronger and weaker.
         const int value = scale.valueOfLevel(level);
-        const std::uint8_t byte = spectrum::sampleForValue(value);
+        const std::uint8_t byte = capture::sampleForValue(value);
         const QRgb bar = shown.pixel(barX, y);
         const QList<QRgb> near{ColourMap::sampleColours()[byte],
-                               ColourMap::sampleColours()[spectrum::sampleForValue(std::clamp(value - 1, -127, 127))],
-                               ColourMap::sampleColours()[spectrum::sampleForValue(std::clamp(value + 1, -127, 127))]};
+                               ColourMap::sampleColours()[capture::sampleForValue(std::clamp(value - 1, -127, 127))],
+                               ColourMap::sampleColours()[capture::sampleForValue(std::clamp(value + 1, -127, 127))]};
         QVERIFY2(near.contains(bar), qPrintable(QStringLiteral("mark %1 at y %2").arg(level).arg(y)));
     }
     QCOMPARE(levels, marks);
@@ -347,7 +347,7 @@ void WaterfallWindowTest::pictureCarriesItsCaptionLine()
     window.setCaption([&caption] { return caption; });
     const QImage picture = window.picture();
     const int band = picture.height() - shown.height();
-    QCOMPARE(band, spectrum::PlotPicture::Margin + window.fontMetrics().height() + spectrum::PlotPicture::CaptionGap);
+    QCOMPARE(band, plot::PlotPicture::Margin + window.fontMetrics().height() + plot::PlotPicture::CaptionGap);
     QCOMPARE(picture.width(), shown.width());
     QCOMPARE(picture.copy(0, band, shown.width(), shown.height()), shown.convertToFormat(picture.format()));
     QVERIFY(textPixels(picture, QRect(0, 0, picture.width(), band)) > 50);

@@ -46,9 +46,9 @@ struct KeyWindow {
             action->setShortcutContext(Qt::WindowShortcut);
             window.addAction(action);
         }
-        new spectrum::PlotShortcutKeys(&window);
-        new spectrum::EnterClicksButton(&window);
-        new spectrum::CaptionClicksBuddy(&window);
+        new window::PlotShortcutKeys(&window);
+        new window::EnterClicksButton(&window);
+        new window::CaptionClicksBuddy(&window);
         window.resize(200, 260);
     }
 

@@ -27,7 +27,7 @@ void WindowsStartTest::theDesktopIsTheDisplay_data()
 void WindowsStartTest::theDesktopIsTheDisplay()
 {
     QFETCH(Environment, environment);
-    const QString reason = spectrum::missingDisplayReason([&](const char *name) {
+    const QString reason = appstart::missingDisplayReason([&](const char *name) {
         const auto found = environment.find(QByteArray(name));
         return found == environment.end() ? QString() : found->second;
     });

@@ -48,17 +48,17 @@ QByteArray knownSpectrum(int frames)
 // the plot, and no green anywhere else in the plot's band.
 bool showsKnownTrace(const QImage &shot, int zeroLevel)
 {
-    const int traceRow = zeroLevel + spectrum::PlotGeometry::sampleHeight(KnownSample);
-    const int first = spectrum::PlotGeometry::GridLeft + spectrum::PlotGeometry::TraceStep;
+    const int traceRow = zeroLevel + plot::PlotGeometry::sampleHeight(KnownSample);
+    const int first = plot::PlotGeometry::GridLeft + plot::PlotGeometry::TraceStep;
     // The monitor's window ends before the trace does, as designed.
     const int last = std::min(shot.width() - 1,
-                              spectrum::PlotGeometry::GridLeft
-                                  + spectrum::PlotGeometry::TraceStep * (spectrum::PlotGeometry::TraceSampleCount - 1));
-    if (shot.height() <= zeroLevel + spectrum::PlotGeometry::MaxHeight)
+                              plot::PlotGeometry::GridLeft
+                                  + plot::PlotGeometry::TraceStep * (plot::PlotGeometry::TraceSampleCount - 1));
+    if (shot.height() <= zeroLevel + plot::PlotGeometry::MaxHeight)
         return false;
     int onTrace = 0;
     int elsewhere = 0;
-    for (int y = zeroLevel - spectrum::PlotGeometry::MaxHeight; y <= zeroLevel + spectrum::PlotGeometry::MaxHeight; ++y)
+    for (int y = zeroLevel - plot::PlotGeometry::MaxHeight; y <= zeroLevel + plot::PlotGeometry::MaxHeight; ++y)
         for (int x = first; x <= last; ++x)
             (y == traceRow ? onTrace : elsewhere) += pixel(shot, x, y) == Green;
     return onTrace >= last - first && elsewhere == 0;

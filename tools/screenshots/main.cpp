@@ -62,7 +62,7 @@ bool save(QWidget &form, const QString &path)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    spectrum::applyDesignStyle();
+    window::applyDesignStyle();
     const QString outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(outputDir);
     QTemporaryDir portsDir;
