@@ -13,7 +13,7 @@ namespace km40ctl {
 // Reads a test plan: a JSON object with the plan's optional "name", whether
 // to stop at the first failure ("stopAtFirstFailure", true unless false) and
 // its "steps", each an object with a "step" kind, an optional "name" and the
-// limits of its kind (README "A test plan"). Everything is checked before a
+// limits of its kind (docs/user/km40ctl.md, "План проверки"). Everything is checked before a
 // unit is touched: every value, every key (an unknown one is a mistake, not
 // a comment), the order of the steps. An error names the file, the line and
 // the column of what is wrong, and the step:

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package from an already built tree into a temporary
-# directory and checks what a technician gets from it: the three programs
+# directory and checks what a technician gets from it: the four programs
 # under /usr/bin, a valid desktop entry and an icon for each window program,
-# a manual page for each program, the copyright file and changelog, the
-# computed dependencies, and lintian's verdict: no error and no warning.
+# a manual page for each program, the user guide whole (every file of
+# docs/user, every picture and page it links to), the copyright file and
+# changelog, the computed dependencies, and lintian's verdict: no error and
+# no warning.
 #   check_package.sh BUILD_DIR
 set -euo pipefail
 
@@ -12,6 +14,8 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 build_dir=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+guide_dir=/usr/share/doc/km40-tools/user
 programs=(km40-rxpanel km40-monitor km40sim km40ctl)
 window_programs=(km40-rxpanel km40-monitor)
 
@@ -79,7 +83,9 @@ for program in "${window_programs[@]}"; do
 done
 expect_file "./usr/share/doc/km40-tools/copyright"
 expect_file "./usr/share/doc/km40-tools/changelog.gz"
-expect_file "./usr/share/doc/km40-tools/README.md"
+for file in "$source_dir"/docs/user/*.md "$source_dir"/docs/user/*.png; do
+  expect_file ".$guide_dir/$(basename "$file")"
+done
 outside=$(awk '$2 != "./" && $2 != "./usr/" && $2 !~ /^\.\/usr\/(bin|share)\// { print $2 }' <<<"$listing")
 [ -z "$outside" ] || fail "files outside /usr/bin and /usr/share: $outside"
 
@@ -118,6 +124,22 @@ for page in "$root"/usr/share/man/man1/*.gz; do
   zcat "$page" | grep -q '^\.TH ' || fail "$name has no .TH title line"
   ! zcat "$page" | grep -q '@[A-Z_]*@' || fail "$name holds an unreplaced @VARIABLE@"
 done
+
+# The guide as a reader opens it: each link to a page or a picture of its
+# own (not a web address, not an anchor of the same page) leads to a file of
+# the package, and each picture is one.
+for page in "$root$guide_dir"/*.md; do
+  name=$(basename "$page")
+  while read -r target; do
+    target=${target%%#*}
+    [ -n "$target" ] || continue
+    [ -f "$(dirname "$page")/$target" ] || fail "$name links to $target, which the package does not hold"
+  done < <(grep -oE '\]\([^)]+\)' "$page" | sed 's/^](//; s/)$//' | grep -vE '^(https?:|mailto:|#)')
+done
+for picture in "$root$guide_dir"/*.png; do
+  LC_ALL=C file "$picture" | grep -q 'PNG image' || fail "$(basename "$picture") is not a PNG image"
+done
+zcat "$root/usr/share/doc/km40-tools/changelog.gz" | grep -q 'km40ctl' || fail "the changelog does not name km40ctl"
 
 for icon in "$root"/usr/share/icons/hicolor/scalable/apps/*.svg; do
   grep -q '<svg' "$icon" || fail "$(basename "$icon") is not an SVG image"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates the README's screenshots (docs/rxpanel.png, docs/monitor.png)
+# Regenerates the user guide's screenshots (docs/user/rxpanel.png, docs/user/monitor.png)
 # from the real windows at work on the simulated receiver.
 #   tools/screenshots.sh [build-dir]
 set -euo pipefail
@@ -8,4 +8,4 @@ BUILD_DIR=${1:-build}
 # The tool is built only with KM40_SCREENSHOTS (off in a developer's tree).
 cmake -S . -B "$BUILD_DIR" -DKM40_SCREENSHOTS=ON >/dev/null
 cmake --build "$BUILD_DIR" --target km40screenshots -j"$(nproc)"
-QT_QPA_PLATFORM=offscreen "$BUILD_DIR/tools/screenshots/km40screenshots" docs
+QT_QPA_PLATFORM=offscreen "$BUILD_DIR/tools/screenshots/km40screenshots" docs/user

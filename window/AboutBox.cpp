@@ -11,7 +11,11 @@
 namespace window {
 
 namespace {
-const QString GuideInPrefix = QStringLiteral("share/doc/km40-tools/README.md");
+// The guide's first page, as the packages lay it out: the Windows
+// installation and zip beside the programs, the Debian package in the
+// prefix's documents.
+const QString GuideBesidePrograms = QStringLiteral("docs/user/README.md");
+const QString GuideInPrefix = QStringLiteral("share/doc/km40-tools/user/README.md");
 const QString PackagePrefix = QStringLiteral("/usr");
 } // namespace
 
@@ -22,17 +26,20 @@ QString aboutText(const QString &program, const QString &version, const QString 
         .arg(program, version, qtVersion, userGuidePath);
 }
 
+QString userGuidePath(const QString &programFolder)
+{
+    const QString besidePrograms = programFolder + u'/' + GuideBesidePrograms;
+    if (QFileInfo::exists(besidePrograms))
+        return QDir::toNativeSeparators(besidePrograms);
+    const QString inPrefix = QDir::cleanPath(programFolder + QStringLiteral("/../") + GuideInPrefix);
+    if (QFileInfo::exists(inPrefix))
+        return inPrefix;
+    return PackagePrefix + u'/' + GuideInPrefix;
+}
+
 QString userGuidePath()
 {
-    // The Windows installation keeps the guide beside the programs.
-    const QString inProgramFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/README.md");
-    if (QFileInfo::exists(inProgramFolder))
-        return QDir::toNativeSeparators(inProgramFolder);
-    const QString besideProgram =
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../") + GuideInPrefix);
-    if (QFileInfo::exists(besideProgram))
-        return besideProgram;
-    return PackagePrefix + u'/' + GuideInPrefix;
+    return userGuidePath(QCoreApplication::applicationDirPath());
 }
 
 void showAboutBox(QWidget *parent)

@@ -75,7 +75,7 @@ Section "KM40 Tools"
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${CONSOLE_NAME}.lnk" "$INSTDIR\km40-rxpanel.exe"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${MONITOR_NAME}.lnk" "$INSTDIR\km40-monitor.exe"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Руководство пользователя.lnk" "$INSTDIR\README.md"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Руководство пользователя.lnk" "$INSTDIR\docs\user\README.md"
 
   ; km40ctl from any console: the installation folder on the system's PATH.
   ReadRegStr $0 HKLM "${ENVIRONMENT_KEY}" "Path"

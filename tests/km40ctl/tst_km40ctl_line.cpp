@@ -1,4 +1,4 @@
-// The README's production-line script, taken from the README as it stands,
+// The user guide's production-line script, taken from the guide as it stands,
 // run end to end by sh against km40sim for each model: the technician's
 // step between the jumper tests played by opening the simulator's jumpers
 // at the script's prompt.
@@ -32,16 +32,16 @@ namespace {
 
 constexpr char Prompt[] = "Open the jumpers J0 and J1 of COM1, then press Enter: ";
 
-// The script of the README's section "A production-line script".
+// The script of the guide's section "Сценарий для производственной линии".
 QString productionLineScript()
 {
-    const QString readme = QString::fromUtf8(contentsOf(QStringLiteral(README_PATH)));
-    const qsizetype section = readme.indexOf(QLatin1String("### A production-line script"));
-    const qsizetype start = readme.indexOf(QLatin1String("```sh\n"), section);
-    const qsizetype end = readme.indexOf(QLatin1String("\n```\n"), start);
+    const QString guide = QString::fromUtf8(contentsOf(QStringLiteral(KM40CTL_GUIDE_PATH)));
+    const qsizetype section = guide.indexOf(QStringLiteral("## Сценарий для производственной линии"));
+    const qsizetype start = guide.indexOf(QLatin1String("```sh\n"), section);
+    const qsizetype end = guide.indexOf(QLatin1String("\n```\n"), start);
     if (section < 0 || start < 0 || end < 0)
         return {};
-    return readme.mid(start + 6, end - start - 6) + u'\n';
+    return guide.mid(start + 6, end - start - 6) + u'\n';
 }
 
 // Runs `script` on COM1 of `sim` in `workDir`, with km40ctl on the PATH.

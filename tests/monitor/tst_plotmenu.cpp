@@ -196,6 +196,8 @@ private slots:
     void qtDialogsPassOverOddSettings_data();
     void qtDialogsPassOverOddSettings();
     void aboutNamesProgramVersionQtAndGuide();
+    void aboutFindsTheGuideWhereThePackagesPutIt_data();
+    void aboutFindsTheGuideWhereThePackagesPutIt();
     void screenReaderSeesEveryEntryEveryTime_data();
     void screenReaderSeesEveryEntryEveryTime();
 
@@ -630,7 +632,41 @@ void PlotMenuTest::aboutNamesProgramVersionQtAndGuide()
     QVERIFY(aboutText.contains(QString::fromLatin1(qVersion())));
     QVERIFY(aboutText.contains(QCoreApplication::applicationName()));
     QVERIFY(aboutText.contains(window::userGuidePath()));
-    QVERIFY(window::userGuidePath().endsWith(QStringLiteral("/share/doc/km40-tools/README.md")));
+    QVERIFY(window::userGuidePath().endsWith(QStringLiteral("/share/doc/km40-tools/user/README.md")));
+}
+
+void PlotMenuTest::aboutFindsTheGuideWhereThePackagesPutIt_data()
+{
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<QString>("guide"); // the file laid out under the tree, empty for none
+    QTest::addColumn<QString>("expected");
+    // The Windows installation and zip: the programs and docs\user side by side.
+    QTest::newRow("beside the programs") << "KM40 Tools"
+                                         << "KM40 Tools/docs/user/README.md"
+                                         << "KM40 Tools/docs/user/README.md";
+    // The Debian package's layout under any prefix.
+    QTest::newRow("in the prefix") << "usr/bin"
+                                   << "usr/share/doc/km40-tools/user/README.md"
+                                   << "usr/share/doc/km40-tools/user/README.md";
+    // A program run from a build tree names where the package puts it.
+    QTest::newRow("not installed") << "build/monitor" << QString() << "/usr/share/doc/km40-tools/user/README.md";
+}
+
+void PlotMenuTest::aboutFindsTheGuideWhereThePackagesPutIt()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(QString, guide);
+    QFETCH(QString, expected);
+    QTemporaryDir tree;
+    QVERIFY(QDir(tree.path()).mkpath(programFolder));
+    if (!guide.isEmpty()) {
+        QVERIFY(QDir(tree.path()).mkpath(QFileInfo(guide).path()));
+        QFile page(tree.filePath(guide));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+    }
+    const QString found = window::userGuidePath(tree.filePath(programFolder));
+    const QString expectedPath = expected.startsWith(u'/') ? expected : tree.filePath(expected);
+    QCOMPARE(QDir::fromNativeSeparators(found), expectedPath);
 }
 
 void PlotMenuTest::screenReaderSeesEveryEntryEveryTime_data()

@@ -82,13 +82,14 @@ void WineInstallerTest::silentInstallRunsAndSilentUninstallLeavesNothing()
 
     QCOMPARE(runToEnd(QStringLiteral(WINDOWS_INSTALLER), {QStringLiteral("/S")}), 0);
     const QDir installed(prefix_->path() + u'/' + InstallFolder);
-    for (const char *file :
-         {"km40-rxpanel.exe", "km40-monitor.exe", "km40ctl.exe", "Qt6Core.dll", "platforms/qwindows.dll",
-          "translations/qtbase_ru.qm", "fonts/LiberationSans-Regular.ttf", "README.md", "uninstall.exe"})
+    for (const char *file : {"km40-rxpanel.exe", "km40-monitor.exe", "km40ctl.exe", "Qt6Core.dll",
+                             "platforms/qwindows.dll", "translations/qtbase_ru.qm", "fonts/LiberationSans-Regular.ttf",
+                             "docs/user/README.md", "docs/user/rxpanel.png", "uninstall.exe"})
         QVERIFY2(installed.exists(QString::fromLatin1(file)), file);
     const QDir menu(prefix_->path() + u'/' + MenuFolder);
     QVERIFY(menu.exists(QStringLiteral("Пульт приемников KM40.lnk")));
     QVERIFY(menu.exists(QStringLiteral("Анализатор спектра для приёмника KM-40A∕40C.lnk"))); // U+2215
+    QVERIFY(menu.exists(QStringLiteral("Руководство пользователя.lnk")));
     QVERIFY2(systemPath().contains("KM40 Tools"), systemPath().constData());
     // km40ctl from a console, through the PATH.
     QCOMPARE(

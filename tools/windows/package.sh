@@ -18,7 +18,7 @@ VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 OUT=$BUILD/package
 STAGE=$OUT/km40-tools-$VERSION-windows-x64
 rm -rf "$OUT"
-mkdir -p "$STAGE/platforms" "$STAGE/translations" "$STAGE/fonts"
+mkdir -p "$STAGE/platforms" "$STAGE/translations" "$STAGE/fonts" "$STAGE/docs/user"
 
 for program in km40-rxpanel km40-monitor km40ctl; do
   cp "$BUILD/$program.exe" "$STAGE/"
@@ -31,7 +31,9 @@ while read -r dll; do cp "$dll" "$STAGE/"; done < <(mingw_runtime_dlls)
 cp "$QT/translations/qtbase_ru.qm" "$STAGE/translations/"
 cp /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf \
    /usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf "$STAGE/fonts/"
-cp "$ROOT/packaging/windows/qt.conf" "$ROOT/packaging/windows/THIRD-PARTY.txt" "$ROOT/README.md" "$STAGE/"
+cp "$ROOT/packaging/windows/qt.conf" "$ROOT/packaging/windows/THIRD-PARTY.txt" "$STAGE/"
+# The user guide with its pictures, where "О программе…" and the Start menu find it.
+cp "$ROOT"/docs/user/*.md "$ROOT"/docs/user/*.png "$STAGE/docs/user/"
 find "$STAGE" -name '*.exe' -o -name '*.dll' | xargs "$MINGW_TRIPLET-strip" --strip-unneeded
 
 # The portable zip: one folder, started from where it is unpacked.
